@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace verbdata {
+
+// The system calls the verb file makes, one virtual each, so that tests
+// can make any one of them fail.
+class SystemCalls {
+public:
+    virtual ~SystemCalls() = default;
+    virtual int open(const char* path, int flags, mode_t mode);
+    virtual int flock(int fd, int operation);
+    virtual int fstat(int fd, struct stat* st);
+    virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
+    virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
+    virtual int fdatasync(int fd);
+    virtual int close(int fd);
+
+    static SystemCalls& real();
+};
+
+} // namespace verbdata

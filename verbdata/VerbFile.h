@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FileError.h"
+#include "SystemCalls.h"
+#include "VerbRecord.h"
+
+namespace verbdata {
+
+// The data file: fixed-length records numbered from 1, each field a
+// 20-byte CP932 slot. Held under an exclusive advisory lock while open.
+// Every failure throws FileError; after one the file is not written again.
+class VerbFile {
+public:
+    explicit VerbFile(SystemCalls& calls = SystemCalls::real());
+    ~VerbFile();
+    VerbFile(const VerbFile&) = delete;
+    VerbFile& operator=(const VerbFile&) = delete;
+
+    // Opens the file for reading and writing, creating it empty if missing.
+    void open(const std::string& fileName, int recordLength);
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& fileName() const { return fileName_; }
+    int recordLength() const { return recordLength_; }
+
+    std::int64_t length();
+    // Bytes past the end read as blanks; a record wholly beyond the end
+    // reads as 53 fields of blanks.
+    void read(std::int64_t n, VerbRecord& record);
+    // Whole record, then flushed to the disk before returning.
+    void write(std::int64_t n, const VerbRecord& record);
+    void close();
+
+    // Reads `count` raw records from record `first` into `buffer`
+    // (count * recordLength bytes); returns the bytes the file had.
+    std::size_t readRaw(std::int64_t first, std::int64_t count, char* buffer);
+    // Decodes field `index` of a raw record as the file layer does.
+    static void decodeField(const char* rawRecord, int index, VerbRecord& record);
+
+private:
+    [[noreturn]] void fail(FileError::Operation operation, int errorNumber);
+    std::size_t readAt(std::int64_t offset, char* buffer, std::size_t size);
+
+    SystemCalls& calls_;
+    std::string fileName_;
+    int recordLength_ = 0;
+    int fd_ = -1;
+    bool broken_ = false;
+};
+
+} // namespace verbdata
