@@ -84,20 +84,30 @@ std::string FieldCodec::encodeAll(std::u16string_view text)
         std::size_t units = 1;
         if (isHighSurrogate(text[at]) && at + 1 < text.size() && isLowSurrogate(text[at + 1]))
             units = 2;
+        // Row 0x86 holds a few pairs (˩˥, æ̀ ...) as one code that reads
+        // back as two characters; the pair is tried first so that a field
+        // read from the file is written back in as many bytes as it took.
         std::string alt;
-        const char* one = in;
-        std::size_t oneLeft = units * sizeof(char16_t);
-        reset(toX0213_);
-        if (convert(toX0213_, one, oneLeft, alt) && alt.size() == 2
-            && (static_cast<unsigned char>(alt[0]) == 0x85 || static_cast<unsigned char>(alt[0]) == 0x86))
-            out += alt;
+        bool taken = at + units < text.size() && toX0213Row(in, units + 1, alt);
+        if (taken)
+            ++units;
         else
-            out += '?';
+            taken = toX0213Row(in, units, alt);
+        out += taken ? alt : std::string("?");
         in += units * sizeof(char16_t);
         inLeft -= units * sizeof(char16_t);
         reset(toCp932_);
     }
     return out;
+}
+
+bool FieldCodec::toX0213Row(const char* in, std::size_t units, std::string& code)
+{
+    code.clear();
+    std::size_t inLeft = units * sizeof(char16_t);
+    reset(toX0213_);
+    return convert(toX0213_, in, inLeft, code) && code.size() == 2
+        && (static_cast<unsigned char>(code[0]) == 0x85 || static_cast<unsigned char>(code[0]) == 0x86);
 }
 
 std::size_t FieldCodec::encodedLength(std::u16string_view text)

@@ -36,6 +36,9 @@ public:
 
 private:
     std::string encodeAll(std::u16string_view text);
+    // The Shift_JIS-2004 code of `units` code units when it is one code in
+    // rows 0x85 or 0x86.
+    bool toX0213Row(const char* in, std::size_t units, std::string& code);
 
     iconv_t toCp932_;
     iconv_t fromCp932_;
