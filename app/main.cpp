@@ -1,0 +1,24 @@
+#include <QApplication>
+
+#include "toolkit/Application.h"
+#include "toolkit/Fonts.h"
+#include "Icons.h"
+#include "ModRecord.h"
+#include "mdiMain.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    QApplication::setWindowIcon(ui::programIcon());
+    toolkit::installJapaneseTranslation(app);
+    toolkit::installFontSubstitutes();
+
+    editing::ModRecord modRecord;
+    ui::mdiMain frame(modRecord);
+    frame.show();
+    frame.Load();
+    if (toolkit::hasEnded())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "FileError.h"
+
+namespace ui {
+
+// What the user is told when the data file fails, in Japanese.
+QString failureMessage(const verbdata::FileError& error);
+
+// Runs one event handler. A file failure anywhere inside it is shown in a
+// message box and ends the program; nested handlers (the scroll bar's
+// change handling run from inside another handler) leave that to the
+// outermost one, so nothing after the failure runs. After the end no
+// handler runs at all.
+void runHandler(const std::function<void()>& handler);
+
+// Shows the failure and ends the program.
+void reportFailureAndEnd(const verbdata::FileError& error);
+
+} // namespace ui

@@ -1,0 +1,245 @@
+#include "frmCard.h"
+
+#include "toolkit/Colors.h"
+#include "FieldLimitValidator.h"
+#include "FileFailure.h"
+#include "toolkit/Fonts.h"
+#include "Icons.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/Twips.h"
+#include "frmTable.h"
+#include "mdiMain.h"
+
+namespace ui {
+
+using namespace toolkit;
+
+namespace {
+
+constexpr quint32 LightGreen = 0x0080FF80;
+constexpr quint32 LightYellow = 0x0080FFFF;
+constexpr quint32 WindowBackground = 0x80000005;
+constexpr quint32 WindowText = 0x80000008;
+
+struct Block {
+    int firstField;
+    int fieldLeft;
+    int fieldTop;
+    const char16_t* title;
+    int titleLeft;
+    int titleTop;
+    int titleWidth;
+};
+
+// The eight tenses: six fields each, one below the other.
+const Block blocks[8] = {
+    {5, 120, 2400, u"直説法現在", 120, 2160, 1455},
+    {11, 1800, 2400, u"直説法不完了過去", 1680, 2160, 1575},
+    {17, 3480, 2400, u"直説法未来", 3480, 2160, 1455},
+    {23, 5160, 2400, u"接続法現在", 5160, 2160, 1455},
+    {29, 6840, 2400, u"接続法過去 ra 形", 6840, 2160, 1455},
+    {35, 120, 5040, u"直説法過去未来", 120, 4800, 1455},
+    {41, 1800, 5040, u"直説法過去", 1800, 4800, 1455},
+    {47, 3480, 5040, u"命令法", 3480, 4800, 1455},
+};
+
+QString fromU16(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+frmCard::frmCard(mdiMain& mainWindow, editing::ModRecord& record)
+    : ChildForm(&mainWindow, Border::FixedSingle)
+    , main(mainWindow)
+    , modRecord(record)
+{
+    setFormName(QStringLiteral("frmCard"));
+    setCaption(QStringLiteral("活用形登録"));
+    setIcon(programIcon());
+    setLeft(1440);
+    setTop(870);
+    setWidth(8790);
+    setHeight(7380);
+    setBackColor(LightGreen);
+    setFont(formFont(MsMincho, 9));
+    buildButtons();
+    buildFields();
+    modRecord.attachCard(this);
+}
+
+void frmCard::buildButtons()
+{
+    Shape1 = new ShapeRect(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(twipsRect(240, 120, 7095, 615));
+    Shape1->setBorderColor(WindowText);
+
+    struct ButtonPlace {
+        const char16_t* caption;
+        int left;
+        int width;
+        double points;
+    };
+    static const ButtonPlace places[6] = {
+        {u"|<<", 480, 855, 9}, {u"<", 1320, 855, 9}, {u">", 2160, 855, 9},
+        {u">>|", 3000, 855, 9}, {u"元に戻す", 4320, 1215, 9.75}, {u"閉じる", 6000, 1095, 9.75},
+    };
+    for (int i = 0; i < 6; ++i) {
+        auto* button = new CommandButton(this);
+        button->setObjectName(QStringLiteral("cmdSelectCard_%1").arg(i));
+        button->setText(QString::fromUtf16(places[i].caption));
+        button->setGeometry(twipsRect(places[i].left, 240, places[i].width, 375));
+        button->setFont(formFont(MsPGothic, places[i].points));
+        toolkit::setBackColor(button, WindowBackground);
+        // Only ">" is reached with Tab; the others are for the mouse.
+        button->setTabStop(i == 2);
+        connect(button, &QPushButton::clicked, this, [this, i] { cmdSelectCard_Click(i); });
+        cmdSelectCard[static_cast<std::size_t>(i)] = button;
+    }
+}
+
+void frmCard::buildFields()
+{
+    auto label = [this](const char* name, const QString& caption, int left, int top, int width, int height,
+                        double points) {
+        auto* l = new Label(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setCaption(caption);
+        l->setGeometry(twipsRect(left, top, width, height));
+        l->setFont(formFont(MsPGothic, points));
+        toolkit::setBackColor(l, LightYellow);
+        toolkit::setForeColor(l, WindowText);
+        return l;
+    };
+    Label1 = label("Label1", QStringLiteral("不定法"), 120, 960, 615, 255, 9.75);
+    Label2 = label("Label2", QStringLiteral("過去分詞"), 3000, 960, 855, 255, 9.75);
+    Label3 = label("Label3", QStringLiteral("現在分詞"), 6000, 960, 855, 255, 9.75);
+    Label4 = label("Label4", QString(), 3000, 1560, 855, 255, 9.75);
+    Label5 = label("Label5", QString(), 6000, 1560, 855, 375, 9.75);
+    for (int b = 0; b < 8; ++b) {
+        const Block& block = blocks[b];
+        V_TITLE[static_cast<std::size_t>(b)] =
+            label("", QString::fromUtf16(block.title), block.titleLeft, block.titleTop, block.titleWidth, 255,
+                  b == 0 ? 9 : 9.75);
+        V_TITLE[static_cast<std::size_t>(b)]->setObjectName(QStringLiteral("V_TITLE_%1").arg(b));
+    }
+
+    auto place = [](int index) -> QRect {
+        static const int headLeft[5] = {1200, 4200, 7200, 4200, 7200};
+        static const int headTop[5] = {960, 960, 960, 1560, 1560};
+        if (index < 5)
+            return twipsRect(headLeft[index], headTop[index], 1455, 405);
+        const Block& block = blocks[(index - 5) / 6];
+        const int r = (index - 5) % 6;
+        return twipsRect(block.fieldLeft, block.fieldTop + 360 * r, 1455, 405);
+    };
+    for (int i = 0; i < 53; ++i) {
+        auto* field = new TextField(this);
+        field->setObjectName(QStringLiteral("verbo_%1").arg(i));
+        field->setGeometry(place(i));
+        field->setFont(formFont(MsMincho, 9));
+        // A field keeps what the file can hold; the rest is refused as typed.
+        field->setValidator(new FieldLimitValidator(field));
+        verbo[static_cast<std::size_t>(i)] = field;
+    }
+    for (int i = 0; i < 52; ++i)
+        setTabOrder(verbo[static_cast<std::size_t>(i)], verbo[static_cast<std::size_t>(i + 1)]);
+    setTabOrder(verbo[52], cmdSelectCard[2]);
+    setTabOrder(cmdSelectCard[2], verbo[0]);
+}
+
+void frmCard::Form_Load()
+{
+    if (modRecord.RecordCount > 0) {
+        modRecord.CurrentRecord = 1;
+        modRecord.LoadRecord();
+    }
+}
+
+void frmCard::Form_GotFocus() { verbo[0]->SetFocus(); }
+
+void frmCard::cmdSelectCard_Click(int index)
+{
+    runHandler([this, index] {
+        switch (index) {
+        case 0:
+            modRecord.StoreRecord();
+            modRecord.CurrentRecord = 1;
+            modRecord.LoadRecord();
+            break;
+        case 1:
+            modRecord.StoreRecord();
+            if (modRecord.CurrentRecord > 1) {
+                modRecord.CurrentRecord = static_cast<std::int16_t>(modRecord.CurrentRecord - 1);
+            } else {
+                MsgBox(QStringLiteral("先頭のデータです"));
+                modRecord.CurrentRecord = 1;
+            }
+            modRecord.LoadRecord();
+            break;
+        case 2:
+            modRecord.StoreRecord();
+            if (modRecord.isBeyondStored(modRecord.CurrentRecord + 1)) {
+                if (MsgBox(QStringLiteral("新しく活用表を追加します"), YesNo) != vbYes)
+                    return;
+                main.addRecordOrTell();
+            } else {
+                modRecord.CurrentRecord = static_cast<std::int16_t>(modRecord.CurrentRecord + 1);
+                modRecord.LoadRecord();
+            }
+            break;
+        case 3:
+            modRecord.StoreRecord();
+            modRecord.CurrentRecord = modRecord.RecordCount;
+            modRecord.LoadRecord();
+            break;
+        case 4:
+            modRecord.RevertRecord();
+            break;
+        case 5:
+            storeAndPutAway();
+            break;
+        default:
+            return;
+        }
+        finishingSteps();
+    });
+}
+
+void frmCard::storeAndPutAway()
+{
+    modRecord.StoreRecord();
+    setWindowState(ChildForm::vbMinimized);
+    main.table().setWindowState(ChildForm::vbNormal);
+}
+
+void frmCard::finishingSteps()
+{
+    main.lblRecordNumber->setCaption(QString::number(modRecord.CurrentRecord));
+    main.hsbRecordNumber->setValue(modRecord.CurrentRecord);
+    verbo[0]->SetFocus();
+}
+
+void frmCard::Form_QueryUnload(bool& cancel)
+{
+    // The card lives as long as the program: closing it puts it away.
+    cancel = true;
+    runHandler([this] {
+        storeAndPutAway();
+        finishingSteps();
+    });
+}
+
+void frmCard::setFieldText(int index, const std::u16string& text)
+{
+    verbo[static_cast<std::size_t>(index)]->setText(fromU16(text));
+}
+
+std::u16string frmCard::fieldText(int index) const
+{
+    return verbo[static_cast<std::size_t>(index)]->Text().toStdU16String();
+}
+
+} // namespace ui

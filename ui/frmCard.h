@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+
+#include "CardView.h"
+#include "toolkit/ChildForm.h"
+#include "toolkit/CommandButton.h"
+#include "toolkit/Label.h"
+#include "toolkit/ShapeRect.h"
+#include "toolkit/TextField.h"
+#include "ModRecord.h"
+
+namespace ui {
+
+class mdiMain;
+
+// The conjugation card: one record's 53 fields, the buttons that step
+// through the records, revert, and put the card away.
+class frmCard : public toolkit::ChildForm, public editing::CardView {
+public:
+    frmCard(mdiMain& main, editing::ModRecord& modRecord);
+
+    void cmdSelectCard_Click(int index);
+
+    // Card view operations of record editing.
+    void setFieldText(int index, const std::u16string& text) override;
+    std::u16string fieldText(int index) const override;
+
+    std::array<toolkit::TextField*, 53> verbo{};
+    std::array<toolkit::CommandButton*, 6> cmdSelectCard{};
+    toolkit::ShapeRect* Shape1 = nullptr;
+    toolkit::Label* Label1 = nullptr;
+    toolkit::Label* Label2 = nullptr;
+    toolkit::Label* Label3 = nullptr;
+    toolkit::Label* Label4 = nullptr;
+    toolkit::Label* Label5 = nullptr;
+    std::array<toolkit::Label*, 8> V_TITLE{};
+
+protected:
+    void Form_Load() override;
+    void Form_GotFocus() override;
+    void Form_QueryUnload(bool& cancel) override;
+
+private:
+    void buildButtons();
+    void buildFields();
+    void storeAndPutAway();
+    void finishingSteps();
+
+    mdiMain& main;
+    editing::ModRecord& modRecord;
+};
+
+} // namespace ui

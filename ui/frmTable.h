@@ -1,0 +1,39 @@
+#pragma once
+
+#include "toolkit/ChildForm.h"
+#include "toolkit/Grid.h"
+#include "ListView.h"
+#include "ModRecord.h"
+
+namespace ui {
+
+class mdiMain;
+
+// The conjugation list: one row per record, and the new-entry row.
+class frmTable : public toolkit::ChildForm, public editing::ListView {
+public:
+    frmTable(mdiMain& main, editing::ModRecord& modRecord);
+
+    void grdTable_DblClick();
+    void grdTable_KeyPress(int keyAscii);
+
+    // List view operations of record editing.
+    void setCell(int row, int column, const std::u16string& text) override;
+    void insertRow(const std::u16string& text, int index) override;
+
+    toolkit::Grid* grdTable = nullptr;
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_QueryUnload(bool& cancel) override;
+
+private:
+    void openCurrentRow();
+    void fillRows();
+
+    mdiMain& main;
+    editing::ModRecord& modRecord;
+};
+
+} // namespace ui

@@ -1,0 +1,286 @@
+#include "mdiMain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "toolkit/Application.h"
+#include "toolkit/ChildForm.h"
+#include "toolkit/Clipboard.h"
+#include "toolkit/Colors.h"
+#include "FileFailure.h"
+#include "toolkit/Fonts.h"
+#include "Icons.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/TextField.h"
+#include "toolkit/Twips.h"
+#include "frmCard.h"
+#include "frmTable.h"
+
+namespace ui {
+
+using namespace toolkit;
+
+namespace {
+
+constexpr quint32 Yellow = 0x0000FFFF;
+constexpr quint32 WindowBackground = 0x80000005;
+
+QString fromU16(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+mdiMain::mdiMain(editing::ModRecord& record)
+    : modRecord(record)
+{
+    setObjectName(QStringLiteral("mdiMain"));
+    setWindowTitle(QStringLiteral("Tavorin　Ver.1.0.0"));
+    setWindowIcon(programIcon());
+    setTwipsGeometry(795, 1545, 8085, 6840);
+    setBackColor(Yellow);
+    buildTopBar();
+    buildBottomBar();
+    buildMenus();
+    modRecord.attachIndicator(this);
+}
+
+mdiMain::~mdiMain() = default;
+
+void mdiMain::buildTopBar()
+{
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(twipsToPixels(495));
+    toolkit::setBackColor(Picture1, Yellow);
+
+    struct ButtonPlace {
+        const char16_t* caption;
+        int left;
+        int width;
+    };
+    static const ButtonPlace places[4] = {
+        {u"活用形一覧", 0, 1335},
+        {u"活用形表示", 1320, 1455},
+        {u"活用形登録", 2760, 1455},
+        {u"終了", 4200, 1335},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new CommandButton(Picture1);
+        button->setObjectName(QStringLiteral("cmdSelectForm_%1").arg(i));
+        button->setText(QString::fromUtf16(places[i].caption));
+        button->setGeometry(twipsRect(places[i].left, 0, places[i].width, 420));
+        button->setFont(formFont(MsPGothic, 9.75));
+        toolkit::setBackColor(button, WindowBackground);
+        connect(button, &QPushButton::clicked, this, [this, i] { cmdSelectForm_Click(i); });
+        cmdSelectForm[static_cast<std::size_t>(i)] = button;
+    }
+
+    Picture3 = new Picture(Picture1);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setGeometry(twipsRect(6600, 0, 615, 495));
+    Picture3->setIcon(spainFlagIcon(), QSize(32, 32));
+    toolkit::setBackColor(Picture3, Yellow);
+
+    addDockedBar(Qt::TopEdge, 495, Picture1);
+}
+
+void mdiMain::buildBottomBar()
+{
+    Picture2 = new QWidget(this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setFixedHeight(twipsToPixels(345));
+    toolkit::setBackColor(Picture2, WindowBackground);
+
+    lblRecordNumber = new Label(Picture2);
+    lblRecordNumber->setObjectName(QStringLiteral("lblRecordNumber"));
+    lblRecordNumber->setGeometry(twipsRect(0, 0, 732, 315));
+    lblRecordNumber->setAlign(Label::Align::Center);
+    toolkit::setBackColor(lblRecordNumber, WindowBackground);
+
+    hsbRecordNumber = new HScrollBar(Picture2);
+    hsbRecordNumber->setObjectName(QStringLiteral("hsbRecordNumber"));
+    hsbRecordNumber->setGeometry(twipsRect(720, 0, 7368, 315));
+    hsbRecordNumber->setMin(1);
+    hsbRecordNumber->setValue(1);
+    connect(hsbRecordNumber, &HScrollBar::Change, this, [this] { hsbRecordNumber_Change(); });
+    connect(hsbRecordNumber, &HScrollBar::Scroll, this, [this] { hsbRecordNumber_Scroll(); });
+
+    addDockedBar(Qt::BottomEdge, 345, Picture2);
+}
+
+void mdiMain::buildMenus()
+{
+    auto item = [this](QMenu* menu, const char* name, const QString& text, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    auto menu = [this](const char* name, const QString& text) {
+        QMenu* m = menuBar()->addMenu(text);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    mnuF = menu("mnuF", QStringLiteral("ファイル(&F)"));
+    mnuFX = item(mnuF, "mnuFX", QStringLiteral("終了(&X)"), [this] { mnuFX_Click(); });
+
+    mnuE = menu("mnuE", QStringLiteral("編集(&E)"));
+    mnuET = item(mnuE, "mnuET", QStringLiteral("切り取り(&T)"), [this] { mnuET_Click(); });
+    mnuET->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEC = item(mnuE, "mnuEC", QStringLiteral("コピー(&C)"), [this] { mnuEC_Click(); });
+    mnuEC->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEP = item(mnuE, "mnuEP", QStringLiteral("貼り付け(&P)"), [this] { mnuEP_Click(); });
+    mnuEP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+
+    mnuEI = menu("mnuEI", QStringLiteral("挿入(&I)"));
+    mnuIC = item(mnuEI, "mnuIC", QStringLiteral("活用形登録(&C)"), [this] { mnuIC_Click(); });
+
+    mnuV = menu("mnuV", QStringLiteral("表示(&V)"));
+    mnuVT = item(mnuV, "mnuVT", QStringLiteral("活用形一覧(&T)"), [this] { mnuVT_Click(); });
+    mnuVC = item(mnuV, "mnuVC", QStringLiteral("活用形表示(&C)"), [this] { mnuVC_Click(); });
+}
+
+frmCard& mdiMain::card()
+{
+    if (!card_) {
+        card_ = std::make_unique<frmCard>(*this, modRecord);
+        card_->Load();
+    }
+    return *card_;
+}
+
+frmTable& mdiMain::table()
+{
+    if (!table_) {
+        table_ = std::make_unique<frmTable>(*this, modRecord);
+        table_->Load();
+    }
+    return *table_;
+}
+
+void mdiMain::Form_Load()
+{
+    runHandler([this] {
+        modRecord.RecordLength = 1060;
+        modRecord.DataFile.open(DataFileName, modRecord.RecordLength);
+        const std::int64_t count = modRecord.fileRecordCount();
+        if (count > verbdata::MaxRecords)
+            throw verbdata::FileError(verbdata::FileError::Operation::TooManyRecords, DataFileName, 0);
+        modRecord.RecordCount = static_cast<std::int16_t>(count);
+        hsbRecordNumber->setMax(modRecord.RecordCount);
+        if (modRecord.RecordCount != 0) {
+            lblRecordNumber->setCaption(QStringLiteral("1"));
+            modRecord.CurrentRecord = 1;
+            card().setWindowState(ChildForm::vbMinimized);
+            table().setWindowState(ChildForm::vbNormal);
+        } else {
+            MsgBox(QStringLiteral("データがありません。新しく活用表を作ります"));
+            card().setWindowState(ChildForm::vbNormal);
+            table().setWindowState(ChildForm::vbMinimized);
+            modRecord.AddRecord();
+        }
+    });
+}
+
+bool mdiMain::addRecordOrTell()
+{
+    if (modRecord.AddRecord())
+        return true;
+    MsgBox(QStringLiteral("登録できる活用表は 32767 件までです"));
+    return false;
+}
+
+void mdiMain::cmdSelectForm_Click(int index)
+{
+    runHandler([this, index] {
+        switch (index) {
+        case 0:
+            table().setWindowState(ChildForm::vbNormal);
+            break;
+        case 1:
+            card().setWindowState(ChildForm::vbNormal);
+            modRecord.LoadRecord();
+            break;
+        case 2:
+            card().setWindowState(ChildForm::vbNormal);
+            modRecord.StoreRecord();
+            addRecordOrTell();
+            break;
+        case 3:
+            modRecord.StoreRecord();
+            modRecord.DataFile.close();
+            End();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void mdiMain::recordIndicatorMoved()
+{
+    runHandler([this] {
+        lblRecordNumber->setCaption(QString::number(hsbRecordNumber->Value()));
+        modRecord.CurrentRecord = static_cast<std::int16_t>(hsbRecordNumber->Value());
+        modRecord.LoadRecord();
+    });
+}
+
+void mdiMain::hsbRecordNumber_Change() { recordIndicatorMoved(); }
+void mdiMain::hsbRecordNumber_Scroll() { recordIndicatorMoved(); }
+
+void mdiMain::Form_QueryUnload(bool&)
+{
+    // Closing the frame keeps nothing of the card that was not stored.
+    runHandler([this] {
+        modRecord.DataFile.close();
+        End();
+    });
+}
+
+namespace {
+
+TextField* focusedTextField(MdiFrame& frame)
+{
+    ChildForm* form = frame.ActiveForm();
+    if (!form)
+        return nullptr;
+    return qobject_cast<TextField*>(form->ActiveControl());
+}
+
+} // namespace
+
+void mdiMain::mnuET_Click()
+{
+    if (TextField* field = focusedTextField(*this)) {
+        Clipboard::SetText(field->SelText());
+        field->setSelText(QString());
+    }
+}
+
+void mdiMain::mnuEC_Click()
+{
+    if (TextField* field = focusedTextField(*this))
+        Clipboard::SetText(field->SelText());
+}
+
+void mdiMain::mnuEP_Click()
+{
+    if (TextField* field = focusedTextField(*this))
+        field->setSelText(Clipboard::GetText());
+}
+
+void mdiMain::mnuFX_Click() { cmdSelectForm_Click(3); }
+void mdiMain::mnuIC_Click() { cmdSelectForm_Click(2); }
+void mdiMain::mnuVT_Click() { cmdSelectForm_Click(0); }
+void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
+
+void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }
+void mdiMain::setMaximum(int maximum) { hsbRecordNumber->setMax(maximum); }
+void mdiMain::setPosition(int position) { hsbRecordNumber->setValue(position); }
+
+} // namespace ui

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "toolkit/ChildForm.h"
+#include "toolkit/CommandButton.h"
+#include "toolkit/HScrollBar.h"
+#include "toolkit/Label.h"
+#include "toolkit/MdiFrame.h"
+#include "toolkit/Picture.h"
+#include "ModRecord.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace ui {
+
+class frmCard;
+class frmTable;
+
+// The program's frame: the two child windows, the button bar, the record
+// indicator at the foot and the menus.
+class mdiMain : public toolkit::MdiFrame, public editing::RecordIndicator {
+public:
+    // The data file opened by the start-up, relative to the working folder.
+    static constexpr const char* DataFileName = "esp_verb.dat";
+
+    explicit mdiMain(editing::ModRecord& modRecord);
+    ~mdiMain() override;
+
+    // Start-up: opens the data file and decides which child the user sees.
+    void Form_Load() override;
+
+    // The child windows, each created and loaded by its first use.
+    frmCard& card();
+    frmTable& table();
+
+    void cmdSelectForm_Click(int index);
+    void hsbRecordNumber_Change();
+    void hsbRecordNumber_Scroll();
+    void mnuFX_Click();
+    void mnuET_Click();
+    void mnuEC_Click();
+    void mnuEP_Click();
+    void mnuIC_Click();
+    void mnuVT_Click();
+    void mnuVC_Click();
+
+    // Record indicator operations of record editing.
+    void setLabel(const std::u16string& text) override;
+    void setMaximum(int maximum) override;
+    void setPosition(int position) override;
+
+    QWidget* Picture1 = nullptr;
+    std::array<toolkit::CommandButton*, 4> cmdSelectForm{};
+    toolkit::Picture* Picture3 = nullptr;
+    QWidget* Picture2 = nullptr;
+    toolkit::Label* lblRecordNumber = nullptr;
+    toolkit::HScrollBar* hsbRecordNumber = nullptr;
+
+    QMenu* mnuF = nullptr;
+    QAction* mnuFX = nullptr;
+    QMenu* mnuE = nullptr;
+    QAction* mnuET = nullptr;
+    QAction* mnuEC = nullptr;
+    QAction* mnuEP = nullptr;
+    QMenu* mnuEI = nullptr;
+    QAction* mnuIC = nullptr;
+    QMenu* mnuV = nullptr;
+    QAction* mnuVT = nullptr;
+    QAction* mnuVC = nullptr;
+
+protected:
+    void Form_QueryUnload(bool& cancel) override;
+
+private:
+    void buildTopBar();
+    void buildBottomBar();
+    void buildMenus();
+    void recordIndicatorMoved();
+    // The card and the list may add a record; at the limit they tell the user.
+    friend class frmCard;
+    friend class frmTable;
+    bool addRecordOrTell();
+
+    editing::ModRecord& modRecord;
+    std::unique_ptr<frmCard> card_;
+    std::unique_ptr<frmTable> table_;
+};
+
+} // namespace ui
