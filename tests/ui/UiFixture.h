@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "ModRecord.h"
+#include "SystemCalls.h"
+#include "mdiMain.h"
+
+namespace uitest {
+
+// A record given by its first fields; the rest stay blank.
+struct Fields {
+    std::vector<std::u16string> values;
+};
+
+// The real main window in a fresh folder of its own, which is the working
+// folder while the test runs, so the data file lives there.
+class UiFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes esp_verb.dat with these records (through the real file layer).
+    void writeRecords(const std::vector<Fields>& records);
+    // Writes esp_verb.dat with exactly these bytes.
+    void writeBytes(const std::string& bytes);
+    std::string fileBytes() const;
+    bool fileExists() const;
+
+    // Creates the main window and runs its start-up, answering the message
+    // boxes it shows with `answers`; returns what was shown.
+    QStringList start(QList<QMessageBox::StandardButton> answers = {},
+                      verbdata::SystemCalls& calls = verbdata::SystemCalls::real());
+    // Runs an action that may show message boxes and answers them.
+    QStringList answering(QList<QMessageBox::StandardButton> answers, const std::function<void()>& action);
+
+    template <typename T>
+    T* find(const QString& name) const
+    {
+        T* widget = frame->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+    std::string dir;
+    std::unique_ptr<editing::ModRecord> modRecord;
+    std::unique_ptr<ui::mdiMain> frame;
+
+private:
+    std::string oldDir;
+};
+
+// The 20 units a field holds for a value.
+std::u16string padded(std::u16string_view value);
+
+} // namespace uitest
