@@ -1,0 +1,184 @@
+// The list's grid: rows from tab-separated text, headings, current cell, events.
+#include "toolkit/Grid.h"
+#include "toolkit/GridModel.h"
+#include "toolkit/Twips.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using toolkit::Grid;
+
+namespace {
+
+// Six columns, the heading row and the new-entry row, as the list starts.
+struct ListGrid {
+    ListGrid()
+    {
+        grid.setRow(1);
+        grid.setCol(1);
+        grid.setText(QStringLiteral(u"[新規登録]"));
+    }
+    QStringList row(int r) const
+    {
+        QStringList cells;
+        for (int c = 0; c < grid.Cols(); ++c)
+            cells.append(grid.TextMatrix(r, c));
+        return cells;
+    }
+    Grid grid{6};
+};
+
+} // namespace
+
+struct SplitCase {
+    QString text;
+    QStringList cells;
+};
+
+class GridAddItem : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(GridAddItem, SplitsAtTabsIntoTheColumns)
+{
+    ListGrid g;
+    g.grid.AddItem(GetParam().text, 1);
+    EXPECT_EQ(g.row(1), GetParam().cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridAddItem,
+    ::testing::Values(
+        SplitCase{QStringLiteral(" 1\thablar\thablado\thablando\t\t"),
+            {QStringLiteral(" 1"), QStringLiteral("hablar"), QStringLiteral("hablado"), QStringLiteral("hablando"), {}, {}}},
+        SplitCase{QStringLiteral(" 2\tser"), {QStringLiteral(" 2"), QStringLiteral("ser"), {}, {}, {}, {}}},
+        SplitCase{QStringLiteral("a\tb\tc\td\te\tf\tg"),
+            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                QStringLiteral("f")}},
+        SplitCase{QString(), {{}, {}, {}, {}, {}, {}}}));
+
+TEST(Grid, InsertsBeforeTheNewEntryRow)
+{
+    ListGrid g;
+    g.grid.AddItem(QStringLiteral(" 1\tir"), 1);
+    g.grid.AddItem(QStringLiteral(" 2\tver"), 2);
+
+    ASSERT_EQ(g.grid.Rows(), 4);
+    EXPECT_EQ(g.grid.TextMatrix(1, 1), QStringLiteral("ir"));
+    EXPECT_EQ(g.grid.TextMatrix(2, 1), QStringLiteral("ver"));
+    EXPECT_EQ(g.grid.TextMatrix(3, 1), QStringLiteral(u"[新規登録]"));
+    EXPECT_EQ(g.grid.model()->rowCount(), 3);
+}
+
+TEST(Grid, HoldsAFullFileOfRowsAddedOneByOne)
+{
+    ListGrid g;
+    for (int i = 1; i <= 32767; ++i)
+        g.grid.AddItem(QString::number(i) + QStringLiteral("\tv"), i);
+    ASSERT_EQ(g.grid.Rows(), 32769);
+    EXPECT_EQ(g.grid.TextMatrix(32767, 0), QStringLiteral("32767"));
+    EXPECT_EQ(g.grid.TextMatrix(32768, 1), QStringLiteral(u"[新規登録]"));
+
+    g.grid.AddItems({{QStringLiteral("a")}, {QStringLiteral("b")}}, 2);
+    EXPECT_EQ(g.grid.TextMatrix(3, 0), QStringLiteral("b"));
+    EXPECT_EQ(g.grid.TextMatrix(4, 0), QStringLiteral("2"));
+}
+
+TEST(Grid, HeadingsAreHeaderSections)
+{
+    ListGrid g;
+    g.grid.AddItem(QStringLiteral(" 1\tir"), 1);
+    const QString headings[] = {QStringLiteral(u"番号"), QStringLiteral(u"動詞（不定形）"), QStringLiteral(u"過去分詞")};
+    g.grid.setRow(0);
+    for (int c = 0; c < 3; ++c) {
+        g.grid.setCol(c);
+        g.grid.setText(headings[c]);
+    }
+
+    const QAbstractItemModel* model = g.grid.model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), headings[1]);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), headings[2]);
+    EXPECT_EQ(model->headerData(0, Qt::Vertical).toString(), QStringLiteral(" 1"));
+    EXPECT_EQ(g.grid.TextMatrix(0, 0), headings[0]);
+    // Headings are not body cells: the body starts at grid row 1, column 1.
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("ir"));
+    EXPECT_EQ(model->columnCount(), 5);
+}
+
+TEST(Grid, CurrentCellAddressesText)
+{
+    ListGrid g;
+    g.grid.AddItem(QStringLiteral(" 1"), 1);
+    g.grid.AddItem(QStringLiteral(" 2"), 2);
+
+    g.grid.setRow(2);
+    g.grid.setCol(3);
+    g.grid.setText(QStringLiteral("vivido"));
+
+    EXPECT_EQ(g.grid.Row(), 2);
+    EXPECT_EQ(g.grid.Col(), 3);
+    EXPECT_EQ(g.grid.Text(), QStringLiteral("vivido"));
+    EXPECT_EQ(g.grid.TextMatrix(2, 3), QStringLiteral("vivido"));
+    EXPECT_EQ(g.grid.currentIndex(), g.grid.model()->index(1, 2));
+
+    // An insertion above keeps the row number, not the cell that moved down.
+    g.grid.AddItem(QStringLiteral(" 0"), 1);
+    EXPECT_EQ(g.grid.Row(), 2);
+    EXPECT_EQ(g.grid.currentIndex(), g.grid.model()->index(1, 2));
+}
+
+TEST(Grid, ColWidthRoundTripsInTwips)
+{
+    Grid grid(6);
+    for (int twips : {1500, 1005, 2400, 1000}) {
+        for (int col : {0, 1, 5}) {
+            grid.setColWidth(col, twips);
+            EXPECT_EQ(grid.ColWidth(col), toolkit::pixelsToTwips(toolkit::twipsToPixels(twips))) << col << " " << twips;
+        }
+    }
+}
+
+struct KeyCase {
+    Qt::Key key;
+    int keyAscii;
+};
+
+class GridKeyPress : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(GridKeyPress, GivesTheCharacterCode)
+{
+    ListGrid g;
+    QSignalSpy presses(&g.grid, &Grid::KeyPress);
+    QTest::keyClick(&g.grid, GetParam().key);
+    ASSERT_EQ(presses.count(), 1);
+    EXPECT_EQ(presses.at(0).at(0).toInt(), GetParam().keyAscii);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridKeyPress,
+    ::testing::Values(KeyCase{Qt::Key_Return, 13}, KeyCase{Qt::Key_Enter, 13}, KeyCase{Qt::Key_A, 'a'},
+        KeyCase{Qt::Key_Space, ' '}));
+
+TEST(Grid, DoubleClickMovesTheCurrentCellFirst)
+{
+    ListGrid g;
+    for (int i = 1; i <= 5; ++i)
+        g.grid.AddItem(QString::number(i), i);
+    g.grid.resize(400, 300);
+    g.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    g.grid.setRow(1);
+
+    int rowAtDblClick = -1;
+    int colAtDblClick = -1;
+    QObject::connect(&g.grid, &Grid::DblClick, [&] {
+        rowAtDblClick = g.grid.Row();
+        colAtDblClick = g.grid.Col();
+    });
+    const QPoint at = g.grid.visualRect(g.grid.model()->index(3, 1)).center();
+    // A real double-click: the first click's press and release, then the double-click.
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g.grid.viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_EQ(rowAtDblClick, 4);
+    EXPECT_EQ(colAtDblClick, 2);
+}

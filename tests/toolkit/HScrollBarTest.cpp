@@ -1,0 +1,131 @@
+// The record scroll bar: when Change and Scroll are raised, and what Value reads.
+#include "toolkit/HScrollBar.h"
+
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using toolkit::HScrollBar;
+
+namespace {
+
+// A bar as the main window sets it up: Min 1, Value 1, Max the record count.
+struct Bar {
+    explicit Bar(int max)
+    {
+        bar.setMin(1);
+        bar.setMax(max);
+    }
+    HScrollBar bar;
+};
+
+} // namespace
+
+struct SetValueCase {
+    int from;
+    int to;
+    int changes;
+};
+
+class ScrollBarSetValue : public ::testing::TestWithParam<SetValueCase> {};
+
+TEST_P(ScrollBarSetValue, RaisesChangeOnlyForANewValueBeforeReturning)
+{
+    Bar b(9);
+    b.bar.setValue(GetParam().from);
+    int seenInHandler = -1;
+    QSignalSpy changes(&b.bar, &HScrollBar::Change);
+    QObject::connect(&b.bar, &HScrollBar::Change, [&] { seenInHandler = b.bar.Value(); });
+
+    b.bar.setValue(GetParam().to);
+
+    EXPECT_EQ(changes.count(), GetParam().changes);
+    if (GetParam().changes) {
+        EXPECT_EQ(seenInHandler, GetParam().to);
+    }
+    EXPECT_EQ(b.bar.Value(), GetParam().to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollBarSetValue,
+    ::testing::Values(SetValueCase{1, 5, 1}, SetValueCase{5, 5, 0}, SetValueCase{9, 1, 1}, SetValueCase{1, 1, 0}));
+
+TEST(ScrollBar, MaxBelowMinKeepsValueOneAndStaysQuiet)
+{
+    HScrollBar bar;
+    bar.setMin(1);
+    QSignalSpy changes(&bar, &HScrollBar::Change);
+
+    bar.setMax(0);
+    bar.setValue(1);
+
+    EXPECT_EQ(bar.Value(), 1);
+    EXPECT_EQ(bar.Min(), 1);
+    EXPECT_EQ(bar.Max(), 0);
+    EXPECT_EQ(bar.minimum(), 1);
+    EXPECT_EQ(changes.count(), 0);
+
+    // The first record added: the range opens and Value is still 1.
+    bar.setMax(1);
+    EXPECT_EQ(bar.Value(), 1);
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST(ScrollBar, DragRaisesScrollAtEachThumbPositionAndNoRepeatOnRelease)
+{
+    Bar b(9);
+    QList<int> scrolledTo;
+    QObject::connect(&b.bar, &HScrollBar::Scroll, [&] { scrolledTo.append(b.bar.Value()); });
+    QSignalSpy changes(&b.bar, &HScrollBar::Change);
+
+    b.bar.setSliderDown(true);
+    b.bar.setSliderPosition(4);
+    b.bar.setSliderPosition(6);
+    b.bar.setSliderDown(false);
+
+    EXPECT_EQ(scrolledTo, (QList<int>{4, 6}));
+    EXPECT_EQ(b.bar.Value(), 6);
+    EXPECT_EQ(changes.count(), 0);
+
+    b.bar.setValue(2);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+struct ClickCase {
+    QStyle::SubControl part;
+    int delta;
+};
+
+class ScrollBarClick : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(ScrollBarClick, ArrowsAndTroughStepByOne)
+{
+    Bar b(9);
+    b.bar.setValue(5);
+    b.bar.resize(300, 20);
+    b.bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.bar));
+    QSignalSpy changes(&b.bar, &HScrollBar::Change);
+
+    QStyleOptionSlider option;
+    option.initFrom(&b.bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = b.bar.minimum();
+    option.maximum = b.bar.maximum();
+    option.sliderPosition = option.sliderValue = b.bar.value();
+    option.singleStep = b.bar.singleStep();
+    option.pageStep = b.bar.pageStep();
+    option.subControls = QStyle::SC_All;
+    const QRect part = b.bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, GetParam().part, &b.bar);
+    ASSERT_TRUE(part.isValid());
+    QTest::mouseClick(&b.bar, Qt::LeftButton, {}, part.center());
+
+    EXPECT_EQ(b.bar.Value(), 5 + GetParam().delta);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollBarClick,
+    ::testing::Values(ClickCase{QStyle::SC_ScrollBarAddLine, 1}, ClickCase{QStyle::SC_ScrollBarSubLine, -1},
+        ClickCase{QStyle::SC_ScrollBarAddPage, 1}, ClickCase{QStyle::SC_ScrollBarSubPage, -1}));

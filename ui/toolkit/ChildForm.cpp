@@ -1,0 +1,167 @@
+#include "toolkit/ChildForm.h"
+
+#include "toolkit/Application.h"
+#include "toolkit/Colors.h"
+#include "toolkit/MdiFrame.h"
+#include "toolkit/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cmath>
+
+namespace toolkit {
+
+ChildForm::ChildForm(MdiFrame* frame, Border border)
+    : m_frame(frame)
+{
+    m_window = new QMdiSubWindow;
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setWidget(this);
+
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (border == Border::Sizable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    else
+        flags |= Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint; // QMdiSubWindow: no resizing
+    m_window->setWindowFlags(flags);
+
+    frame->area()->addSubWindow(m_window);
+    // Explicitly hidden, so showing the frame does not show a form not yet loaded.
+    m_window->hide();
+
+    connect(this, &QObject::objectNameChanged, m_window,
+        [this](const QString& name) { m_window->setObjectName(name + QStringLiteral("_window")); });
+    connect(frame->area(), &QMdiArea::subWindowActivated, this, &ChildForm::windowActivated);
+}
+
+void ChildForm::setFormName(const QString& name)
+{
+    setObjectName(name);
+}
+
+void ChildForm::Load()
+{
+    if (m_load != LoadState::NotLoaded)
+        return;
+    m_load = LoadState::Loading;
+    Form_Load();
+    m_load = LoadState::Loaded;
+    if (!hasEnded() && m_window->isHidden())
+        m_window->show();
+}
+
+void ChildForm::setWindowState(int state)
+{
+    Load();
+    if (state == vbMinimized)
+        m_window->showMinimized();
+    else
+        m_window->showNormal();
+}
+
+int ChildForm::windowState() const
+{
+    return m_window->isMinimized() ? vbMinimized : vbNormal;
+}
+
+void ChildForm::Show()
+{
+    setWindowState(vbNormal);
+    m_frame->area()->setActiveSubWindow(m_window);
+}
+
+void ChildForm::setCaption(const QString& caption)
+{
+    m_window->setWindowTitle(caption);
+}
+
+void ChildForm::setIcon(const QIcon& icon)
+{
+    m_window->setWindowIcon(icon);
+}
+
+void ChildForm::setBackColor(quint32 value)
+{
+    toolkit::setBackColor(this, value);
+}
+
+void ChildForm::setTop(int twips)
+{
+    m_window->move(m_window->x(), twipsToPixels(twips));
+}
+
+void ChildForm::setLeft(int twips)
+{
+    m_window->move(twipsToPixels(twips), m_window->y());
+}
+
+void ChildForm::setWidth(int twips)
+{
+    m_window->resize(twipsToPixels(twips), m_window->height());
+}
+
+void ChildForm::setHeight(int twips)
+{
+    m_window->resize(m_window->width(), twipsToPixels(twips));
+}
+
+int ChildForm::Top() const { return pixelsToTwips(m_window->y()); }
+int ChildForm::Left() const { return pixelsToTwips(m_window->x()); }
+int ChildForm::Width() const { return pixelsToTwips(m_window->width()); }
+int ChildForm::Height() const { return pixelsToTwips(m_window->height()); }
+
+int ChildForm::ScaleWidth() const { return pixelsToTwips(width()); }
+int ChildForm::ScaleHeight() const { return pixelsToTwips(height()); }
+
+int ChildForm::TextWidth(const QString& text) const
+{
+    return static_cast<int>(std::lround(QFontMetricsF(font()).horizontalAdvance(text) * TwipsPerPixel));
+}
+
+QWidget* ChildForm::ActiveControl() const
+{
+    // focusWidget() remembers the focused descendant even while another window
+    // (a menu, a message box) is active.
+    QWidget* widget = focusWidget();
+    return widget && widget != this && isAncestorOf(widget) ? widget : nullptr;
+}
+
+void ChildForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void ChildForm::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    Form_GotFocus();
+}
+
+void ChildForm::windowActivated(QMdiSubWindow* window)
+{
+    if (window != m_window)
+        return;
+    // Activation moves the focus to the last focused control, if any; with none
+    // it lands on the window itself, which counts as the form getting the focus.
+    // Focus on the form widget is reported by focusInEvent already.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused == m_window)
+        Form_GotFocus();
+}
+
+void ChildForm::closeEvent(QCloseEvent* event)
+{
+    // QMdiSubWindow asks its widget first, so refusing here keeps the window.
+    bool cancel = false;
+    if (!hasEnded())
+        Form_QueryUnload(cancel);
+    event->setAccepted(!cancel);
+}
+
+} // namespace toolkit

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+#include <QtGlobal>
+
+class QMdiSubWindow;
+
+namespace toolkit {
+
+class MdiFrame;
+
+// A child window of the frame. The form is the content widget; the window around
+// it (caption, border, state) is a QMdiSubWindow made here.
+//
+// The window stays hidden until Load(), so Form_Load() always runs before it is
+// first shown; Load() then shows it, as child windows appear once created.
+class ChildForm : public QWidget {
+    Q_OBJECT
+public:
+    enum class Border { Sizable, FixedSingle };
+    enum WindowState { vbNormal = 0, vbMinimized = 1 };
+
+    ChildForm(MdiFrame* frame, Border border);
+
+    // Sets the form's objectName and its window's, which is the name + "_window".
+    // A plain setObjectName() renames the window as well.
+    void setFormName(const QString& name);
+
+    MdiFrame* frame() const { return m_frame; }
+    QMdiSubWindow* subWindow() const { return m_window; }
+
+    // Runs Form_Load() on first use only, then shows the window.
+    void Load();
+    bool isLoaded() const { return m_load == LoadState::Loaded; }
+
+    // Both states load the form first and leave the window shown.
+    void setWindowState(int state);
+    int windowState() const;
+    // Shows the window normal and makes it the active child.
+    void Show();
+
+    void setCaption(const QString& caption);
+    void setIcon(const QIcon& icon);
+    void setBackColor(quint32 value);
+
+    // Outer position and size of the window within the frame's area, in twips.
+    void setTop(int twips);
+    void setLeft(int twips);
+    void setWidth(int twips);
+    void setHeight(int twips);
+    int Top() const;
+    int Left() const;
+    int Width() const;
+    int Height() const;
+
+    // Interior size, in twips.
+    int ScaleWidth() const;
+    int ScaleHeight() const;
+
+    // Width of a text in the form's font, in twips, rounded.
+    int TextWidth(const QString& text) const;
+
+    // The control inside this form that has, or last had, the focus.
+    QWidget* ActiveControl() const;
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Resize() {}
+    virtual void Form_GotFocus() {}
+    virtual void Form_QueryUnload(bool& cancel) { Q_UNUSED(cancel); }
+
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class LoadState { NotLoaded, Loading, Loaded };
+
+    void windowActivated(QMdiSubWindow* window);
+
+    MdiFrame* m_frame;
+    QMdiSubWindow* m_window;
+    LoadState m_load = LoadState::NotLoaded;
+};
+
+} // namespace toolkit

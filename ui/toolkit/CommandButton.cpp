@@ -1,0 +1,48 @@
+#include "toolkit/CommandButton.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace toolkit {
+
+CommandButton::CommandButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    setAutoDefault(false);
+}
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent)
+    : CommandButton(parent)
+{
+    setText(caption);
+}
+
+void CommandButton::setTabStop(bool tabStop)
+{
+    setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void CommandButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& pal = palette();
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+
+    painter.fillRect(rect(), isDown() ? pal.color(QPalette::Button).darker(115) : pal.color(QPalette::Button));
+    painter.setPen(pal.color(QPalette::Shadow));
+    painter.drawRect(frame);
+
+    style()->drawItemText(&painter, rect(), Qt::AlignCenter | Qt::TextShowMnemonic, pal, isEnabled(), text(),
+        QPalette::ButtonText);
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(3, 3, -3, -3);
+        option.backgroundColor = pal.color(QPalette::Button);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+} // namespace toolkit

@@ -1,0 +1,201 @@
+#include "toolkit/Grid.h"
+
+#include "toolkit/Colors.h"
+#include "toolkit/GridModel.h"
+#include "toolkit/Twips.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int DefaultColWidthPx = 64;
+
+} // namespace
+
+Grid::Grid(int cols, QWidget* parent)
+    : QTableView(parent)
+    , m_model(new GridModel(cols, 2, this))
+{
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+
+    QHeaderView* top = horizontalHeader();
+    top->setSectionResizeMode(QHeaderView::Interactive);
+    top->setDefaultSectionSize(DefaultColWidthPx);
+    top->setStretchLastSection(false);
+    top->setSectionsClickable(false);
+    top->setHighlightSections(false);
+    top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Fixed, uniform row heights keep 32,767 rows cheap: nothing is measured per row.
+    QHeaderView* side = verticalHeader();
+    side->setSectionResizeMode(QHeaderView::Fixed);
+    side->setSectionsClickable(false);
+    side->setHighlightSections(false);
+    side->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    side->setFixedWidth(DefaultColWidthPx);
+    updateRowHeight();
+
+    m_corner = findChild<QAbstractButton*>();
+    if (m_corner)
+        m_corner->installEventFilter(this);
+    connect(m_model, &GridModel::cornerChanged, this, [this] {
+        if (m_corner)
+            m_corner->update();
+    });
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &Grid::currentMoved);
+    // The press before a double-click has already moved the current cell.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit DblClick();
+    });
+    syncCurrent();
+}
+
+int Grid::Rows() const { return m_model->Rows(); }
+void Grid::setRows(int rows)
+{
+    m_model->setRows(rows);
+    syncCurrent();
+}
+int Grid::Cols() const { return m_model->Cols(); }
+
+void Grid::setRow(int row)
+{
+    m_row = row;
+    syncCurrent();
+}
+
+void Grid::setCol(int col)
+{
+    m_col = col;
+    syncCurrent();
+}
+
+QString Grid::Text() const
+{
+    return m_model->cell(m_row, m_col);
+}
+
+void Grid::setText(const QString& text)
+{
+    m_model->setCell(m_row, m_col, text);
+}
+
+QString Grid::TextMatrix(int row, int col) const
+{
+    return m_model->cell(row, col);
+}
+
+void Grid::setColWidth(int col, int twips)
+{
+    const int px = twipsToPixels(twips);
+    if (col == 0)
+        verticalHeader()->setFixedWidth(px);
+    else if (col > 0 && col < Cols())
+        horizontalHeader()->resizeSection(col - 1, px);
+}
+
+int Grid::ColWidth(int col) const
+{
+    if (col == 0)
+        return pixelsToTwips(verticalHeader()->width());
+    if (col > 0 && col < Cols())
+        return pixelsToTwips(horizontalHeader()->sectionSize(col - 1));
+    return 0;
+}
+
+void Grid::AddItem(const QString& text, int index)
+{
+    m_model->insertRows(index, {text.split(QLatin1Char('\t'))});
+    syncCurrent();
+}
+
+void Grid::AddItems(const QList<QStringList>& rows, int index)
+{
+    m_model->insertRows(index, rows);
+    syncCurrent();
+}
+
+void Grid::setCellColors(quint32 back, quint32 fore)
+{
+    setBackColor(this, back);
+    setForeColor(this, fore);
+}
+
+void Grid::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        emit KeyPress(13);
+    else if (!event->text().isEmpty())
+        emit KeyPress(event->text().at(0).unicode());
+    QTableView::keyPressEvent(event);
+}
+
+void Grid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateRowHeight();
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        // The corner is cell (0, 0): draw it as a heading with its text.
+        QStylePainter painter(m_corner);
+        QStyleOptionHeader option;
+        option.initFrom(m_corner);
+        option.state |= QStyle::State_Enabled | QStyle::State_Raised;
+        option.rect = m_corner->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.orientation = Qt::Horizontal;
+        option.text = m_model->cell(0, 0);
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        painter.setFont(horizontalHeader()->font());
+        painter.drawControl(QStyle::CE_Header, option);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void Grid::currentMoved(const QModelIndex& current)
+{
+    if (!current.isValid())
+        return;
+    m_row = current.row() + 1;
+    m_col = current.column() + 1;
+}
+
+void Grid::syncCurrent()
+{
+    // A heading has no body cell to show as current; the view keeps its own.
+    if (m_row < 1 || m_col < 1)
+        return;
+    const QModelIndex index = m_model->index(m_row - 1, m_col - 1);
+    if (index.isValid() && index != currentIndex())
+        setCurrentIndex(index);
+}
+
+void Grid::updateRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+} // namespace toolkit

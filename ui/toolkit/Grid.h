@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QTableView>
+#include <QtGlobal>
+
+namespace toolkit {
+
+class GridModel;
+
+// A grid with a fixed heading row 0 and heading column 0, addressed in grid terms.
+// The headings are the view's header sections, so they stay in place while the
+// body scrolls; the corner cell's text is painted on the corner button.
+//
+// Row and Col keep their numbers when rows are inserted: the current cell stays
+// at the same row index, as row n always stands for the same place in the grid.
+class Grid : public QTableView {
+    Q_OBJECT
+public:
+    Grid(int cols, QWidget* parent = nullptr);
+
+    GridModel* gridModel() const { return m_model; }
+
+    int Rows() const;
+    void setRows(int rows);
+    int Cols() const;
+
+    // Current cell; 0 addresses a heading, so Text can set the headings.
+    int Row() const { return m_row; }
+    void setRow(int row);
+    int Col() const { return m_col; }
+    void setCol(int col);
+
+    QString Text() const;
+    void setText(const QString& text);
+    QString TextMatrix(int row, int col) const;
+
+    void setColWidth(int col, int twips);
+    int ColWidth(int col) const;
+
+    // Inserts one row before grid row `index`; its cells are `text` split at tabs.
+    void AddItem(const QString& text, int index);
+    // Inserts many rows before grid row `index` in one go.
+    void AddItems(const QList<QStringList>& rows, int index);
+
+    void setCellColors(quint32 back, quint32 fore);
+
+signals:
+    void DblClick();
+    // The character code: 13 for Return and Enter.
+    void KeyPress(int keyAscii);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void currentMoved(const QModelIndex& current);
+    void syncCurrent();
+    void updateRowHeight();
+
+    GridModel* m_model;
+    QWidget* m_corner = nullptr;
+    int m_row = 1;
+    int m_col = 1;
+};
+
+} // namespace toolkit

@@ -1,0 +1,61 @@
+#include "toolkit/HScrollBar.h"
+
+#include <algorithm>
+
+namespace toolkit {
+
+HScrollBar::HScrollBar(QWidget* parent)
+    : QScrollBar(Qt::Horizontal, parent)
+{
+    setTracking(false);
+    setSingleStep(1);
+    setPageStep(1);
+    applyRange();
+    m_reported = value();
+    connect(this, &QAbstractSlider::valueChanged, this, &HScrollBar::valueMoved);
+    connect(this, &QAbstractSlider::sliderMoved, this, &HScrollBar::thumbMoved);
+}
+
+void HScrollBar::setMin(int min)
+{
+    m_min = min;
+    applyRange();
+}
+
+void HScrollBar::setMax(int max)
+{
+    m_max = max;
+    applyRange();
+}
+
+int HScrollBar::Value() const
+{
+    return isSliderDown() ? sliderPosition() : value();
+}
+
+void HScrollBar::setValue(int value)
+{
+    QScrollBar::setValue(value);
+}
+
+void HScrollBar::applyRange()
+{
+    // QScrollBar::setMaximum would lower the minimum instead; the form keeps Min.
+    setRange(m_min, std::max(m_min, m_max));
+}
+
+void HScrollBar::valueMoved(int value)
+{
+    if (value == m_reported)
+        return;
+    m_reported = value;
+    emit Change();
+}
+
+void HScrollBar::thumbMoved(int position)
+{
+    m_reported = position;
+    emit Scroll();
+}
+
+} // namespace toolkit

@@ -1,0 +1,108 @@
+#include "toolkit/MdiFrame.h"
+
+#include "toolkit/Application.h"
+#include "toolkit/ChildForm.h"
+#include "toolkit/Colors.h"
+#include "toolkit/Twips.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace toolkit {
+
+MdiFrame::MdiFrame(QWidget* parent)
+    : QMainWindow(parent)
+{
+    // A plain container rather than the area itself as central widget, so docked
+    // bars get exact heights with no tool-bar margins or handles.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("mdiClient"));
+    m_layout = new QVBoxLayout(client);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    m_area = new QMdiArea(client);
+    m_area->setObjectName(QStringLiteral("mdiArea"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_layout->addWidget(m_area, 1);
+    setCentralWidget(client);
+}
+
+void MdiFrame::Load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Form_Load();
+}
+
+QSize MdiFrame::clientSize() const
+{
+    if (isVisible())
+        return m_area->viewport()->size();
+    // Before the first show nothing has been laid out, and hidden widgets get no
+    // resize events: place the layouts by hand for the size set so far.
+    if (layout()) {
+        layout()->activate();
+        layout()->setGeometry(rect());
+    }
+    m_layout->activate();
+    m_layout->setGeometry(centralWidget()->rect());
+    return m_area->contentsRect().size();
+}
+
+int MdiFrame::ScaleWidth() const
+{
+    return pixelsToTwips(clientSize().width());
+}
+
+int MdiFrame::ScaleHeight() const
+{
+    return pixelsToTwips(clientSize().height());
+}
+
+ChildForm* MdiFrame::ActiveForm() const
+{
+    QMdiSubWindow* window = m_area->currentSubWindow();
+    return window ? qobject_cast<ChildForm*>(window->widget()) : nullptr;
+}
+
+void MdiFrame::setBackColor(quint32 value)
+{
+    m_area->setBackground(vbColor(value));
+}
+
+void MdiFrame::setTwipsGeometry(int left, int top, int width, int height)
+{
+    const QRect outer = twipsRect(left, top, width, height);
+    // Frame margins are known only once the window system decorates the window.
+    const QSize margins = frameGeometry().size() - geometry().size();
+    move(outer.topLeft());
+    resize(outer.size() - margins);
+}
+
+QWidget* MdiFrame::addDockedBar(Qt::Edge edge, int heightTwips, QWidget* bar)
+{
+    if (!bar)
+        bar = new QWidget;
+    bar->setFixedHeight(twipsToPixels(heightTwips));
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (edge == Qt::TopEdge)
+        m_layout->insertWidget(m_topBars++, bar);
+    else
+        m_layout->addWidget(bar);
+    return bar;
+}
+
+void MdiFrame::closeEvent(QCloseEvent* event)
+{
+    bool cancel = false;
+    if (!hasEnded())
+        Form_QueryUnload(cancel);
+    event->setAccepted(!cancel);
+}
+
+} // namespace toolkit

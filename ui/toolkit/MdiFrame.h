@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QtGlobal>
+
+class QMdiArea;
+class QVBoxLayout;
+
+namespace toolkit {
+
+class ChildForm;
+
+// The multiple-document frame: a main window whose client area is a QMdiArea.
+// Bars docked to the top or bottom edge sit around the area, outside the client area.
+class MdiFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MdiFrame(QWidget* parent = nullptr);
+
+    QMdiArea* area() const { return m_area; }
+
+    // Runs Form_Load() once.
+    void Load();
+
+    // Client area of the MDI area, in twips.
+    int ScaleWidth() const;
+    int ScaleHeight() const;
+
+    // The current child window, also while a modal box has the focus.
+    ChildForm* ActiveForm() const;
+
+    void setBackColor(quint32 value);
+    // Outer position and size, window frame included.
+    void setTwipsGeometry(int left, int top, int width, int height);
+
+    // A bar docked to the top or bottom edge, full width, fixed height; returns it
+    // so the caller can give it its colour and controls.
+    QWidget* addDockedBar(Qt::Edge edge, int heightTwips, QWidget* bar = nullptr);
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_QueryUnload(bool& cancel) { Q_UNUSED(cancel); }
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QSize clientSize() const;
+
+    QMdiArea* m_area;
+    QVBoxLayout* m_layout;
+    int m_topBars = 0;
+    bool m_loaded = false;
+};
+
+} // namespace toolkit

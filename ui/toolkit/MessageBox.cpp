@@ -1,0 +1,35 @@
+#include "toolkit/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace toolkit {
+
+int MsgBox(const QString& prompt, MsgBoxButtons buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MsgBox"));
+    box.setWindowTitle(QStringLiteral("Tavorin"));
+    box.setText(prompt);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (buttons == YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    }
+    box.exec();
+    // A box taken down without a click (the program ending) counts as the safe answer.
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes: return vbYes;
+    case QMessageBox::No: return vbNo;
+    case QMessageBox::Ok: return vbOK;
+    default: return buttons == YesNo ? vbNo : vbOK;
+    }
+}
+
+} // namespace toolkit

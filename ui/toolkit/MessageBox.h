@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace toolkit {
+
+enum MsgBoxButtons { OkOnly, YesNo };
+
+inline constexpr int vbOK = 1;
+inline constexpr int vbYes = 6;
+inline constexpr int vbNo = 7;
+
+// Modal box titled "Tavorin" over the active window; returns vbOK, vbYes or vbNo.
+int MsgBox(const QString& prompt, MsgBoxButtons buttons = OkOnly);
+
+} // namespace toolkit

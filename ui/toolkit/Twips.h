@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace toolkit {
+
+// Form layouts are given in twips. Qt works in device-independent pixels, so a
+// screen scale factor scales the whole layout with no extra work here.
+inline constexpr int TwipsPerPixel = 15;
+
+int twipsToPixels(int twips);
+int pixelsToTwips(int px);
+QRect twipsRect(int left, int top, int width, int height);
+
+// Places a control as a form does: position and size in twips within its parent.
+void placeTwips(QWidget* widget, int left, int top, int width, int height);
+
+} // namespace toolkit
