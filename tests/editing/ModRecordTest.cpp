@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ModRecord.h"
+#include "TempDir.h"
+
+using editing::ModRecord;
+using verbdata::VerbFile;
+using verbdata::VerbRecord;
+
+namespace {
+
+constexpr int Fields = VerbRecord::FieldCount;
+
+std::u16string blanks(std::size_t n) { return std::u16string(n, u' '); }
+std::u16string padded(const std::u16string& text) { return text + blanks(20 - text.size()); }
+
+VerbRecord recordOf(const std::map<int, std::u16string>& fields)
+{
+    VerbRecord record;
+    for (int i = 0; i < Fields; ++i)
+        record.setField(i, u"");
+    for (const auto& [index, text] : fields)
+        record.setField(index, text);
+    return record;
+}
+
+const VerbRecord Blank = recordOf({});
+
+class FakeCard : public editing::CardView {
+public:
+    std::array<std::u16string, Fields> fields;
+
+    void setFieldText(int index, const std::u16string& text) override { fields.at(index) = text; }
+    std::u16string fieldText(int index) const override { return fields.at(index); }
+
+    void fillWith(const std::u16string& text) { fields.fill(text); }
+    bool isBlank() const
+    {
+        for (const auto& f : fields)
+            if (!f.empty())
+                return false;
+        return true;
+    }
+};
+
+struct CellSet {
+    int row;
+    int column;
+    std::u16string text;
+    bool operator==(const CellSet&) const = default;
+};
+
+void PrintTo(const CellSet& c, std::ostream* os)
+{
+    *os << "(" << c.row << ", " << c.column << ", " << ::testing::PrintToString(c.text) << ")";
+}
+
+// Rows of six cells: the heading row, one per record, the new-entry row.
+class FakeList : public editing::ListView {
+public:
+    using Row = std::array<std::u16string, 6>;
+    std::vector<Row> rows;
+    std::vector<CellSet> cellSets;
+    std::vector<int> insertedAt;
+    std::pair<int, int> current{-1, -1};
+
+    void setCell(int row, int column, const std::u16string& text) override
+    {
+        cellSets.push_back({row, column, text});
+        current = {row, column};
+        rows.at(row).at(column) = text;
+    }
+    void insertRow(const std::u16string& text, int index) override
+    {
+        Row row;
+        std::size_t column = 0;
+        for (char16_t c : text) {
+            if (c == u'\t')
+                ++column;
+            else
+                row.at(column) += c;
+        }
+        insertedAt.push_back(index);
+        if (index < 0 || static_cast<std::size_t>(index) > rows.size()) {
+            ADD_FAILURE() << "row " << index << " inserted past the end";
+            return;
+        }
+        rows.insert(rows.begin() + index, row);
+    }
+};
+
+// Setting a new position runs the change handling as the main window's
+// scroll bar does: the record at that position becomes current and is read.
+class FakeIndicator : public editing::RecordIndicator {
+public:
+    explicit FakeIndicator(ModRecord& rec)
+        : rec_(rec)
+    {
+    }
+    std::u16string label;
+    int maximum = 1;
+    int position = 1;
+    int changeRuns = 0;
+
+    void setLabel(const std::u16string& text) override { label = text; }
+    void setMaximum(int m) override { maximum = m; }
+    void setPosition(int p) override
+    {
+        if (p == position)
+            return;
+        position = p;
+        ++changeRuns;
+        rec_.CurrentRecord = static_cast<std::int16_t>(p);
+        rec_.LoadRecord();
+    }
+
+private:
+    ModRecord& rec_;
+};
+
+class Editing : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string path = dir.file("esp_verb.dat");
+    ModRecord rec;
+    FakeCard card;
+    FakeList list;
+    FakeIndicator indicator{rec};
+
+    void writeRecords(const std::vector<VerbRecord>& records)
+    {
+        VerbFile file;
+        file.open(path, 1060);
+        for (std::size_t n = 0; n < records.size(); ++n)
+            file.write(static_cast<std::int64_t>(n + 1), records[n]);
+    }
+
+    // Opens the file and shows record 1 as the main window does at start.
+    void start()
+    {
+        rec.attachCard(&card);
+        rec.attachList(&list);
+        rec.attachIndicator(&indicator);
+        rec.RecordLength = 1060;
+        rec.DataFile.open(path, rec.RecordLength);
+        rec.RecordCount = static_cast<std::int16_t>(rec.fileRecordCount());
+        list.rows.assign(static_cast<std::size_t>(rec.RecordCount) + 2, FakeList::Row{});
+        list.rows.front()[0] = u"heading";
+        list.rows.back()[0] = u"new entry";
+        indicator.maximum = rec.RecordCount;
+        if (rec.RecordCount > 0) {
+            rec.CurrentRecord = 1;
+            rec.LoadRecord();
+            indicator.label = editing::plainForm(1);
+        }
+    }
+
+    // Moves as the scroll bar does.
+    void moveTo(int n) { indicator.setPosition(n); }
+
+    VerbRecord stored(int n)
+    {
+        VerbRecord record;
+        rec.DataFile.read(n, record);
+        return record;
+    }
+};
+
+TEST(NumberForms, PlainAndListForm)
+{
+    const struct {
+        int number;
+        std::u16string plain;
+        std::u16string list;
+    } cases[] = {{1, u"1", u" 1"}, {12, u"12", u" 12"}, {32767, u"32767", u" 32767"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(editing::plainForm(c.number), c.plain);
+        EXPECT_EQ(editing::listForm(c.number), c.list);
+    }
+}
+
+TEST_F(Editing, LoadShowsEveryFieldWithoutItsFillingAndKeepsACopy)
+{
+    writeRecords({recordOf({{0, u"ir"}, {1, u"ido"}, {2, u"yendo"}, {5, u"voy"}, {52, u"id"}}),
+                  recordOf({{0, u"食べる"}, {3, u"  de pie"}})});
+    start();
+    // The record keeps ir and 18 blanks; the card gets ir alone.
+    EXPECT_EQ(rec.WorkRecord.Infinitive(), u"ir" + blanks(18));
+    EXPECT_EQ(card.fields[0], u"ir");
+    EXPECT_EQ(card.fields[2], u"yendo");
+    EXPECT_EQ(card.fields[5], u"voy");
+    EXPECT_EQ(card.fields[52], u"id");
+    EXPECT_EQ(rec.SavedRecord, rec.WorkRecord);
+
+    card.fillWith(u"junk");
+    moveTo(2);
+    EXPECT_EQ(rec.CurrentRecord, 2);
+    for (int i = 0; i < Fields; ++i) {
+        const std::u16string expected = i == 0 ? u"食べる" : i == 3 ? u"  de pie" : u"";
+        EXPECT_EQ(card.fields[i], expected) << "field " << i;
+    }
+    EXPECT_EQ(rec.SavedRecord, recordOf({{0, u"食べる"}, {3, u"  de pie"}}));
+}
+
+TEST_F(Editing, UneditedRecordsAreWrittenBackByteForByte)
+{
+    // Records 1 and 2 of cp932_records.dat and accented_record.dat
+    // (cd tests/data && python3 make_fixtures.py).
+    const std::string original = readBytes(fixturePath("cp932_records.dat")).substr(0, 2120)
+        + readBytes(fixturePath("accented_record.dat"));
+    ASSERT_EQ(original.size(), 3180u);
+    writeBytes(path, original);
+    start();
+    for (int n = 1; n <= 3; ++n) {
+        moveTo(n);
+        rec.StoreRecord();
+    }
+    EXPECT_EQ(readBytes(path), original);
+}
+
+TEST_F(Editing, WhatIsTypedAfterTheValueIsStored)
+{
+    writeRecords({recordOf({{0, u"hablar"}, {11, u"hablaba"}})});
+    start();
+    card.fields[0] += u"é";
+    card.fields[11] += u"is";
+    rec.StoreRecord();
+    EXPECT_EQ(stored(1), recordOf({{0, u"hablaré"}, {11, u"hablabais"}}));
+    EXPECT_EQ(list.rows[1][1], padded(u"hablaré"));
+}
+
+TEST_F(Editing, StoreSetsTheListRowCellByCellThenWritesTheRecord)
+{
+    const VerbRecord first = recordOf({{0, u"ir"}});
+    const VerbRecord second = recordOf({{0, u"ser"}, {1, u"sido"}, {2, u"siendo"}, {5, u"soy"}});
+    const VerbRecord third = recordOf({{0, u"ver"}});
+    writeRecords({first, second, third});
+    start();
+    moveTo(2);
+    const std::string before = readBytes(path);
+
+    const std::u16string thirty = u"abcdefghijklmnopqrstuvwxyz0123";
+    card.fields[0] = thirty;
+    card.fields[1] = u"ñandú";
+    card.fields[2] = u"";
+    card.fields[4] = u"活用";
+    card.fields[40] = thirty;
+    rec.StoreRecord();
+
+    const std::u16string first20 = thirty.substr(0, 20);
+    const std::vector<CellSet> expected = {
+        {2, 0, u" 2"},           {2, 1, first20}, {2, 2, padded(u"ñandú")},
+        {2, 3, blanks(20)},      {2, 4, blanks(20)}, {2, 5, padded(u"活用")},
+    };
+    EXPECT_EQ(list.cellSets, expected);
+    EXPECT_EQ(list.current, std::make_pair(2, 5));
+
+    EXPECT_EQ(stored(2), recordOf({{0, first20}, {1, u"ñandú"}, {4, u"活用"}, {5, u"soy"}, {40, first20}}));
+    EXPECT_EQ(readBytes(path).substr(0, 1060), before.substr(0, 1060));
+    EXPECT_EQ(readBytes(path).substr(2120), before.substr(2120));
+    EXPECT_EQ(rec.SavedRecord, second) << "a store leaves the copy as read";
+}
+
+TEST_F(Editing, RevertAfterStoreShowsTheRecordAsRead)
+{
+    writeRecords({recordOf({{0, u"hablar"}, {5, u"hablo"}})});
+    start();
+    card.fields[0] = u"hablé";
+    card.fields[5] = u"";
+    rec.StoreRecord();
+    const std::string afterStore = readBytes(path);
+    list.cellSets.clear();
+
+    rec.RevertRecord();
+    EXPECT_EQ(card.fields[0], u"hablar");
+    EXPECT_EQ(card.fields[5], u"hablo");
+    EXPECT_EQ(rec.WorkRecord, recordOf({{0, u"hablar"}, {5, u"hablo"}}));
+    EXPECT_EQ(readBytes(path), afterStore) << "revert does not write";
+    EXPECT_EQ(stored(1), recordOf({{0, u"hablé"}}));
+    EXPECT_TRUE(list.cellSets.empty());
+}
+
+TEST_F(Editing, ClearCardBlanksTheCopyAndTheCardButNotTheWorkRecord)
+{
+    writeRecords({recordOf({{0, u"comer"}})});
+    start();
+    rec.ClearCard();
+    EXPECT_TRUE(card.isBlank());
+    EXPECT_EQ(rec.SavedRecord, Blank);
+    EXPECT_EQ(rec.WorkRecord, recordOf({{0, u"comer"}}));
+}
+
+TEST_F(Editing, AddMakesAnUnstoredRecordAfterTheLastWithABlankCard)
+{
+    writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}}), recordOf({{0, u"ver"}})});
+    start();
+    moveTo(2);
+    card.fillWith(u"junk");
+
+    ASSERT_TRUE(rec.AddRecord());
+    EXPECT_EQ(rec.RecordCount, 4);
+    EXPECT_EQ(rec.CurrentRecord, 4);
+    EXPECT_EQ(indicator.maximum, 4);
+    EXPECT_EQ(indicator.position, 4);
+    EXPECT_EQ(indicator.label, u"4");
+    EXPECT_EQ(indicator.changeRuns, 2) << "the move to 2 and the new position 4";
+    EXPECT_EQ(list.insertedAt, std::vector<int>{4});
+    ASSERT_EQ(list.rows.size(), 6u);
+    EXPECT_EQ(list.rows[4], FakeList::Row{});
+    EXPECT_EQ(list.rows[5][0], u"new entry");
+    EXPECT_TRUE(list.cellSets.empty());
+    EXPECT_TRUE(card.isBlank());
+    EXPECT_EQ(rec.SavedRecord, Blank);
+    EXPECT_EQ(readBytes(path).size(), 3180u) << "nothing is written";
+
+    card.fields[0] = u"reír";
+    rec.RevertRecord();
+    EXPECT_TRUE(card.isBlank()) << "revert on a just-added record";
+    EXPECT_EQ(rec.WorkRecord, Blank);
+}
+
+TEST_F(Editing, StoreRightAfterAddGrowsTheFileByOneRecord)
+{
+    writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
+    start();
+    ASSERT_TRUE(rec.AddRecord());
+    card.fields[0] = u"comer";
+    card.fields[1] = u"comido";
+    card.fields[2] = u"comiendo";
+    card.fields[52] = u"comed";
+    rec.StoreRecord();
+
+    EXPECT_EQ(readBytes(path).size(), 3180u);
+    EXPECT_EQ(stored(3), recordOf({{0, u"comer"}, {1, u"comido"}, {2, u"comiendo"}, {52, u"comed"}}));
+    const FakeList::Row row = {u" 3", padded(u"comer"), padded(u"comido"), padded(u"comiendo"), blanks(20), blanks(20)};
+    EXPECT_EQ(list.rows[3], row);
+    EXPECT_EQ(list.rows[4][0], u"new entry");
+}
+
+TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
+{
+    // 2.47 records count 2; the third slot holds 500 bytes of 'x'.
+    writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
+    writeBytes(path, readBytes(path) + std::string(500, 'x'));
+    start();
+    ASSERT_EQ(rec.RecordCount, 2);
+    EXPECT_TRUE(rec.isBeyondStored(3));
+    EXPECT_FALSE(rec.isBeyondStored(2));
+
+    ASSERT_TRUE(rec.AddRecord());
+    EXPECT_EQ(rec.WorkRecord.field(0), std::u16string(20, u'x')) << "the nested read happened";
+    EXPECT_TRUE(card.isBlank());
+    EXPECT_EQ(rec.SavedRecord, Blank);
+
+    rec.StoreRecord();
+    EXPECT_EQ(readBytes(path).size(), 3180u);
+    EXPECT_EQ(readBytes(path).substr(2120), std::string(1060, ' '));
+}
+
+TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)
+{
+    writeRecords({recordOf({{0, u"ir"}})});
+    start();
+    ASSERT_TRUE(rec.AddRecord());
+    ASSERT_TRUE(rec.AddRecord());
+    EXPECT_EQ(rec.RecordCount, 3);
+    EXPECT_EQ(list.insertedAt, (std::vector<int>{2, 3}));
+    card.fields[0] = u"ver";
+    rec.StoreRecord();
+
+    EXPECT_EQ(readBytes(path).size(), 3180u);
+    EXPECT_EQ(readBytes(path).substr(1060, 1060), std::string(1060, '\0'));
+    EXPECT_EQ(stored(2), VerbRecord()) << "20 U+0000 in every field";
+    EXPECT_EQ(list.rows[2], FakeList::Row{}) << "the first added row was never stored";
+    EXPECT_EQ(list.rows[3][0], u" 3");
+
+    // Shown, the zeros are no text; stored, the record is written whole.
+    moveTo(2);
+    EXPECT_TRUE(card.isBlank());
+    rec.StoreRecord();
+    EXPECT_EQ(readBytes(path).substr(1060, 1060), std::string(1060, ' '));
+}
+
+TEST_F(Editing, AddStopsAtTheMostRecordsAFileMayHold)
+{
+    writeRecords({recordOf({{0, u"ir"}})});
+    start();
+    rec.RecordCount = 32766;
+    list.rows.resize(32766 + 2);
+    ASSERT_TRUE(rec.AddRecord());
+    EXPECT_EQ(rec.RecordCount, 32767);
+    EXPECT_EQ(rec.CurrentRecord, 32767);
+    EXPECT_EQ(indicator.label, u"32767");
+
+    card.fields[0] = u"junk";
+    rec.SavedRecord = recordOf({{0, u"kept"}});
+    const auto rows = list.rows;
+    const int runs = indicator.changeRuns;
+    EXPECT_FALSE(rec.AddRecord());
+    EXPECT_EQ(rec.RecordCount, 32767);
+    EXPECT_EQ(rec.CurrentRecord, 32767);
+    EXPECT_EQ(indicator.maximum, 32767);
+    EXPECT_EQ(indicator.position, 32767);
+    EXPECT_EQ(indicator.changeRuns, runs);
+    EXPECT_EQ(list.rows, rows);
+    EXPECT_EQ(card.fields[0], u"junk");
+    EXPECT_EQ(rec.SavedRecord, recordOf({{0, u"kept"}}));
+    EXPECT_EQ(readBytes(path).size(), 1060u);
+}
+
+TEST_F(Editing, CountAndStoredTestFollowTheFileLength)
+{
+    const struct {
+        std::size_t bytes;
+        std::int64_t count;
+        int firstUnstored;
+    } cases[] = {{0, 0, 1}, {530, 0, 1}, {1590, 2, 2}, {2650, 2, 3}, {3180, 3, 4}, {5300, 5, 6}};
+    for (const auto& c : cases) {
+        const std::string name = dir.file("len" + std::to_string(c.bytes) + ".dat");
+        writeBytes(name, std::string(c.bytes, ' '));
+        ModRecord r;
+        r.RecordLength = 1060;
+        r.DataFile.open(name, r.RecordLength);
+        EXPECT_EQ(r.fileRecordCount(), c.count) << c.bytes << " bytes";
+        if (c.firstUnstored > 1) {
+            EXPECT_FALSE(r.isBeyondStored(c.firstUnstored - 1)) << c.bytes << " bytes";
+        }
+        EXPECT_TRUE(r.isBeyondStored(c.firstUnstored)) << c.bytes << " bytes";
+    }
+}
+
+TEST_F(Editing, ACycleThroughTheCardAsTheWindowsDriveIt)
+{
+    writeRecords({recordOf({{0, u"hablar"}}), recordOf({{0, u"comer"}})});
+    start();
+
+    // Edit record 1, store, step on to record 2 through the indicator.
+    card.fields[0] = u"hablé";
+    rec.StoreRecord();
+    rec.CurrentRecord = 2;
+    rec.LoadRecord();
+    indicator.label = editing::plainForm(2);
+    moveTo(2);
+    EXPECT_EQ(card.fields[0], u"comer");
+
+    // A new record 3, stored; then back to 1 by the scroll bar.
+    ASSERT_TRUE(rec.AddRecord());
+    card.fields[0] = u"vivir";
+    rec.StoreRecord();
+    moveTo(1);
+    EXPECT_EQ(rec.CurrentRecord, 1);
+    EXPECT_EQ(card.fields[0], u"hablé");
+
+    // Unstored edits are lost by moving away; revert brings back the read copy.
+    card.fields[0] = u"never stored";
+    moveTo(3);
+    EXPECT_EQ(card.fields[0], u"vivir");
+    card.fields[0] = u"vivo";
+    rec.RevertRecord();
+    EXPECT_EQ(card.fields[0], u"vivir");
+
+    EXPECT_EQ(stored(1), recordOf({{0, u"hablé"}}));
+    EXPECT_EQ(stored(2), recordOf({{0, u"comer"}}));
+    EXPECT_EQ(stored(3), recordOf({{0, u"vivir"}}));
+    EXPECT_EQ(list.rows[1][0], u" 1");
+    EXPECT_EQ(list.rows[3][1], padded(u"vivir"));
+    EXPECT_EQ(list.rows.size(), 5u);
+}
+
+} // namespace

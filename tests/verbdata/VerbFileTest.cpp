@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FieldCodec.h"
+#include "TempDir.h"
+#include "VerbFile.h"
+
+using verbdata::FileError;
+using verbdata::VerbFile;
+using verbdata::VerbRecord;
+
+namespace {
+
+constexpr int Length = 1060;
+
+std::u16string blanks(std::size_t n) { return std::u16string(n, u' '); }
+
+std::u16string padded(const std::u16string& text) { return text + blanks(20 - text.size()); }
+
+std::u16string number(int i)
+{
+    std::string digits = "f" + std::to_string(i);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+VerbRecord recordOf(const std::map<int, std::u16string>& fields)
+{
+    VerbRecord record;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        record.setField(i, u"");
+    for (const auto& [index, text] : fields)
+        record.setField(index, text);
+    return record;
+}
+
+// Every field of `record` is as listed, the others 20 blanks.
+void expectFields(const VerbRecord& record, const std::map<int, std::u16string>& fields, const std::string& what)
+{
+    for (int i = 0; i < VerbRecord::FieldCount; ++i) {
+        auto it = fields.find(i);
+        const std::u16string expected = it == fields.end() ? blanks(20) : padded(it->second);
+        EXPECT_EQ(record.field(i), expected) << what << ", field " << i;
+    }
+}
+
+VerbRecord junk()
+{
+    VerbRecord record;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        record.setField(i, u"junk");
+    return record;
+}
+
+class VerbFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string path = dir.file("esp_verb.dat");
+
+    // The file is opened for writing, so the committed fixture is not used in place.
+    std::string copyOf(const std::string& fixture)
+    {
+        const std::string copy = dir.file(fixture);
+        writeBytes(copy, readBytes(fixturePath(fixture)));
+        return copy;
+    }
+};
+
+TEST_F(VerbFileTest, OpenCreatesAMissingFileEmpty)
+{
+    ASSERT_FALSE(std::filesystem::exists(path));
+    VerbFile file;
+    file.open(path, Length);
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(file.length(), 0);
+    EXPECT_EQ(file.fileName(), path);
+    EXPECT_EQ(file.recordLength(), Length);
+}
+
+TEST_F(VerbFileTest, OpenKeepsWhatTheFileHolds)
+{
+    const std::string bytes(1590, 'x');
+    writeBytes(path, bytes);
+    VerbFile file;
+    file.open(path, Length);
+    EXPECT_EQ(file.length(), 1590);
+    file.close();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST_F(VerbFileTest, FieldIGoesToTheTwentyBytesAtOffsetTwentyI)
+{
+    std::map<int, std::u16string> fields;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        fields[i] = number(i);
+    fields[7] = u"comer";
+    fields[8] = u"食べる";
+    fields[52] = u"último";
+    VerbFile file;
+    file.open(path, Length);
+    file.write(1, recordOf(fields));
+    file.close();
+
+    const std::string bytes = readBytes(path);
+    ASSERT_EQ(bytes.size(), 1060u);
+    EXPECT_EQ(bytes.substr(7 * 20, 20), "comer" + std::string(15, ' '));
+    EXPECT_EQ(bytes.substr(8 * 20, 20), "\x90\x48\x82\xd7\x82\xe9" + std::string(14, ' '));
+    EXPECT_EQ(bytes.substr(52 * 20, 20), "\x85\x8f" "ltimo" + std::string(13, ' '));
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 9, 51}) {
+        std::string digits = "f" + std::to_string(i);
+        EXPECT_EQ(bytes.substr(i * 20, 20), digits + std::string(20 - digits.size(), ' ')) << "field " << i;
+    }
+}
+
+TEST_F(VerbFileTest, WritesExtendAndOverwriteOneRecordAtATime)
+{
+    VerbFile file;
+    file.open(path, Length);
+    for (int n = 1; n <= 3; ++n) {
+        file.write(n, recordOf({{0, number(n)}, {52, u"último"}}));
+        EXPECT_EQ(file.length(), n * 1060);
+    }
+    const VerbRecord second = recordOf({{0, u"hablé"}, {1, u"活用表活用表活用表活用表"}, {2, u"ﾀﾍﾞﾙ"}});
+    file.write(2, second);
+    EXPECT_EQ(file.length(), 3180);
+
+    VerbRecord read;
+    file.read(1, read);
+    expectFields(read, {{0, number(1)}, {52, u"último"}}, "record 1");
+    file.read(2, read);
+    // Ten double-byte kanji fill the 20 bytes; the rest is cut.
+    expectFields(read, {{0, u"hablé"}, {1, u"活用表活用表活用表活"}, {2, u"ﾀﾍﾞﾙ"}}, "record 2");
+    file.read(3, read);
+    expectFields(read, {{0, number(3)}, {52, u"último"}}, "record 3");
+}
+
+TEST_F(VerbFileTest, WritingPastTheEndZeroFillsTheGap)
+{
+    VerbFile file;
+    file.open(path, Length);
+    file.write(3, recordOf({{0, u"ir"}}));
+    EXPECT_EQ(file.length(), 3180);
+
+    EXPECT_EQ(readBytes(path).substr(0, 2120), std::string(2120, '\0'));
+    VerbRecord read = junk();
+    for (int n : {1, 2}) {
+        file.read(n, read);
+        EXPECT_EQ(read, VerbRecord()) << "record " << n << " reads as 20 U+0000 in every field";
+    }
+    file.read(3, read);
+    expectFields(read, {{0, u"ir"}}, "record 3");
+}
+
+TEST_F(VerbFileTest, NeverAssignedRecordIsWrittenAsZeroBytes)
+{
+    VerbFile file;
+    file.open(path, Length);
+    file.write(1, VerbRecord());
+    EXPECT_EQ(readBytes(path), std::string(1060, '\0'));
+    VerbRecord read = junk();
+    file.read(1, read);
+    EXPECT_EQ(read, VerbRecord());
+}
+
+TEST_F(VerbFileTest, ReadBeyondTheEndGivesFiftyThreeBlankFields)
+{
+    VerbFile file;
+    file.open(path, Length);
+    file.write(1, recordOf({{0, u"ir"}}));
+    file.write(2, recordOf({{0, u"ser"}}));
+    for (int n : {3, 4, 100, 32767}) {
+        VerbRecord read = junk();
+        file.read(n, read);
+        expectFields(read, {}, "record " + std::to_string(n));
+    }
+    EXPECT_EQ(file.length(), 2120);
+}
+
+TEST_F(VerbFileTest, PartialLastRecordGivesWhatIsThereAndBlanks)
+{
+    // Record 2 has 30 bytes: field 0 whole, field 1 cut after a lead byte.
+    std::string bytes(1060, ' ');
+    bytes += "comer" + std::string(15, ' ');
+    bytes += "\x90\x48\x82\xd7\x82\xe9" "abc" "\x82";
+    writeBytes(path, bytes);
+    VerbFile file;
+    file.open(path, Length);
+    VerbRecord read = junk();
+    file.read(2, read);
+    expectFields(read, {{0, u"comer"}, {1, u"食べるabc\uFFFD"}}, "record 2");
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST_F(VerbFileTest, ReadsAFileWrittenByAnotherCp932WriterFieldForField)
+{
+    // tests/data/cp932_records.dat: cd tests/data && python3 make_fixtures.py
+    // (each field '...'.encode('cp932') filled with b' ' to 20 bytes).
+    const std::vector<std::map<int, std::u16string>> expected = {
+        {{0, u"comer"}, {1, u"comido"}, {2, u"comiendo"}, {5, u"como"}, {6, u"comes"}, {7, u"come"},
+         {8, u"comemos"}, {9, u"comeis"}, {10, u"comen"}, {52, u"comed"}},
+        {{0, u"食べる"}, {1, u"たべた"}, {2, u"タベテイル"}, {3, u"ﾀﾍﾞﾙ"}, {4, u"①Ⅰ㈱"},
+         {5, u"活用表活用表活用表活"}, {6, u"abcdefghijklmnopqrst"}, {7, u"～∵￢"},
+         {8, u"ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄ"}, {47, u"命令法"}},
+        {{0, u"ir"}, {1, u"ⅰ纊"}, {52, u"id"}},
+    };
+    VerbFile file;
+    file.open(copyOf("cp932_records.dat"), Length);
+    ASSERT_EQ(file.length(), 3180);
+    for (std::size_t n = 1; n <= expected.size(); ++n) {
+        VerbRecord read;
+        file.read(static_cast<std::int64_t>(n), read);
+        expectFields(read, expected[n - 1], "record " + std::to_string(n));
+    }
+}
+
+TEST_F(VerbFileTest, RecordsReadFromAnotherWriterAreWrittenBackTheSame)
+{
+    const std::string original = readBytes(fixturePath("cp932_records.dat"));
+    {
+        VerbFile source;
+        source.open(copyOf("cp932_records.dat"), Length);
+        VerbFile copy;
+        copy.open(path, Length);
+        for (int n = 1; n <= 3; ++n) {
+            VerbRecord record;
+            source.read(n, record);
+            copy.write(n, record);
+        }
+    }
+    // Python puts ⅰ and 纊 in the NEC-selected IBM rows (EE EF, ED 40);
+    // they come back in the IBM rows (FA 40, FA 5C), as Windows writes them.
+    std::string expected = original;
+    const std::size_t ibm = 2 * 1060 + 20;
+    ASSERT_EQ(expected.substr(ibm, 4), "\xee\xef\xed\x40");
+    expected.replace(ibm, 4, "\xfa\x40\xfa\x5c");
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+TEST_F(VerbFileTest, AccentedLettersRoundTripAsTheirShiftJis2004Bytes)
+{
+    // tests/data/accented_record.dat: cd tests/data && python3 make_fixtures.py
+    // (each character in cp932, else in shift_jis_2004, whole characters to 20 bytes).
+    const std::map<int, std::u16string> texts = {
+        {0, u"áéíóúüñ"}, {1, u"ÁÉÍÓÚÜÑ"}, {2, u"¡¿"}, {3, u"hablé"}, {4, u"niño"}, {5, u"¿Qué tal?"},
+        {6, u"pingüino"}, {7, u"€©"}, {8, u"abcdefghijklmnopqrsá"}, {9, u"abcdefghijklmnopqrs食"},
+        {10, u"comeríamos"},
+    };
+    std::map<int, std::u16string> read = texts;
+    // The letter at byte 20 would straddle the end of the slot.
+    read[8] = u"abcdefghijklmnopqrs";
+    read[9] = u"abcdefghijklmnopqrs";
+
+    VerbFile file;
+    file.open(path, Length);
+    file.write(1, recordOf(texts));
+    EXPECT_EQ(readBytes(path), readBytes(fixturePath("accented_record.dat")));
+    VerbRecord back;
+    file.read(1, back);
+    expectFields(back, read, "own file");
+
+    VerbFile fixture;
+    fixture.open(copyOf("accented_record.dat"), Length);
+    fixture.read(1, back);
+    expectFields(back, read, "fixture");
+}
+
+TEST_F(VerbFileTest, RawRecordsDecodeAsReadDoes)
+{
+    VerbFile file;
+    file.open(path, Length);
+    for (int n = 1; n <= 3; ++n)
+        file.write(n, recordOf({{0, number(n)}, {1, u"活用表"}, {52, u"ñ"}}));
+
+    std::vector<char> raw(5 * 1060, 'x');
+    EXPECT_EQ(file.readRaw(2, 5, raw.data()), 2120u);
+    EXPECT_EQ(std::string(raw.data(), 2120), readBytes(path).substr(1060));
+    VerbRecord decoded;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        VerbFile::decodeField(raw.data() + 1060, i, decoded);
+    VerbRecord read;
+    file.read(3, read);
+    EXPECT_EQ(decoded, read);
+}
+
+TEST_F(VerbFileTest, LockRefusesASecondOpenUntilTheFirstCloses)
+{
+    VerbFile first;
+    first.open(path, Length);
+    first.write(1, recordOf({{0, u"hablar"}}));
+    const std::string before = readBytes(path);
+
+    // flock belongs to the open file description, so this is refused too.
+    VerbFile second;
+    try {
+        second.open(path, Length);
+        FAIL() << "second open was allowed";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.isLocked());
+        EXPECT_EQ(e.operation(), FileError::Operation::Lock);
+        EXPECT_EQ(e.fileName(), path);
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+    }
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(readBytes(path), before);
+
+    first.write(2, recordOf({{0, u"comer"}}));
+    first.close();
+    second.open(path, Length);
+    EXPECT_EQ(second.length(), 2120);
+}
+
+// Makes one system call fail; every other call is the real one.
+enum class Call { Open, Flock, Fstat, Pread, Pwrite, PwriteNothing, Fdatasync, Close };
+
+class FailingCalls : public verbdata::SystemCalls {
+public:
+    FailingCalls(Call failing, int error)
+        : failing_(failing)
+        , error_(error)
+    {
+    }
+
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        return failing_ == Call::Open ? fail() : SystemCalls::open(path, flags, mode);
+    }
+    int flock(int fd, int operation) override
+    {
+        return failing_ == Call::Flock ? fail() : SystemCalls::flock(fd, operation);
+    }
+    int fstat(int fd, struct stat* st) override
+    {
+        return failing_ == Call::Fstat ? fail() : SystemCalls::fstat(fd, st);
+    }
+    ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override
+    {
+        return failing_ == Call::Pread ? fail() : SystemCalls::pread(fd, buffer, count, offset);
+    }
+    ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
+    {
+        if (failing_ == Call::PwriteNothing)
+            return 0;
+        return failing_ == Call::Pwrite ? fail() : SystemCalls::pwrite(fd, buffer, count, offset);
+    }
+    int fdatasync(int fd) override { return failing_ == Call::Fdatasync ? fail() : SystemCalls::fdatasync(fd); }
+    int close(int fd) override
+    {
+        // The descriptor is released even when the close reports a failure.
+        int r = SystemCalls::close(fd);
+        return failing_ == Call::Close ? fail() : r;
+    }
+
+private:
+    int fail()
+    {
+        errno = error_;
+        return -1;
+    }
+
+    Call failing_;
+    int error_;
+};
+
+struct FailureCase {
+    const char* name;
+    Call call;
+    int error;
+    FileError::Operation operation;
+    int reported;       // the errno the error carries
+    bool keepsOldBytes; // false where the record had reached the file already
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class VerbFileFailure : public VerbFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(VerbFileFailure, ThrowsWithNameAndReasonAndWritesNothingMore)
+{
+    const FailureCase& c = GetParam();
+    {
+        VerbFile setup;
+        setup.open(path, Length);
+        setup.write(1, recordOf({{0, u"viejo"}}));
+    }
+    const std::string oldBytes = readBytes(path);
+    const VerbRecord fresh = recordOf({{0, u"nuevo"}, {1, u"ñandú"}});
+
+    FailingCalls calls(c.call, c.error);
+    VerbFile file(calls);
+    try {
+        file.open(path, Length);
+        file.length();
+        VerbRecord read;
+        file.read(1, read);
+        file.write(1, fresh);
+        file.close();
+        FAIL() << "no failure reported";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), c.operation);
+        EXPECT_EQ(e.fileName(), path);
+        EXPECT_EQ(e.errorNumber(), c.reported);
+        EXPECT_EQ(e.reason(), std::strerror(c.reported));
+        EXPECT_EQ(e.isLocked(), c.operation == FileError::Operation::Lock && c.reported == EWOULDBLOCK);
+        const std::string what = e.what();
+        EXPECT_NE(what.find(path), std::string::npos) << what;
+        EXPECT_NE(what.find(std::strerror(c.reported)), std::string::npos) << what;
+    }
+    // After a failure the file is not written again.
+    EXPECT_THROW(file.write(2, fresh), FileError);
+
+    std::string expected = oldBytes;
+    if (!c.keepsOldBytes) {
+        VerbFile other;
+        other.open(dir.file("fresh.dat"), Length);
+        other.write(1, fresh);
+        expected = readBytes(dir.file("fresh.dat"));
+    }
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+using Op = FileError::Operation;
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemCalls, VerbFileFailure,
+    ::testing::Values(
+        FailureCase{"OpenDenied", Call::Open, EACCES, Op::Open, EACCES, true},
+        FailureCase{"OpenIo", Call::Open, EIO, Op::Open, EIO, true},
+        FailureCase{"LockHeld", Call::Flock, EWOULDBLOCK, Op::Lock, EWOULDBLOCK, true},
+        FailureCase{"LockUnavailable", Call::Flock, ENOLCK, Op::Lock, ENOLCK, true},
+        FailureCase{"LengthIo", Call::Fstat, EIO, Op::Length, EIO, true},
+        FailureCase{"ReadIo", Call::Pread, EIO, Op::Read, EIO, true},
+        FailureCase{"ReadDenied", Call::Pread, EACCES, Op::Read, EACCES, true},
+        FailureCase{"WriteIo", Call::Pwrite, EIO, Op::Write, EIO, true},
+        FailureCase{"WriteNoSpace", Call::Pwrite, ENOSPC, Op::Write, ENOSPC, true},
+        FailureCase{"WriteWritesNothing", Call::PwriteNothing, 0, Op::Write, ENOSPC, true},
+        FailureCase{"SyncIo", Call::Fdatasync, EIO, Op::Sync, EIO, false},
+        FailureCase{"SyncNoSpace", Call::Fdatasync, ENOSPC, Op::Sync, ENOSPC, false},
+        FailureCase{"CloseIo", Call::Close, EIO, Op::Close, EIO, false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Hands over at most 7 bytes per call and is interrupted once each way.
+class ShortTransfers : public verbdata::SystemCalls {
+public:
+    ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override
+    {
+        if (!readInterrupted_) {
+            readInterrupted_ = true;
+            errno = EINTR;
+            return -1;
+        }
+        return SystemCalls::pread(fd, buffer, count < 7 ? count : 7, offset);
+    }
+    ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
+    {
+        if (!writeInterrupted_) {
+            writeInterrupted_ = true;
+            errno = EINTR;
+            return -1;
+        }
+        return SystemCalls::pwrite(fd, buffer, count < 7 ? count : 7, offset);
+    }
+
+private:
+    bool readInterrupted_ = false;
+    bool writeInterrupted_ = false;
+};
+
+TEST_F(VerbFileTest, ShortAndInterruptedTransfersStillMoveWholeRecords)
+{
+    std::map<int, std::u16string> fields;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        fields[i] = i % 2 ? u"活用表" + number(i) : u"hablé" + number(i);
+    const VerbRecord record = recordOf(fields);
+    {
+        VerbFile real;
+        real.open(dir.file("real.dat"), Length);
+        real.write(2, record);
+    }
+    ShortTransfers calls;
+    VerbFile file(calls);
+    file.open(path, Length);
+    file.write(2, record);
+    EXPECT_EQ(readBytes(path), readBytes(dir.file("real.dat")));
+    VerbRecord read;
+    file.read(2, read);
+    EXPECT_EQ(read, record);
+}
+
+} // namespace
