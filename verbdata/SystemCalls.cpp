@@ -15,6 +15,7 @@ ssize_t SystemCalls::pwrite(int fd, const void* buffer, size_t count, off_t offs
     return ::pwrite(fd, buffer, count, offset);
 }
 int SystemCalls::fdatasync(int fd) { return ::fdatasync(fd); }
+int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int SystemCalls::close(int fd) { return ::close(fd); }
 
 SystemCalls& SystemCalls::real()

@@ -16,6 +16,7 @@ public:
     virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
     virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
     virtual int fdatasync(int fd);
+    virtual int ftruncate(int fd, off_t length);
     virtual int close(int fd);
 
     static SystemCalls& real();

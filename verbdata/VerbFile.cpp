@@ -104,21 +104,40 @@ void VerbFile::write(std::int64_t n, const VerbRecord& record)
         std::memcpy(raw.data() + i * FieldCodec::SlotSize, slot.data(), slot.size());
     }
     const std::int64_t offset = (n - 1) * recordLength_;
-    std::size_t done = 0;
     const std::size_t size = static_cast<std::size_t>(recordLength_);
-    while (done < size) {
-        ssize_t w = calls_.pwrite(fd_, raw.data() + done, size - done, static_cast<off_t>(offset + done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(FileError::Operation::Write, errno);
+    // A write that stops part way would leave a torn record, so the old
+    // bytes and length are kept to be put back.
+    const std::int64_t oldLength = length();
+    std::vector<char> old(size);
+    const std::size_t oldSize = readAt(offset, old.data(), size);
+    std::size_t done = 0;
+    if (int error = writeAt(offset, raw.data(), size, done)) {
+        if (done > 0) {
+            std::size_t undone = 0;
+            if (writeAt(offset, old.data(), oldSize, undone) == 0
+                && (oldLength >= offset + recordLength_ || calls_.ftruncate(fd_, static_cast<off_t>(oldLength)) == 0))
+                calls_.fdatasync(fd_);
         }
-        if (w == 0)
-            fail(FileError::Operation::Write, ENOSPC);
-        done += static_cast<std::size_t>(w);
+        fail(FileError::Operation::Write, error);
     }
     if (calls_.fdatasync(fd_) != 0)
         fail(FileError::Operation::Sync, errno);
+}
+
+int VerbFile::writeAt(std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done)
+{
+    while (done < size) {
+        ssize_t w = calls_.pwrite(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (w == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(w);
+    }
+    return 0;
 }
 
 void VerbFile::close()

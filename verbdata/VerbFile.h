@@ -42,6 +42,8 @@ public:
 private:
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber);
     std::size_t readAt(std::int64_t offset, char* buffer, std::size_t size);
+    // Writes until `done` reaches `size`; the errno that stopped it, or 0.
+    int writeAt(std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done);
 
     SystemCalls& calls_;
     std::string fileName_;
