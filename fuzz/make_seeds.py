@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/.
+
+Run from anywhere: python3 fuzz/make_seeds.py. The files are committed;
+run it again only to change the seeds. Python's own codecs make the bytes,
+independently of the codec under test: cp932 for what Windows writes, and
+shift_jis_2004 for the accented letters kept in rows 0x85 and 0x86.
+"""
+import os
+import shutil
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def field(text):
+    """One 20-byte slot: the text's file form, blank-filled."""
+    raw = text.encode("cp932") if all(c not in "áéíóúüñÁÉÍÓÚÜÑ¡¿" for c in text) \
+        else text.encode("shift_jis_2004")
+    assert len(raw) <= 20, text
+    return raw.ljust(20, b" ")
+
+
+def record(texts):
+    texts = list(texts) + [""] * (53 - len(texts))
+    return b"".join(field(t) for t in texts)
+
+
+HABLAR = ["hablar", "hablado", "hablando", "", ""] + [
+    "hablo", "hablas", "habla", "hablamos", "habláis", "hablan",
+    "hablaba", "hablabas", "hablaba", "hablábamos", "hablabais", "hablaban",
+    "hablaré", "hablarás", "hablará", "hablaremos", "hablaréis", "hablarán",
+    "hable", "hables", "hable", "hablemos", "habléis", "hablen",
+    "hablara", "hablaras", "hablara", "habláramos", "hablarais", "hablaran",
+    "hablaría", "hablarías", "hablaría", "hablaríamos", "hablaríais", "hablarían",
+    "hablé", "hablaste", "habló", "hablamos", "hablasteis", "hablaron",
+    "", "habla", "hable", "hablemos", "hablad", "hablen",
+]
+ANADIR = ["añadir", "añadido", "añadiendo", "¿?", "¡!"] + ["añado", "añades"]
+KANJI = ["話す", "話した", "話している", "活用表", "ｶﾂﾖｳ"] + ["直説法現在"] * 48
+
+FIELD_SEEDS = {
+    "ascii": field("hablar"),
+    "accented": field("habláramos"),
+    "inverted_marks": field("¿ñ? ¡Ü!"),
+    "kanji": field("活用表を追加します"),
+    "halfwidth_kana": field("ｶﾂﾖｳﾋｮｳ"),
+    "nec_row": "①②Ⅰ㈱".encode("cp932").ljust(20, b" "),
+    "ibm_row": "纊褜鍈".encode("cp932").ljust(20, b" "),
+    "pair_codes": ("˩˥" * 10).encode("shift_jis_2004"),
+    "zeros": bytes(20),
+    "invalid_bytes": bytes([0x80, 0xA0, 0xFD, 0xFE, 0xFF, 0x85, 0x20, 0x86, 0xFF]).ljust(20, b" "),
+    "lead_at_end": b"abcdefghijklmnopqrs\x88",
+    "short": b"ir",
+    "utf16_accented": "hablé ñ ¿".encode("utf-16-le"),
+    "utf16_kanji": "日本語の活用".encode("utf-16-le"),
+    "utf16_surrogates": "a\U0001F600b".encode("utf-16-le") + b"\x00\xd8" + b"\x00\xdc",
+    "utf16_long": ("x" * 19 + "\U0001F600" + "yz").encode("utf-16-le"),
+}
+
+CYCLE_SEEDS = {
+    "empty": b"",
+    "one_record": record(HABLAR),
+    "two_records": record(HABLAR) + record(ANADIR),
+    "kanji_record": record(KANJI),
+    "zero_record": bytes(1060),
+    "invalid_record": bytes(range(256)) * 4 + bytes(36),
+    "half_record": record(HABLAR)[:530],
+    "one_and_half": record(HABLAR) + record(ANADIR)[:530],
+    "two_and_half": record(HABLAR) * 2 + record(KANJI)[:530],
+    "odd_length": record(ANADIR) + b"\x85",
+}
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, "corpus", target)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+write("field_codec", FIELD_SEEDS)
+write("record_cycle", CYCLE_SEEDS)

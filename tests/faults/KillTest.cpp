@@ -1,0 +1,163 @@
+// Real crashes: the store driver is killed with SIGKILL at random moments,
+// many times over on the same file. After each kill, and once the file has
+// been opened again as the program's next start would, it holds whole
+// records only, every acknowledged store is there, and each record is
+// exactly one store's bytes: the last acknowledged one for its number, or
+// the one that was under way when the kill came.
+//
+// Disabled until stores survive a kill inside pwrite: Linux stops a
+// buffered write at a page boundary when a fatal signal is pending, so a
+// record that straddles one can be left half written (about one run in
+// forty tears a record, more under load). Putting the old bytes back needs
+// them kept on the disk before the write, i.e. a rollback journal.
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ScratchFolder.h"
+#include "StoreSeries.h"
+#include "VerbFile.h"
+
+using namespace faults;
+
+namespace {
+
+constexpr int Kills = 50;
+constexpr long LongestLifeMicroseconds = 25000;
+
+struct DriverRun {
+    std::string output;
+    int status = 0;
+};
+
+// Starts the driver on stores first onwards, lets it live for `life`
+// microseconds while taking its output, kills it, and returns all it said.
+DriverRun runAndKill(const std::string& file, int first, long life)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        std::abort();
+    const std::string firstText = std::to_string(first);
+    const std::string lastText = std::to_string(first + 1000000);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Never outlives the test, whatever happens to it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        execl(STORE_DRIVER, STORE_DRIVER, file.c_str(), firstText.c_str(), lastText.c_str(), nullptr);
+        _exit(127);
+    }
+    close(pipeFds[1]);
+
+    DriverRun run;
+    char buffer[4096];
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += (life % 1000000) * 1000;
+    deadline.tv_sec += life / 1000000 + deadline.tv_nsec / 1000000000;
+    deadline.tv_nsec %= 1000000000;
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+        if (left <= 0)
+            break;
+        timespec wait{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (ppoll(&p, 1, &wait, nullptr) > 0) {
+            ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            run.output.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &run.status, 0);
+    // What it printed before it died is still in the pipe.
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    close(pipeFds[0]);
+    return run;
+}
+
+} // namespace
+
+TEST(KillTest, DISABLED_EveryAcknowledgedStoreSurvivesSigkill)
+{
+    ScratchFolder folder;
+    const std::string file = folder.file("esp_verb.dat");
+    std::mt19937 random(20240615);
+    std::uniform_int_distribution<long> life(0, LongestLifeMicroseconds);
+
+    std::map<std::int64_t, int> inFile; // record number -> store it holds
+    int next = 0;
+    int acknowledged = 0;
+    for (int kill = 0; kill < Kills; ++kill) {
+        const DriverRun run = runAndKill(file, next, life(random));
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
+            << "the driver ended by itself, status " << run.status << ", after: " << run.output;
+
+        // Acknowledgements come in order, one line each.
+        int expected = next;
+        std::size_t at = 0;
+        while (at < run.output.size()) {
+            const std::size_t end = run.output.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << "an acknowledgement cut short: " << run.output.substr(at);
+            ASSERT_EQ(run.output.substr(at, end - at), "acked " + std::to_string(expected));
+            inFile[seriesRecordNumber(expected)] = expected;
+            ++expected;
+            ++acknowledged;
+            at = end + 1;
+        }
+        const int underWay = expected;
+
+        {
+            verbdata::VerbFile reopened;
+            reopened.open(file, SeriesRecordLength);
+            reopened.close();
+        }
+        const std::string bytes = fileBytes(file);
+        ASSERT_EQ(bytes.size() % SeriesRecordLength, 0u) << "after kill " << kill;
+        const std::int64_t records = static_cast<std::int64_t>(bytes.size() / SeriesRecordLength);
+        for (const auto& [number, store] : inFile)
+            ASSERT_LE(number, records) << "store " << store << " is gone after kill " << kill;
+        for (std::int64_t n = 1; n <= records; ++n) {
+            const std::optional<int> store
+                = seriesStoreOf(bytes.substr(static_cast<std::size_t>((n - 1) * SeriesRecordLength), SeriesRecordLength));
+            ASSERT_TRUE(store.has_value()) << "record " << n << " is torn after kill " << kill;
+            ASSERT_EQ(seriesRecordNumber(*store), n) << "record " << n << " is shifted after kill " << kill;
+            const auto known = inFile.find(n);
+            if (*store != underWay) {
+                ASSERT_TRUE(known != inFile.end() && known->second == *store)
+                    << "record " << n << " holds store " << *store << " after kill " << kill;
+            }
+        }
+        // A store that landed unacknowledged is in the file from now on.
+        if (records >= seriesRecordNumber(underWay)
+            && seriesStoreOf(bytes.substr(static_cast<std::size_t>((seriesRecordNumber(underWay) - 1) * SeriesRecordLength),
+                   SeriesRecordLength)) == underWay) {
+            inFile[seriesRecordNumber(underWay)] = underWay;
+            next = underWay + 1;
+        } else {
+            next = underWay;
+        }
+    }
+    RecordProperty("kills", Kills);
+    RecordProperty("acknowledged", acknowledged);
+    std::printf("%d kills survived, %d acknowledged stores kept\n", Kills, acknowledged);
+    EXPECT_GT(acknowledged, 0);
+}
