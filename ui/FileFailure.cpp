@@ -1,7 +1,9 @@
 #include "FileFailure.h"
 
+#include <cerrno>
 #include <optional>
 
+#include "RecordArithmetic.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageBox.h"
 
@@ -9,20 +11,48 @@ namespace ui {
 
 using verbdata::FileError;
 
+namespace {
+
+// The user reads Japanese, and the system's own texts are English unless a
+// Japanese locale happens to be installed: the usual reasons are said here.
+QString reasonText(const FileError& error)
+{
+    if (error.isLocked())
+        return QStringLiteral("別のプログラム（もう一つの Tavorin など）が使用中です");
+    if (error.operation() == FileError::Operation::TooManyRecords)
+        return QStringLiteral("%1 件を超える活用表があります").arg(verbdata::MaxRecords);
+    switch (error.errorNumber()) {
+    case 0: return QString();
+    case EISDIR: return QStringLiteral("同じ名前のフォルダがあります");
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスが許可されていません");
+    case EROFS: return QStringLiteral("読み取り専用の場所にあります");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("フォルダが見つかりません");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空きが足りません");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
+    case EIO: return QStringLiteral("入出力エラーが起きました");
+    default: break;
+    }
+    return QStringLiteral("システムエラー %1 (%2)")
+        .arg(error.errorNumber())
+        .arg(QString::fromLocal8Bit(error.reason().c_str()));
+}
+
+} // namespace
+
 QString failureMessage(const FileError& error)
 {
     const QString name = QString::fromStdString(error.fileName());
-    if (error.isLocked())
-        return QStringLiteral("%1 は別のプログラムが使用中です").arg(name);
     QString what;
     switch (error.operation()) {
-    case FileError::Operation::TooManyRecords:
-        return QStringLiteral("%1 には 32767 件を超える活用表があり、開けません").arg(name);
     case FileError::Operation::Open:
-        what = QStringLiteral("%1 を開けません").arg(name);
-        break;
     case FileError::Operation::Lock:
-        what = QStringLiteral("%1 を使用できません").arg(name);
+    case FileError::Operation::TooManyRecords:
+        what = QStringLiteral("%1 を開けません").arg(name);
         break;
     case FileError::Operation::Length:
         what = QStringLiteral("%1 の大きさを調べられません").arg(name);
@@ -38,9 +68,9 @@ QString failureMessage(const FileError& error)
         what = QStringLiteral("%1 を閉じられません").arg(name);
         break;
     }
-    const std::string reason = error.reason();
-    if (!reason.empty())
-        what += QStringLiteral("\n理由: %1").arg(QString::fromLocal8Bit(reason.c_str()));
+    const QString reason = reasonText(error);
+    if (!reason.isEmpty())
+        what += QStringLiteral("\n理由: %1").arg(reason);
     return what;
 }
 

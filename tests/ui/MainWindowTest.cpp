@@ -1,19 +1,614 @@
 #include "UiFixture.h"
 
+#include <cerrno>
+#include <functional>
+#include <tuple>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ModalAnswerer.h"
 #include "frmCard.h"
 #include "frmTable.h"
+#include "toolkit/Application.h"
+#include "toolkit/Clipboard.h"
+#include "toolkit/CommandButton.h"
+#include "toolkit/Grid.h"
+#include "toolkit/HScrollBar.h"
 #include "toolkit/Label.h"
+#include "toolkit/TextField.h"
+#include "toolkit/Twips.h"
 
 using namespace uitest;
+using toolkit::ChildForm;
 
-TEST_F(UiFixture, EmptyFolderStartsWithANewFirstRecord)
+namespace {
+
+constexpr int RecordBytes = 1060;
+
+const std::vector<Fields> ThreeVerbs = {
+    {{u"amar", u"amado", u"amando"}},
+    {{u"comer", u"comido", u"comiendo"}},
+    {{u"vivir", u"vivido", u"viviendo"}},
+};
+
+QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The system calls, except that one kind fails from the moment it is armed.
+class FailingCalls : public verbdata::SystemCalls {
+public:
+    bool failReads = false;
+    bool failWrites = false;
+
+    ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override
+    {
+        if (failReads) {
+            errno = EIO;
+            return -1;
+        }
+        return SystemCalls::pread(fd, buffer, count, offset);
+    }
+    ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
+    {
+        if (failWrites) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return SystemCalls::pwrite(fd, buffer, count, offset);
+    }
+};
+
+} // namespace
+
+class MainWindow : public UiFixture {
+protected:
+    void startWithThree()
+    {
+        writeRecords(ThreeVerbs);
+        stored = fileBytes();
+        ASSERT_TRUE(start().isEmpty());
+    }
+
+    toolkit::TextField* field(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
+    QString card0() { return field(0)->Text().trimmed(); }
+    QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
+    toolkit::HScrollBar* hsb() { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
+    toolkit::Grid* grid() { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
+    toolkit::CommandButton* button(int i)
+    {
+        return find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_%1").arg(i));
+    }
+    QAction* action(const char* name) { return find<QAction>(QString::fromLatin1(name)); }
+    std::string record(int n) { return fileBytes().substr(static_cast<std::size_t>((n - 1) * RecordBytes), RecordBytes); }
+
+    // Makes the frame the active window, so focus moves as for a user.
+    void activate()
+    {
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+
+    std::string stored;
+};
+
+// ---- Start-up ---------------------------------------------------------------
+
+// Parameters print as their names, so the test list stays readable.
+template <typename Case>
+void printName(const Case& c, std::ostream* os) { *os << c.name; }
+
+struct StartCase {
+    const char* name;
+    bool withRecords;
+    QStringList boxes;
+    int cardState;
+    int listState;
+    int gridRows; // heading, records, new-entry row
+    const char16_t* card0;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { printName(c, os); }
+
+class StartUp : public MainWindow, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, OpensTheFileAndShowsTheFirstRecord)
 {
-    QStringList shown = start({QMessageBox::Ok});
-    EXPECT_EQ(shown, QStringList{QStringLiteral("データがありません。新しく活用表を作ります")});
-    EXPECT_EQ(frame->card().windowState(), toolkit::ChildForm::vbNormal);
-    EXPECT_EQ(frame->table().windowState(), toolkit::ChildForm::vbMinimized);
-    EXPECT_EQ(find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(), QStringLiteral("1"));
-    EXPECT_EQ(modRecord->RecordCount, 1);
+    const StartCase& c = GetParam();
+    if (c.withRecords)
+        writeRecords(ThreeVerbs);
+    const std::string before = fileExists() ? fileBytes() : std::string();
+
+    EXPECT_EQ(start(c.boxes.isEmpty() ? QList<QMessageBox::StandardButton>{} : QList{QMessageBox::Ok}), c.boxes);
+
+    EXPECT_EQ(frame->card().windowState(), c.cardState);
+    EXPECT_EQ(frame->table().windowState(), c.listState);
+    EXPECT_FALSE(frame->card().subWindow()->isHidden());
+    EXPECT_FALSE(frame->table().subWindow()->isHidden());
+    // The card is made first, so the list measures its columns on record 1.
+    const auto windows = frame->area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0], frame->card().subWindow());
+    EXPECT_EQ(label(), QStringLiteral("1"));
+    EXPECT_EQ(hsb()->Value(), 1);
+    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(card0(), q(c.card0));
+    EXPECT_EQ(grid()->Rows(), c.gridRows);
+    EXPECT_EQ(grid()->TextMatrix(c.gridRows - 2, 0).trimmed(), c.withRecords ? QStringLiteral("3") : QString());
+    EXPECT_EQ(grid()->TextMatrix(c.gridRows - 1, 1), QStringLiteral("[新規登録]"));
     EXPECT_TRUE(fileExists());
-    EXPECT_EQ(fileBytes().size(), 0u);
+    EXPECT_EQ(fileBytes(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folder, StartUp,
+    ::testing::Values(
+        StartCase{"Empty", false, {QStringLiteral("データがありません。新しく活用表を作ります")}, ChildForm::vbNormal,
+            ChildForm::vbMinimized, 3, u""},
+        StartCase{"ThreeRecords", true, {}, ChildForm::vbMinimized, ChildForm::vbNormal, 5, u"amar"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, BarAndMenusCarryTheirCaptionsAccessKeysAndShortcuts)
+{
+    ASSERT_TRUE(start({QMessageBox::Ok}).size() == 1);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tavorin\u3000Ver.1.0.0"));
+    struct Bar {
+        QString caption;
+        int left;
+        int width;
+    };
+    const Bar bar[] = {{QStringLiteral("活用形一覧"), 0, 1335}, {QStringLiteral("活用形表示"), 1320, 1455},
+        {QStringLiteral("活用形登録"), 2760, 1455}, {QStringLiteral("終了"), 4200, 1335}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(button(i)->text(), bar[i].caption);
+        EXPECT_EQ(button(i)->geometry(), toolkit::twipsRect(bar[i].left, 0, bar[i].width, 420)) << i;
+    }
+
+    struct Item {
+        const char* menu;
+        QString menuText;
+        const char* item;
+        QString itemText;
+        QKeySequence shortcut;
+    };
+    const Item items[] = {
+        {"mnuF", QStringLiteral("ファイル(&F)"), "mnuFX", QStringLiteral("終了(&X)"), {}},
+        {"mnuE", QStringLiteral("編集(&E)"), "mnuET", QStringLiteral("切り取り(&T)"), QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"mnuE", QStringLiteral("編集(&E)"), "mnuEC", QStringLiteral("コピー(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"mnuE", QStringLiteral("編集(&E)"), "mnuEP", QStringLiteral("貼り付け(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"mnuEI", QStringLiteral("挿入(&I)"), "mnuIC", QStringLiteral("活用形登録(&C)"), {}},
+        {"mnuV", QStringLiteral("表示(&V)"), "mnuVT", QStringLiteral("活用形一覧(&T)"), {}},
+        {"mnuV", QStringLiteral("表示(&V)"), "mnuVC", QStringLiteral("活用形表示(&C)"), {}},
+    };
+    for (const Item& it : items) {
+        auto* menu = find<QMenu>(QString::fromLatin1(it.menu));
+        QAction* item = action(it.item);
+        ASSERT_TRUE(menu && item);
+        EXPECT_EQ(menu->title(), it.menuText);
+        EXPECT_TRUE(menu->actions().contains(item)) << it.item;
+        EXPECT_EQ(item->text(), it.itemText);
+        EXPECT_EQ(item->shortcut(), it.shortcut) << it.item;
+    }
+}
+
+// ---- The buttons and their menu twins -----------------------------------------
+
+struct ButtonCase {
+    int index;
+    const char* menuItem;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.index << '/' << c.menuItem; }
+
+class Buttons : public MainWindow, public ::testing::WithParamInterface<std::tuple<ButtonCase, bool>> {};
+
+TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
+{
+    const auto [c, byMenu] = GetParam();
+    startWithThree();
+    // Start from the states the button changes, with an edit not stored.
+    frame->table().setWindowState(ChildForm::vbMinimized);
+    field(0)->setText(QStringLiteral("editado"));
+
+    if (byMenu)
+        action(c.menuItem)->trigger();
+    else
+        QTest::mouseClick(button(c.index), Qt::LeftButton);
+
+    const std::string editedFirst = record(1);
+    switch (c.index) {
+    case 0: // the list comes up; the card is neither stored nor reloaded
+        EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
+        EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+        EXPECT_EQ(card0(), QStringLiteral("editado"));
+        EXPECT_EQ(fileBytes(), stored);
+        break;
+    case 1: // the card comes up with the record as the file has it
+        EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+        EXPECT_EQ(card0(), QStringLiteral("amar"));
+        EXPECT_EQ(fileBytes(), stored);
+        break;
+    case 2: // the edit is stored, then a new blank record 4 is current
+        EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+        EXPECT_EQ(fileBytes().size(), stored.size());
+        EXPECT_EQ(editedFirst.substr(0, 20), "editado             ");
+        EXPECT_EQ(grid()->TextMatrix(1, 1), q(padded(u"editado")));
+        EXPECT_EQ(modRecord->RecordCount, 4);
+        EXPECT_EQ(modRecord->CurrentRecord, 4);
+        EXPECT_EQ(label(), QStringLiteral("4"));
+        EXPECT_EQ(hsb()->Max(), 4);
+        EXPECT_EQ(hsb()->Value(), 4);
+        EXPECT_EQ(grid()->Rows(), 6);
+        EXPECT_EQ(card0(), QString());
+        break;
+    case 3: // stored, file closed, program ended
+        EXPECT_EQ(editedFirst.substr(0, 20), "editado             ");
+        EXPECT_EQ(fileBytes().substr(RecordBytes), stored.substr(RecordBytes));
+        EXPECT_TRUE(toolkit::hasEnded());
+        EXPECT_FALSE(modRecord->DataFile.isOpen());
+        break;
+    }
+    EXPECT_EQ(toolkit::hasEnded(), c.index == 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Buttons,
+    ::testing::Combine(::testing::Values(ButtonCase{0, "mnuVT"}, ButtonCase{1, "mnuVC"}, ButtonCase{2, "mnuIC"},
+                           ButtonCase{3, "mnuFX"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        const ButtonCase& c = std::get<0>(info.param);
+        return std::get<1>(info.param) ? std::string(c.menuItem) : "cmdSelectForm_" + std::to_string(c.index);
+    });
+
+TEST_F(MainWindow, RegisteringTwiceStoresTheBlankNewRecord)
+{
+    startWithThree();
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    QTest::mouseClick(button(2), Qt::LeftButton);
+
+    ASSERT_EQ(fileBytes().size(), 4u * RecordBytes);
+    EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), stored);
+    EXPECT_EQ(record(4), std::string(RecordBytes, ' '));
+    EXPECT_EQ(grid()->TextMatrix(4, 0), QStringLiteral(" 4"));
+    for (int col = 1; col <= 5; ++col)
+        EXPECT_EQ(grid()->TextMatrix(4, col), QString(20, u' ')) << col;
+    EXPECT_EQ(modRecord->RecordCount, 5);
+    EXPECT_EQ(label(), QStringLiteral("5"));
+    EXPECT_EQ(grid()->Rows(), 7);
+}
+
+// ---- Close request against 終了 ----------------------------------------------
+
+TEST_F(MainWindow, CloseRequestEndsWithoutStoring)
+{
+    startWithThree();
+    field(0)->setText(QStringLiteral("editado"));
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_FALSE(modRecord->DataFile.isOpen());
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+TEST_F(MainWindow, CloseAfterAFirstStartLeavesTheFileEmpty)
+{
+    start({QMessageBox::Ok});
+    field(0)->setText(QStringLiteral("nuevo"));
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_TRUE(fileExists());
+    EXPECT_EQ(fileBytes(), std::string());
+}
+
+// ---- The record indicator -----------------------------------------------------
+
+struct MoveCase {
+    const char* name;
+    std::function<void(toolkit::HScrollBar*)> move;
+    int record;
+    const char16_t* card0;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { printName(c, os); }
+
+class Indicator : public MainWindow, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(Indicator, LoadsTheRecordWithoutStoring)
+{
+    const MoveCase& c = GetParam();
+    startWithThree();
+    frame->card().setWindowState(ChildForm::vbNormal);
+    field(0)->setText(QStringLiteral("editado"));
+
+    c.move(hsb());
+
+    EXPECT_EQ(hsb()->Value(), c.record);
+    EXPECT_EQ(label(), QString::number(c.record));
+    EXPECT_EQ(modRecord->CurrentRecord, c.record);
+    EXPECT_EQ(card0(), q(c.card0));
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, Indicator,
+    ::testing::Values(
+        MoveCase{"ProgramSetsANewValue", [](toolkit::HScrollBar* bar) { bar->setValue(2); }, 2, u"comer"},
+        // The same value is no change: a reverted or edited card stays as it is.
+        MoveCase{"ProgramSetsTheSameValue", [](toolkit::HScrollBar* bar) { bar->setValue(1); }, 1, u"editado"},
+        MoveCase{"RightArrow",
+            [](toolkit::HScrollBar* bar) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
+            },
+            2, u"comer"},
+        MoveCase{"Trough",
+            [](toolkit::HScrollBar* bar) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+            },
+            2, u"comer"},
+        MoveCase{"ThumbDrag",
+            [](toolkit::HScrollBar* bar) {
+                bar->setSliderDown(true);
+                bar->setSliderPosition(3);
+                bar->setSliderDown(false);
+            },
+            3, u"vivir"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, DraggingShowsEachRecordUnderTheThumb)
+{
+    startWithThree();
+    hsb()->setSliderDown(true);
+    for (int position : {3, 2}) {
+        hsb()->setSliderPosition(position);
+        EXPECT_EQ(label(), QString::number(position));
+        EXPECT_EQ(modRecord->CurrentRecord, position);
+        EXPECT_EQ(card0(), position == 3 ? QStringLiteral("vivir") : QStringLiteral("comer"));
+    }
+    hsb()->setSliderDown(false);
+    EXPECT_EQ(hsb()->Value(), 2);
+    EXPECT_EQ(card0(), QStringLiteral("comer"));
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+TEST_F(MainWindow, AddingARecordReentersTheIndicatorOnce)
+{
+    startWithThree();
+    // What the indicator's handling left behind, seen right after it ran.
+    QList<int> currentSeen;
+    QStringList labelSeen;
+    QObject::connect(hsb(), &toolkit::HScrollBar::Change, frame.get(), [&] {
+        currentSeen.append(modRecord->CurrentRecord);
+        labelSeen.append(label());
+    });
+
+    QTest::mouseClick(button(2), Qt::LeftButton);
+
+    EXPECT_EQ(currentSeen, QList<int>{4});
+    EXPECT_EQ(labelSeen, QStringList{QStringLiteral("4")});
+    // The read of the unwritten record 4 is blanked afterwards.
+    EXPECT_EQ(card0(), QString());
+    EXPECT_EQ(modRecord->SavedRecord.field(0), padded(u""));
+    EXPECT_EQ(fileBytes().size(), stored.size());
+}
+
+// ---- Edit commands -------------------------------------------------------------
+
+struct EditCase {
+    const char* menuItem;
+    Qt::Key key;
+    QString clipboardAfter;
+    QString fieldAfter;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.menuItem; }
+
+class EditCommands : public MainWindow, public ::testing::WithParamInterface<std::tuple<EditCase, bool>> {};
+
+TEST_P(EditCommands, ActOnTheSelectionOfTheFocusedField)
+{
+    const auto [c, byKey] = GetParam();
+    startWithThree();
+    activate();
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    frame->card().Show();
+    field(0)->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field(0)->hasFocus(); }));
+    field(0)->setSelection(1, 2); // "ma" of "amar"
+    toolkit::Clipboard::SetText(QStringLiteral("XY"));
+
+    if (byKey)
+        QTest::keyClick(field(0), c.key, Qt::ControlModifier);
+    else
+        action(c.menuItem)->trigger();
+
+    EXPECT_EQ(toolkit::Clipboard::GetText(), c.clipboardAfter);
+    EXPECT_EQ(field(0)->Text(), c.fieldAfter);
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, EditCommands,
+    ::testing::Combine(::testing::Values(EditCase{"mnuET", Qt::Key_X, QStringLiteral("ma"), QStringLiteral("ar")},
+                           EditCase{"mnuEC", Qt::Key_C, QStringLiteral("ma"), QStringLiteral("amar")},
+                           EditCase{"mnuEP", Qt::Key_V, QStringLiteral("XY"), QStringLiteral("aXYr")}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).menuItem) + (std::get<1>(info.param) ? "_Key" : "_Menu");
+    });
+
+TEST_F(MainWindow, EditCommandsDoNothingOnTheGrid)
+{
+    startWithThree();
+    activate();
+    frame->table().Show();
+    grid()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid()->hasFocus(); }));
+    grid()->setRow(1);
+    grid()->setCol(1);
+    const QString cell = grid()->TextMatrix(1, 1);
+    const QString fieldText = field(0)->Text();
+
+    for (const char* item : {"mnuET", "mnuEC", "mnuEP"}) {
+        toolkit::Clipboard::SetText(QStringLiteral("keep"));
+        action(item)->trigger();
+        EXPECT_EQ(toolkit::Clipboard::GetText(), QStringLiteral("keep")) << item;
+    }
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_C, Qt::Key_V}) {
+        toolkit::Clipboard::SetText(QStringLiteral("keep"));
+        QTest::keyClick(grid(), key, Qt::ControlModifier);
+        EXPECT_EQ(toolkit::Clipboard::GetText(), QStringLiteral("keep")) << key;
+    }
+    EXPECT_EQ(grid()->TextMatrix(1, 1), cell);
+    EXPECT_EQ(field(0)->Text(), fieldText);
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+// ---- File failures ------------------------------------------------------------
+
+namespace {
+
+struct FileState {
+    bool exists = false;
+    mode_t mode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileState of(const std::string& path)
+    {
+        FileState s;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            s.exists = true;
+            s.mode = st.st_mode;
+            s.size = st.st_size;
+            s.modified = st.st_mtim;
+        }
+        return s;
+    }
+    bool operator==(const FileState& o) const
+    {
+        return exists == o.exists && mode == o.mode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+} // namespace
+
+enum class StartFailure { Locked, TooManyRecords, IsFolder };
+
+struct FailureCase {
+    const char* name;
+    StartFailure failure;
+    QString reason;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { printName(c, os); }
+
+class FailureAtStart : public MainWindow, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureAtStart, IsToldOnceAndEndsWithoutTouchingTheFile)
+{
+    const FailureCase& c = GetParam();
+    const std::string path = dir + "/esp_verb.dat";
+    verbdata::VerbFile otherCopy;
+    switch (c.failure) {
+    case StartFailure::Locked:
+        writeRecords(ThreeVerbs);
+        otherCopy.open(path, RecordBytes);
+        break;
+    case StartFailure::TooManyRecords:
+        writeBytes("");
+        ASSERT_EQ(::truncate(path.c_str(), off_t{32768} * RecordBytes), 0);
+        break;
+    case StartFailure::IsFolder:
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        break;
+    }
+    const FileState before = FileState::of(path);
+
+    modRecord = std::make_unique<editing::ModRecord>();
+    frame = std::make_unique<ui::mdiMain>(*modRecord);
+    frame->show();
+    guitest::ModalAnswerer answerer({QMessageBox::Ok});
+    frame->Load();
+    answerer.verify();
+
+    ASSERT_EQ(answerer.count(), 1);
+    const auto& box = answerer.seen().first();
+    EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("esp_verb.dat"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_EQ(frame->area()->subWindowList().size(), 0); // neither child was made
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(FileState::of(path) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FailureAtStart,
+    ::testing::Values(FailureCase{"Locked", StartFailure::Locked, QStringLiteral("使用中")},
+        FailureCase{"TooManyRecords", StartFailure::TooManyRecords, QStringLiteral("32767")},
+        FailureCase{"IsFolder", StartFailure::IsFolder, QStringLiteral("フォルダ")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, ExactlyTheMostRecordsStillStarts)
+{
+    writeBytes("");
+    ASSERT_EQ(::truncate((dir + "/esp_verb.dat").c_str(), off_t{32767} * RecordBytes), 0);
+    EXPECT_TRUE(start().isEmpty());
+    EXPECT_FALSE(toolkit::hasEnded());
+    EXPECT_EQ(modRecord->RecordCount, 32767);
+    EXPECT_EQ(hsb()->Max(), 32767);
+    EXPECT_EQ(grid()->Rows(), 32767 + 2);
+}
+
+struct LaterCase {
+    const char* name;
+    bool failWrites;
+    std::function<void(MainWindow&)> act;
+    QString what;
+};
+
+void PrintTo(const LaterCase& c, std::ostream* os) { printName(c, os); }
+
+class LaterFailure : public MainWindow, public ::testing::WithParamInterface<LaterCase> {
+public:
+    // Outlives the frame, which the base tears down.
+    FailingCalls calls;
+
+    void press(int i) { QTest::mouseClick(button(i), Qt::LeftButton); }
+    void moveTo(int record) { hsb()->setValue(record); }
+};
+
+TEST_P(LaterFailure, IsToldOnceAndEnds)
+{
+    const LaterCase& c = GetParam();
+    writeRecords(ThreeVerbs);
+    stored = fileBytes();
+    ASSERT_TRUE(start({}, calls).isEmpty());
+    field(0)->setText(QStringLiteral("editado"));
+    (c.failWrites ? calls.failWrites : calls.failReads) = true;
+
+    guitest::ModalAnswerer answerer({QMessageBox::Ok});
+    c.act(*this);
+    answerer.verify();
+
+    ASSERT_EQ(answerer.count(), 1);
+    const auto& box = answerer.seen().first();
+    EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
+    EXPECT_TRUE(box.text.contains(QStringLiteral("esp_verb.dat"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(c.what)) << box.text.toStdString();
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, LaterFailure,
+    ::testing::Values(
+        LaterCase{"WriteOnExit", true, [](MainWindow& t) { static_cast<LaterFailure&>(t).press(3); },
+            QStringLiteral("書き込めません")},
+        LaterCase{"WriteOnRegister", true, [](MainWindow& t) { static_cast<LaterFailure&>(t).press(2); },
+            QStringLiteral("書き込めません")},
+        LaterCase{"ReadOnIndicator", false, [](MainWindow& t) { static_cast<LaterFailure&>(t).moveTo(2); },
+            QStringLiteral("読み込めません")}),
+    [](const auto& info) { return std::string(info.param.name); });
