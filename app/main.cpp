@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
+#include "FileFailure.h"
 #include "ModRecord.h"
 #include "mdiMain.h"
 
@@ -18,7 +19,6 @@ int main(int argc, char* argv[])
     ui::mdiMain frame(modRecord);
     frame.show();
     frame.Load();
-    if (toolkit::hasEnded())
-        return 0;
-    return app.exec();
+    const int status = app.exec();
+    return ui::failureReported() ? 1 : status;
 }

@@ -74,8 +74,15 @@ QString failureMessage(const FileError& error)
     return what;
 }
 
+namespace {
+bool failed = false;
+}
+
+bool failureReported() { return failed; }
+
 void reportFailureAndEnd(const FileError& error)
 {
+    failed = true;
     toolkit::MsgBox(failureMessage(error) + QStringLiteral("\nプログラムを終了します。"));
     toolkit::End();
 }

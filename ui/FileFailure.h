@@ -21,4 +21,7 @@ void runHandler(const std::function<void()>& handler);
 // Shows the failure and ends the program.
 void reportFailureAndEnd(const verbdata::FileError& error);
 
+// Whether the program ended on a file failure (its exit status tells so).
+bool failureReported();
+
 } // namespace ui

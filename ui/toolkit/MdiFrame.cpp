@@ -77,11 +77,26 @@ void MdiFrame::setBackColor(quint32 value)
 
 void MdiFrame::setTwipsGeometry(int left, int top, int width, int height)
 {
-    const QRect outer = twipsRect(left, top, width, height);
+    m_outer = twipsRect(left, top, width, height);
     // Frame margins are known only once the window system decorates the window.
     const QSize margins = frameGeometry().size() - geometry().size();
-    move(outer.topLeft());
-    resize(outer.size() - margins);
+    m_outerFitted = margins.width() > 0 || margins.height() > 0;
+    move(m_outer.topLeft());
+    resize(m_outer.size() - margins);
+}
+
+bool MdiFrame::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (!m_outerFitted && m_outer.isValid()
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QSize margins = frameGeometry().size() - geometry().size();
+        if (margins.width() > 0 || margins.height() > 0) {
+            m_outerFitted = true;
+            resize(m_outer.size() - margins);
+        }
+    }
+    return handled;
 }
 
 QWidget* MdiFrame::addDockedBar(Qt::Edge edge, int heightTwips, QWidget* bar)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QtGlobal>
 
 class QMdiArea;
@@ -42,6 +43,7 @@ protected:
     virtual void Form_QueryUnload(bool& cancel) { Q_UNUSED(cancel); }
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QSize clientSize() const;
@@ -50,6 +52,10 @@ private:
     QVBoxLayout* m_layout;
     int m_topBars = 0;
     bool m_loaded = false;
+    // The outer place asked for; applied again once the window system has
+    // put its frame around the window, whose size is unknown before.
+    QRect m_outer;
+    bool m_outerFitted = false;
 };
 
 } // namespace toolkit
