@@ -15,19 +15,32 @@ bool FieldLimitValidator::fits(const QString& text)
 
 QValidator::State FieldLimitValidator::validate(QString& input, int& pos) const
 {
-    while (!fits(input)) {
+    if (fits(input)) {
+        m_accepted = input;
+        return Acceptable;
+    }
+    QString kept = input;
+    int caret = pos;
+    while (!fits(kept)) {
         // Drop the character just before the caret (the end of what was
         // inserted); with the caret at the start, drop the last one.
-        int at = pos > 0 ? pos - 1 : static_cast<int>(input.size()) - 1;
+        int at = caret > 0 ? caret - 1 : static_cast<int>(kept.size()) - 1;
         int count = 1;
-        if (at > 0 && input.at(at).isLowSurrogate() && input.at(at - 1).isHighSurrogate()) {
+        if (at > 0 && kept.at(at).isLowSurrogate() && kept.at(at - 1).isHighSurrogate()) {
             --at;
             count = 2;
         }
-        input.remove(at, count);
-        if (pos > at)
-            pos = at;
+        kept.remove(at, count);
+        if (caret > at)
+            caret = at;
     }
+    // Nothing of the edit is left: refusing it lets the line edit undo just
+    // this edit, which a changed text would not (it starts a new history).
+    if (kept == m_accepted)
+        return Invalid;
+    input = kept;
+    pos = caret;
+    m_accepted = kept;
     return Acceptable;
 }
 
