@@ -1,0 +1,68 @@
+#pragma once
+
+// A private X server (Xvfb) for one test, a connection to it, and the few
+// things the test does on it: find a program's windows, read their titles,
+// grab the screen, click, press keys and ask a window to close.
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace xvfb {
+
+// Polls pred until it holds or timeoutMs has passed; true when it held.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Empty when the server is up; otherwise what went wrong.
+    const QString& error() const { return error_; }
+    // ":N", for the DISPLAY of the programs started on this server.
+    const QString& displayName() const { return displayName_; }
+
+    // Mapped top-level windows that the process pid owns (_NET_WM_PID).
+    std::vector<unsigned long> windowsOf(qint64 pid);
+    // The window that another window is transient for (a dialog's owner), if any.
+    std::optional<unsigned long> transientFor(unsigned long window);
+    // A text property in UTF-8, e.g. "_NET_WM_NAME" or "WM_NAME".
+    QByteArray property(unsigned long window, const char* name);
+    // The window's rectangle on the screen.
+    QRect geometry(unsigned long window);
+
+    // What the screen shows inside rect.
+    QImage grab(const QRect& rect);
+    // Grabs until two grabs in a row are the same and accept() holds for it;
+    // a null image when that does not happen within timeoutMs.
+    QImage settledGrab(const QRect& rect, const std::function<bool(const QImage&)>& accept,
+        int timeoutMs, QImage* last = nullptr);
+
+    // A left click at (x, y) inside the window, through the XTEST extension.
+    bool click(unsigned long window, int x, int y);
+    // Gives the window the keyboard focus and presses the key (an X keysym name).
+    bool pressKey(unsigned long window, const char* key);
+    // The window manager's close request: WM_DELETE_WINDOW in WM_PROTOCOLS.
+    void requestClose(unsigned long window);
+
+private:
+    bool xdotool(const QStringList& arguments);
+
+    QProcess server_;
+    QString displayName_;
+    QString error_;
+    Display* display_ = nullptr;
+};
+
+} // namespace xvfb
