@@ -27,6 +27,9 @@ MdiFrame::MdiFrame(QWidget* parent)
     m_area = new QMdiArea(client);
     m_area->setObjectName(QStringLiteral("mdiArea"));
     m_area->setFrameShape(QFrame::NoFrame);
+    // A child larger than the frame stays reachable.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_layout->addWidget(m_area, 1);
     setCentralWidget(client);
 }
