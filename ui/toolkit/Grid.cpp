@@ -28,6 +28,9 @@ Grid::Grid(int cols, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // Cells hold fixed-width texts whose filling blanks would otherwise be
+    // shown as an ellipsis.
+    setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
@@ -49,6 +52,15 @@ Grid::Grid(int cols, QWidget* parent)
     side->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     side->setFixedWidth(DefaultColWidthPx);
     updateRowHeight();
+
+    // The headings keep the system's heading colour, also where no section
+    // is drawn, whatever colour the form around the grid has.
+    for (QHeaderView* header : {top, side}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::Window, QPalette().color(QPalette::Button));
+        header->setPalette(palette);
+        header->setAutoFillBackground(true);
+    }
 
     m_corner = findChild<QAbstractButton*>();
     if (m_corner)
@@ -162,6 +174,9 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
         QStylePainter painter(m_corner);
         QStyleOptionHeader option;
         option.initFrom(m_corner);
+        // The corner button is disabled so it selects nothing; its heading
+        // must not look disabled.
+        option.palette.setCurrentColorGroup(QPalette::Active);
         option.state |= QStyle::State_Enabled | QStyle::State_Raised;
         option.rect = m_corner->rect();
         option.position = QStyleOptionHeader::OnlyOneSection;
