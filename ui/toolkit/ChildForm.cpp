@@ -58,10 +58,22 @@ void ChildForm::Load()
 void ChildForm::setWindowState(int state)
 {
     Load();
-    if (state == vbMinimized)
+    if (state == vbMinimized) {
         m_window->showMinimized();
-    else
+        // A minimised window gives way: the user goes on in the window that
+        // is still open, as on a desktop.
+        QMdiArea* area = m_frame->area();
+        if (area->activeSubWindow() == m_window) {
+            const QList<QMdiSubWindow*> stacked = area->subWindowList(QMdiArea::StackingOrder);
+            for (auto it = stacked.crbegin(); it != stacked.crend(); ++it)
+                if (*it != m_window && (*it)->isVisible() && !(*it)->isMinimized()) {
+                    area->setActiveSubWindow(*it);
+                    break;
+                }
+        }
+    } else {
         m_window->showNormal();
+    }
 }
 
 int ChildForm::windowState() const
