@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "toolkit/Application.h"
 #include "toolkit/Colors.h"
 #include "FieldCodec.h"
 #include "FileFailure.h"
@@ -143,6 +147,7 @@ void frmTable::grdTable_KeyPress(int keyAscii)
 void frmTable::openCurrentRow()
 {
     runHandler([this] {
+        const bool listWasCurrent = main.area()->currentSubWindow() == subWindow();
         const int r = grdTable->Row();
         if (modRecord.isBeyondStored(r)) {
             if (MsgBox(QStringLiteral("新しく活用形を追加します"), YesNo) != vbYes)
@@ -156,6 +161,13 @@ void frmTable::openCurrentRow()
         main.card().setWindowState(ChildForm::vbNormal);
         main.lblRecordNumber->setCaption(QString::number(modRecord.CurrentRecord));
         main.hsbRecordNumber->setValue(modRecord.CurrentRecord);
+        // Restoring the card activates it, which would take the focus into
+        // it. The list keeps the focus, so Enter opens the next row at once,
+        // and the card stays in front of it to be seen.
+        if (listWasCurrent && !hasEnded()) {
+            main.area()->setActiveSubWindow(subWindow());
+            main.card().subWindow()->raise();
+        }
     });
 }
 

@@ -1,0 +1,498 @@
+// The conjugation list: built from the file, kept up to date by stores and
+// additions, and opening records on the card.
+#include "UiFixture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+
+#include "FieldCodec.h"
+#include "frmCard.h"
+#include "frmTable.h"
+#include "toolkit/Clipboard.h"
+#include "toolkit/CommandButton.h"
+#include "toolkit/Grid.h"
+#include "toolkit/HScrollBar.h"
+#include "toolkit/Label.h"
+#include "toolkit/TextField.h"
+#include "toolkit/Twips.h"
+
+using namespace uitest;
+using toolkit::ChildForm;
+using toolkit::Grid;
+
+namespace {
+
+QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+QString cellOf(std::u16string_view value) { return q(padded(value)); }
+
+// Full-width text measures twice as wide as the same count of ASCII letters.
+const std::u16string LongKanji = u"活用形活用形活用形活用形";
+
+} // namespace
+
+class ListTest : public UiFixture {
+protected:
+    // Three stored verbs, all five list fields set.
+    void startWithThree()
+    {
+        writeRecords({
+            {{u"hablar", u"hablado", u"hablando", u"x1", u"y1", u"hablo"}},
+            {{u"comer", u"comido", u"comiendo", u"x2", u"y2", u"como"}},
+            {{u"vivir", u"vivido", u"viviendo", u"x3", u"y3", u"vivo"}},
+        });
+        EXPECT_TRUE(start().isEmpty());
+        // Focus only lands where it would for a user in an active window.
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+
+    Grid* grid() { return find<Grid>(QStringLiteral("grdTable")); }
+    toolkit::TextField* verbo(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
+    toolkit::CommandButton* button(const QString& name) { return find<toolkit::CommandButton>(name); }
+    QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
+    toolkit::HScrollBar* scrollBar() { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
+
+    QStringList row(int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < grid()->Cols(); ++c)
+            cells.append(grid()->TextMatrix(r, c));
+        return cells;
+    }
+    QStringList storedRow(int n, const std::vector<std::u16string>& fields)
+    {
+        QStringList cells{QStringLiteral(" %1").arg(n)};
+        for (int f = 0; f < 5; ++f)
+            cells.append(cellOf(f < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(f)] : u""));
+        return cells;
+    }
+    QStringList emptyRow() { return QStringList(6, QString()); }
+    QStringList newEntryRow() { return {QString(), QStringLiteral("[新規登録]"), {}, {}, {}, {}}; }
+
+    QPoint cellCenter(int r, int c)
+    {
+        const QModelIndex index = grid()->model()->index(r - 1, c - 1);
+        grid()->scrollTo(index);
+        return grid()->visualRect(index).center();
+    }
+    // As the mouse does it: the first click, then the second as a double-click.
+    void doubleClick(int r, int c = 1)
+    {
+        const QPoint at = cellCenter(r, c);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid()->viewport(), Qt::LeftButton, {}, at);
+    }
+    void clickThenEnter(int r, int c = 1)
+    {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cellCenter(r, c));
+        QTest::keyClick(grid(), Qt::Key_Return);
+    }
+
+    // Pixels the grid gives a column measured as `twips`.
+    static int px(int twips) { return toolkit::twipsToPixels(twips); }
+
+    // The card shows each value without its filling blanks.
+    QString shown(int i) { return verbo(i)->Text().trimmed(); }
+
+    bool focusInCard()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && frame->card().isAncestorOf(focused);
+    }
+
+    void restart()
+    {
+        frame.reset();
+        modRecord.reset();
+        EXPECT_TRUE(start().isEmpty());
+    }
+};
+
+TEST_F(ListTest, WindowIsPlacedAtTheTopLeftOverThreeQuartersOfTheFrame)
+{
+    startWithThree();
+    ui::frmTable& table = frame->table();
+    QMdiSubWindow* window = table.subWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("活用一覧表"));
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::MSWindowsFixedSizeDialogHint);
+    EXPECT_EQ(table.palette().color(table.backgroundRole()), QColor(0x80, 0xFF, 0x80));
+    EXPECT_EQ(grid()->palette().color(grid()->viewport()->backgroundRole()), QColor(Qt::white));
+    EXPECT_EQ(table.font().family(), QStringLiteral(u"ＭＳ 明朝"));
+    EXPECT_EQ(grid()->font().family(), QStringLiteral(u"ＭＳ 明朝"));
+    EXPECT_EQ(table.font().pointSizeF(), 9.0);
+
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->width(), px(frame->ScaleWidth()));
+    EXPECT_EQ(window->height(), px(frame->ScaleHeight() * 3 / 4));
+    EXPECT_EQ(table.windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(grid()->geometry(), table.rect());
+}
+
+TEST_F(ListTest, StartShowsHeadingsOneRowPerRecordAndTheNewEntryRow)
+{
+    startWithThree();
+    EXPECT_EQ(grid()->Cols(), 6);
+    EXPECT_EQ(grid()->Rows(), 5);
+    EXPECT_EQ(row(0), (QStringList{QStringLiteral("番号"), QStringLiteral("動詞（不定形）"), QStringLiteral("過去分詞"),
+                          QStringLiteral("現在分詞"), QString(), QString()}));
+    EXPECT_EQ(row(1), storedRow(1, {u"hablar", u"hablado", u"hablando", u"x1", u"y1"}));
+    EXPECT_EQ(row(2), storedRow(2, {u"comer", u"comido", u"comiendo", u"x2", u"y2"}));
+    EXPECT_EQ(row(3), storedRow(3, {u"vivir", u"vivido", u"viviendo", u"x3", u"y3"}));
+    EXPECT_EQ(row(4), newEntryRow());
+    // The headings are the grid's own heading row and column, as shown.
+    EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("動詞（不定形）"));
+    EXPECT_EQ(grid()->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral(" 3"));
+
+    // The list read every record through the working record; the card
+    // still shows record 1, read when it was created.
+    EXPECT_EQ(modRecord->WorkRecord.field(0), padded(u"vivir"));
+    EXPECT_EQ(modRecord->WorkRecord.field(5), padded(u"vivo"));
+    EXPECT_EQ(shown(0), QStringLiteral("hablar"));
+    EXPECT_EQ(modRecord->SavedRecord.field(0), padded(u"hablar"));
+    EXPECT_EQ(modRecord->RecordCount, 3);
+}
+
+TEST_F(ListTest, ColumnWidthsComeFromRecordOneAlone)
+{
+    // Record 2 measures wider in every field; only record 1 counts.
+    writeRecords({
+        {{u"ir", u"ido", u"yendo", u"", u"z"}},
+        {{LongKanji, LongKanji, LongKanji, LongKanji, LongKanji}},
+    });
+    start();
+    ui::frmTable& table = frame->table();
+    const std::u16string first[5] = {u"ir", u"ido", u"yendo", u"", u"z"};
+    QHeaderView* header = grid()->horizontalHeader();
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        const int expected = px(table.TextWidth(cellOf(first[k - 1])));
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(header->sectionSize(k - 1), expected);
+        EXPECT_NE(px(table.TextWidth(q(modRecord->WorkRecord.field(k - 1)))), expected)
+            << "record 2 must measure differently for this check to mean anything";
+    }
+}
+
+TEST_F(ListTest, EmptyFileGivesColumnsOfTwentyBlanksAndANewRecordRow)
+{
+    EXPECT_EQ(start({QMessageBox::Ok}), QStringList{QStringLiteral("データがありません。新しく活用表を作ります")});
+    const int blanks = px(frame->table().TextWidth(QString(20, QLatin1Char(' '))));
+    ASSERT_GT(blanks, 0);
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(grid()->horizontalHeader()->sectionSize(k - 1), blanks) << k;
+    EXPECT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(row(1), emptyRow());
+    EXPECT_EQ(row(2), newEntryRow());
+}
+
+// A file that needs several reading blocks, ends in a partial record, and has
+// a zero-filled gap left by a record added and never stored.
+TEST_F(ListTest, LargeFileFillsEveryRowInOrder)
+{
+    constexpr int Whole = 32766;
+    std::string bytes(static_cast<std::size_t>(Whole) * 1060 + 600, ' ');
+    for (int n = 1; n <= Whole; ++n) {
+        char* record = bytes.data() + static_cast<std::ptrdiff_t>(n - 1) * 1060;
+        if (n == 3000) {
+            std::memset(record, 0, 1060);
+        } else {
+            std::snprintf(record, 20, "v%d", n);
+            record[std::strlen(record)] = ' ';
+            record[80] = 'e';
+        }
+    }
+    std::memcpy(bytes.data() + static_cast<std::ptrdiff_t>(Whole) * 1060, "parcial", 7);
+    writeBytes(bytes);
+    start();
+
+    const int count = Whole + 1; // 32,766.57 records round up to the most there may be
+    ASSERT_EQ(modRecord->RecordCount, count);
+    ASSERT_EQ(grid()->Rows(), count + 2);
+    for (int n : {1, 2048, 2049, 2050, 4096, 4097, 30720, 30721, Whole})
+        EXPECT_EQ(row(n), storedRow(n, {u"v" + std::u16string(QString::number(n).toStdU16String()), u"", u"", u"", u"e"}))
+            << n;
+    EXPECT_EQ(row(3000), (QStringList{QStringLiteral(" 3000"), QString(20, QChar(0)), QString(20, QChar(0)),
+                             QString(20, QChar(0)), QString(20, QChar(0)), QString(20, QChar(0))}));
+    EXPECT_EQ(row(count), storedRow(count, {u"parcial"}));
+    EXPECT_EQ(row(count + 1), newEntryRow());
+    // The last record is read whole into the working record.
+    EXPECT_EQ(modRecord->WorkRecord.field(0), padded(u"parcial"));
+    EXPECT_EQ(modRecord->WorkRecord.field(52), padded(u""));
+}
+
+TEST_F(ListTest, StoreUpdatesItsRowAndLeavesItCurrentForEnter)
+{
+    startWithThree();
+    doubleClick(2);
+    ASSERT_EQ(modRecord->CurrentRecord, 2);
+    verbo(0)->setText(QStringLiteral("beber"));
+    verbo(4)->setText(QStringLiteral("una forma de más de veinte"));
+    // "|<<" stores record 2 and shows record 1.
+    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_0")), Qt::LeftButton);
+    ASSERT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(row(2), storedRow(2, {u"beber", u"comido", u"comiendo", u"x2", u"una forma de más de v"}));
+    EXPECT_EQ(row(1), storedRow(1, {u"hablar", u"hablado", u"hablando", u"x1", u"y1"}));
+    EXPECT_EQ(grid()->Row(), 2);
+    EXPECT_EQ(grid()->Col(), 5);
+
+    QTest::keyClick(grid(), Qt::Key_Return);
+    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(shown(0), QStringLiteral("beber"));
+    EXPECT_EQ(label(), QStringLiteral("2"));
+}
+
+TEST_F(ListTest, AddFromTheMainWindowInsertsBeforeTheNewEntryRow)
+{
+    startWithThree();
+    EXPECT_TRUE(answering({}, [&] { QTest::mouseClick(button(QStringLiteral("cmdSelectForm_2")), Qt::LeftButton); })
+                    .isEmpty());
+    EXPECT_EQ(modRecord->RecordCount, 4);
+    ASSERT_EQ(grid()->Rows(), 6);
+    EXPECT_EQ(row(3), storedRow(3, {u"vivir", u"vivido", u"viviendo", u"x3", u"y3"}));
+    EXPECT_EQ(row(4), emptyRow());
+    EXPECT_EQ(row(5), newEntryRow());
+
+    // Its first store fills the row.
+    verbo(0)->setText(QStringLiteral("salir"));
+    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
+    EXPECT_EQ(row(4), storedRow(4, {u"salir"}));
+    EXPECT_EQ(row(5), newEntryRow());
+    EXPECT_EQ(fileBytes().size(), 4u * 1060);
+}
+
+enum class Gesture { DoubleClick, Enter };
+
+class ListOpenTest : public ListTest, public ::testing::WithParamInterface<Gesture> {
+protected:
+    void open(int r)
+    {
+        if (GetParam() == Gesture::DoubleClick)
+            doubleClick(r);
+        else
+            clickThenEnter(r);
+    }
+};
+
+TEST_P(ListOpenTest, StoredRowShowsItsRecordOnTheCard)
+{
+    startWithThree();
+    EXPECT_TRUE(answering({}, [&] { open(3); }).isEmpty());
+    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(shown(0), QStringLiteral("vivir"));
+    EXPECT_EQ(shown(5), QStringLiteral("vivo"));
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(label(), QStringLiteral("3"));
+    EXPECT_EQ(scrollBar()->Value(), 3);
+    // The list keeps the focus; the card is in front of it.
+    EXPECT_FALSE(focusInCard());
+    EXPECT_EQ(QApplication::focusWidget(), grid());
+    EXPECT_EQ(frame->area()->subWindowList(QMdiArea::StackingOrder).last(), frame->card().subWindow());
+    EXPECT_EQ(fileBytes().size(), 3u * 1060);
+
+    QTest::keyClick(grid(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(shown(0), QStringLiteral("comer"));
+}
+
+TEST_P(ListOpenTest, NewEntryRowAsksAndAddsOnlyOnYes)
+{
+    startWithThree();
+    const std::string before = fileBytes();
+
+    EXPECT_EQ(answering({QMessageBox::No}, [&] { open(4); }), QStringList{QStringLiteral("新しく活用形を追加します")});
+    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(grid()->Rows(), 5);
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(label(), QStringLiteral("1"));
+    EXPECT_EQ(shown(0), QStringLiteral("hablar"));
+
+    EXPECT_EQ(answering({QMessageBox::Yes}, [&] { open(4); }), QStringList{QStringLiteral("新しく活用形を追加します")});
+    EXPECT_EQ(modRecord->RecordCount, 4);
+    EXPECT_EQ(modRecord->CurrentRecord, 4);
+    ASSERT_EQ(grid()->Rows(), 6);
+    EXPECT_EQ(row(4), emptyRow());
+    EXPECT_EQ(row(5), newEntryRow());
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    for (int i = 0; i < 53; ++i)
+        EXPECT_EQ(verbo(i)->Text(), QString()) << i;
+    EXPECT_EQ(label(), QStringLiteral("4"));
+    EXPECT_EQ(scrollBar()->Max(), 4);
+    EXPECT_EQ(scrollBar()->Value(), 4);
+    // Once the box has gone the frame is active again (the window system
+    // does that on a desktop, the test does it here) with the list focused.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    EXPECT_EQ(QApplication::focusWidget(), grid());
+    EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_P(ListOpenTest, AddedUnstoredRowAsksAndAddsAnotherAfterIt)
+{
+    startWithThree();
+    ASSERT_EQ(answering({QMessageBox::Yes}, [&] { open(4); }).size(), 1);
+
+    EXPECT_EQ(answering({QMessageBox::Yes}, [&] { open(4); }), QStringList{QStringLiteral("新しく活用形を追加します")});
+    EXPECT_EQ(modRecord->RecordCount, 5);
+    EXPECT_EQ(modRecord->CurrentRecord, 5);
+    ASSERT_EQ(grid()->Rows(), 7);
+    EXPECT_EQ(row(4), emptyRow());
+    EXPECT_EQ(row(5), emptyRow());
+    EXPECT_EQ(row(6), newEntryRow());
+    EXPECT_EQ(label(), QStringLiteral("5"));
+    EXPECT_EQ(scrollBar()->Value(), 5);
+    EXPECT_EQ(fileBytes().size(), 3u * 1060);
+
+    // Storing the second leaves a zero-filled gap where the first would be.
+    verbo(0)->setText(QStringLiteral("oír"));
+    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
+    EXPECT_EQ(fileBytes().size(), 5u * 1060);
+    EXPECT_EQ(row(5), storedRow(5, {u"oír"}));
+    EXPECT_EQ(row(4), emptyRow());
+}
+
+TEST_P(ListOpenTest, PartialLastRecordCountsButIsOfferedAsNew)
+{
+    // 1.5 records: two rows, the second not stored.
+    std::string bytes(1060 + 530, ' ');
+    bytes.replace(0, 3, "ser");
+    bytes.replace(1060, 4, "medio");
+    writeBytes(bytes);
+    start();
+    ASSERT_EQ(grid()->Rows(), 4);
+    EXPECT_EQ(row(2), storedRow(2, {u"medio"}));
+    EXPECT_EQ(answering({QMessageBox::Yes}, [&] { open(2); }), QStringList{QStringLiteral("新しく活用形を追加します")});
+    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(row(4), newEntryRow());
+}
+
+TEST_P(ListOpenTest, OpeningLosesTheCardsUnstoredEdits)
+{
+    startWithThree();
+    open(1);
+    const std::string before = fileBytes();
+    verbo(0)->setText(QStringLiteral("cambiado"));
+    verbo(7)->setText(QStringLiteral("otro"));
+
+    EXPECT_TRUE(answering({}, [&] { open(2); }).isEmpty());
+    EXPECT_EQ(shown(0), QStringLiteral("comer"));
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(row(1), storedRow(1, {u"hablar", u"hablado", u"hablando", u"x1", u"y1"}));
+
+    open(1);
+    EXPECT_EQ(shown(0), QStringLiteral("hablar"));
+    EXPECT_EQ(shown(7), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, ListOpenTest, ::testing::Values(Gesture::DoubleClick, Gesture::Enter),
+    [](const ::testing::TestParamInfo<Gesture>& info) {
+        return info.param == Gesture::DoubleClick ? "DoubleClick" : "Enter";
+    });
+
+TEST_F(ListTest, OtherKeysOpenNothing)
+{
+    startWithThree();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cellCenter(2, 1));
+    EXPECT_TRUE(answering({}, [&] {
+        QTest::keyClick(grid(), Qt::Key_Space);
+        QTest::keyClick(grid(), Qt::Key_A);
+        QTest::keyClick(grid(), Qt::Key_Up);
+    }).isEmpty());
+    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+}
+
+TEST_F(ListTest, GridFillsTheWindowWhateverItsSize)
+{
+    startWithThree();
+    ui::frmTable& table = frame->table();
+    for (QSize size : {QSize(300, 200), QSize(520, 410), QSize(180, 120)}) {
+        table.subWindow()->resize(size);
+        EXPECT_EQ(grid()->geometry(), QRect(QPoint(0, 0), table.size())) << size.width();
+        EXPECT_LT(table.width(), size.width());
+    }
+    table.subWindow()->showMaximized();
+    EXPECT_EQ(grid()->geometry(), QRect(QPoint(0, 0), table.size()));
+    EXPECT_GT(table.width(), 400);
+}
+
+TEST_F(ListTest, CloseControlMinimisesTheListAndKeepsItsRows)
+{
+    startWithThree();
+    ASSERT_EQ(answering({QMessageBox::Yes}, [&] { doubleClick(4); }).size(), 1);
+    const QStringList rowsBefore{row(3).join('|'), row(4).join('|'), row(5).join('|')};
+    ui::frmTable& table = frame->table();
+    QMdiSubWindow* window = table.subWindow();
+
+    // The close button of the window's own title bar.
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.titleBarFlags = window->windowFlags();
+    option.titleBarState = static_cast<int>(window->windowState());
+    option.subControls = QStyle::SC_All;
+    option.text = window->windowTitle();
+    option.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+    const QPoint close =
+        window->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, window).center();
+    EXPECT_TRUE(answering({}, [&] {
+        QTest::mouseMove(window, close);
+        QTest::mouseClick(window, Qt::LeftButton, {}, close);
+    }).isEmpty());
+
+    EXPECT_EQ(table.windowState(), ChildForm::vbMinimized);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(frame->area()->subWindowList().size(), 2);
+    EXPECT_EQ((QStringList{row(3).join('|'), row(4).join('|'), row(5).join('|')}), rowsBefore);
+    EXPECT_EQ(fileBytes().size(), 3u * 1060);
+
+    // "活用形一覧" brings it back as it was.
+    QTest::mouseClick(button(QStringLiteral("cmdSelectForm_0")), Qt::LeftButton);
+    EXPECT_EQ(table.windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(grid()->Rows(), 6);
+    EXPECT_EQ(grid()->geometry(), table.rect());
+}
+
+TEST_F(ListTest, FieldsHoldingTabsKeepTheirOwnCells)
+{
+    writeRecords({
+        {{u"a\tb", u"pp", u"\t", u"", u"fin\t"}},
+        {{u"dos", u"c\td\te"}},
+    });
+    start();
+    EXPECT_EQ(row(1), storedRow(1, {u"a\tb", u"pp", u"\t", u"", u"fin\t"}));
+    EXPECT_EQ(row(2), storedRow(2, {u"dos", u"c\td\te"}));
+    EXPECT_EQ(row(3), newEntryRow());
+}
+
+TEST_F(ListTest, TabPastedOnTheCardShowsInItsCellAfterARestart)
+{
+    startWithThree();
+    doubleClick(2);
+    toolkit::Clipboard::SetText(QStringLiteral("ver\tte"));
+    verbo(1)->SetFocus();
+    verbo(1)->selectAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(1)->hasFocus(); }));
+    find<QAction>(QStringLiteral("mnuEP"))->trigger();
+    ASSERT_EQ(verbo(1)->Text(), QStringLiteral("ver\tte"));
+    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
+    const QStringList expected = storedRow(2, {u"comer", u"ver\tte", u"comiendo", u"x2", u"y2"});
+    EXPECT_EQ(row(2), expected);
+
+    restart();
+    EXPECT_EQ(row(2), expected);
+    EXPECT_EQ(row(3), storedRow(3, {u"vivir", u"vivido", u"viviendo", u"x3", u"y3"}));
+}
