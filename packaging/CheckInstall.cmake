@@ -1,0 +1,88 @@
+# Installs the build into PREFIX and checks what a desktop would find there:
+# the program, a valid menu entry and AppStream description, and the icon at
+# every size. Run by CTest with cmake -P.
+foreach(var BUILD_DIR PREFIX DATADIR APP_ID ICON_SIZES CHECK_ICONS)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
+
+set(errors "")
+macro(problem text)
+  string(APPEND errors "  ${text}\n")
+endmacro()
+
+# Installing rewrites the build's install_manifest.txt, which the user's own
+# uninstall reads; keep theirs as it was.
+set(manifest ${BUILD_DIR}/install_manifest.txt)
+set(kept ${PREFIX}.manifest)
+file(REMOVE_RECURSE ${PREFIX} ${kept})
+if(EXISTS ${manifest})
+  file(COPY_FILE ${manifest} ${kept})
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(EXISTS ${kept})
+  file(RENAME ${kept} ${manifest})
+else()
+  file(REMOVE ${manifest})
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${out}")
+endif()
+
+set(share ${PREFIX}/${DATADIR})
+set(desktop ${share}/applications/${APP_ID}.desktop)
+set(metainfo ${share}/metainfo/${APP_ID}.metainfo.xml)
+set(hicolor ${share}/icons/hicolor)
+
+foreach(tool desktop-file-validate appstreamcli)
+  find_program(found_${tool} ${tool})
+  if(NOT found_${tool})
+    message(FATAL_ERROR "${tool} is missing; script/setup installs it")
+  endif()
+endforeach()
+
+# Warnings and hints count as failures too: the validators exit with 0 on them.
+execute_process(COMMAND ${found_desktop-file-validate} ${desktop}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+  problem("desktop-file-validate ${desktop}:\n${out}")
+endif()
+foreach(command "validate;${metainfo}" "validate-tree;${PREFIX}")
+  string(REPLACE ";" " " shown "${command}")
+  execute_process(COMMAND ${found_appstreamcli} ${command} --no-net --strict --explain
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    problem("appstreamcli ${shown}:\n${out}")
+  endif()
+endforeach()
+
+# The entry must name the installed program and icon.
+if(EXISTS ${desktop})
+  file(STRINGS ${desktop} exec REGEX "^Exec=")
+  file(STRINGS ${desktop} icon REGEX "^Icon=")
+  string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec}")
+  string(REGEX REPLACE "^Icon=" "" icon "${icon}")
+  if(NOT EXISTS ${PREFIX}/bin/${exec} OR IS_DIRECTORY ${PREFIX}/bin/${exec})
+    problem("Exec=${exec}: no such program in ${PREFIX}/bin")
+  endif()
+  if(NOT icon STREQUAL "tavorin")
+    problem("Icon=${icon}: the icon installed is tavorin")
+  endif()
+else()
+  problem("no desktop entry at ${desktop}")
+endif()
+
+execute_process(COMMAND ${CHECK_ICONS} ${hicolor} ${ICON_SIZES}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  problem("icons:\n${out}")
+endif()
+
+if(NOT errors STREQUAL "")
+  message(FATAL_ERROR "The installed files have faults:\n${errors}")
+endif()
+message(STATUS "Installed and validated in ${PREFIX}")
