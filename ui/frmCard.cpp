@@ -43,6 +43,17 @@ const Block blocks[8] = {
     {47, 3480, 5040, u"命令法", 3480, 4800, 1455},
 };
 
+// What a screen reader says for field i: its caption, or its tense and
+// its place in the tense, e.g. "直説法現在 1".
+QString spokenName(int index)
+{
+    static const char16_t* heads[5] = {u"不定法", u"過去分詞", u"現在分詞", u"追加項目 1", u"追加項目 2"};
+    if (index < 5)
+        return QString::fromUtf16(heads[index]);
+    const Block& block = blocks[(index - 5) / 6];
+    return QStringLiteral("%1 %2").arg(QString::fromUtf16(block.title)).arg((index - 5) % 6 + 1);
+}
+
 QString fromU16(const std::u16string& text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -81,10 +92,16 @@ void frmCard::buildButtons()
         int left;
         int width;
         double points;
+        // What a screen reader says for a caption made of arrows.
+        const char16_t* spoken;
     };
     static const ButtonPlace places[6] = {
-        {u"|<<", 480, 855, 9}, {u"<", 1320, 855, 9}, {u">", 2160, 855, 9},
-        {u">>|", 3000, 855, 9}, {u"元に戻す", 4320, 1215, 9.75}, {u"閉じる", 6000, 1095, 9.75},
+        {u"|<<", 480, 855, 9, u"先頭"},
+        {u"<", 1320, 855, 9, u"前へ"},
+        {u">", 2160, 855, 9, u"次へ"},
+        {u">>|", 3000, 855, 9, u"最後"},
+        {u"元に戻す", 4320, 1215, 9.75, u"元に戻す"},
+        {u"閉じる", 6000, 1095, 9.75, u"閉じる"},
     };
     for (int i = 0; i < 6; ++i) {
         auto* button = new CommandButton(this);
@@ -92,6 +109,7 @@ void frmCard::buildButtons()
         button->setText(QString::fromUtf16(places[i].caption));
         button->setGeometry(twipsRect(places[i].left, 240, places[i].width, 375));
         button->setFont(formFont(MsPGothic, places[i].points));
+        button->setAccessibleName(QString::fromUtf16(places[i].spoken));
         toolkit::setBackColor(button, WindowBackground);
         // Only ">" is reached with Tab; the others are for the mouse.
         button->setTabStop(i == 2);
@@ -142,6 +160,7 @@ void frmCard::buildFields()
         field->setFont(formFont(MsMincho, 9));
         // A field keeps what the file can hold; the rest is refused as typed.
         field->setValidator(new FieldLimitValidator(field));
+        field->setAccessibleName(spokenName(i));
         verbo[static_cast<std::size_t>(i)] = field;
     }
     for (int i = 0; i < 52; ++i)

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QTest>
 
 #include "FieldCodec.h"
@@ -624,3 +625,29 @@ TEST_F(CardTest, ShownRecordIsNotCutByTheLimit)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- access
+
+TEST_F(CardTest, ScreenReadersHearEachFieldByItsCaptionOrTenseAndPlace)
+{
+    startOn(1, 1);
+    const struct {
+        int field;
+        const char16_t* name;
+    } fields[] = {
+        {0, u"不定法"}, {1, u"過去分詞"}, {2, u"現在分詞"}, {3, u"追加項目 1"}, {4, u"追加項目 2"},
+        {5, u"直説法現在 1"}, {10, u"直説法現在 6"}, {11, u"直説法不完了過去 1"}, {29, u"接続法過去 ra 形 1"},
+        {46, u"直説法過去 6"}, {52, u"命令法 6"},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(verbo(f.field)->accessibleName(), QString::fromUtf16(f.name)) << f.field;
+
+    QStringList names;
+    for (int i = 0; i < 53; ++i)
+        names << verbo(i)->accessibleName();
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 53) << "every field is told apart";
+
+    const QStringList buttons{u"先頭"_s, u"前へ"_s, u"次へ"_s, u"最後"_s, u"元に戻す"_s, u"閉じる"_s};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(button(i)->accessibleName(), buttons[i]) << i;
+}

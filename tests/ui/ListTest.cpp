@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -495,4 +496,25 @@ TEST_F(ListTest, TabPastedOnTheCardShowsInItsCellAfterARestart)
     restart();
     EXPECT_EQ(row(2), expected);
     EXPECT_EQ(row(3), storedRow(3, {u"vivir", u"vivido", u"viviendo", u"x3", u"y3"}));
+}
+
+TEST_F(ListTest, ScreenReadersReachEveryCellOfTheGrid)
+{
+    startWithThree();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid());
+    ASSERT_NE(table, nullptr);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), 4);
+    EXPECT_EQ(cells->columnCount(), 5);
+    // Body cells by their place below the heading row and beside the number.
+    QAccessibleInterface* cell = cells->cellAt(1, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), grid()->TextMatrix(2, 1));
+    QAccessibleInterface* last = cells->cellAt(3, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("[新規登録]"));
+    // The headings are spoken with the cells they head.
+    EXPECT_EQ(cells->cellAt(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+              QStringLiteral("過去分詞"));
 }
