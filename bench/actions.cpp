@@ -1,0 +1,335 @@
+// Per-action costs on a full list, with Google Benchmark.
+//
+//   bench_actions [--records=N] [benchmark flags]
+//
+// Builds the real main window on a generated file of N records (32,767 by
+// default) and times each record operation and handler on a middle record.
+// Only the action itself is timed (manual time): putting the state back
+// between iterations, and the event loop's turn that repaints, are not, except
+// in CardNextPainted, which shows what the repaint adds.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include "toolkit/Application.h"
+#include "toolkit/ChildForm.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Grid.h"
+#include "toolkit/GridModel.h"
+#include "toolkit/HScrollBar.h"
+#include "Icons.h"
+#include "ModRecord.h"
+#include "VerbGenerator.h"
+#include "frmCard.h"
+#include "frmTable.h"
+#include "mdiMain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// No box is expected in any action measured; one that shows is answered, so
+// the run cannot hang, and fails the benchmark that raised it.
+class BoxGuard : public QObject {
+public:
+    int boxes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            ++boxes;
+            QPointer<QMessageBox> guard(box);
+            QTimer::singleShot(0, box, [guard] {
+                if (guard)
+                    guard->reject();
+            });
+        }
+        return false;
+    }
+};
+
+// The real main window started on a generated file in a folder of its own.
+struct Session {
+    std::string dir;
+    bench::SwitchableFlush calls;
+    std::unique_ptr<editing::ModRecord> modRecord;
+    std::unique_ptr<ui::mdiMain> frame;
+
+    Session(const std::string& parent, const char* name, std::int64_t records)
+        : dir(parent + "/" + name)
+    {
+        std::filesystem::create_directories(dir);
+        bench::writeGeneratedFile(dir + "/esp_verb.dat", records);
+        if (chdir(dir.c_str()) != 0) {
+            std::perror(dir.c_str());
+            std::exit(1);
+        }
+        modRecord = std::make_unique<editing::ModRecord>(calls);
+        frame = std::make_unique<ui::mdiMain>(*modRecord);
+        frame->show();
+        frame->Load();
+        QCoreApplication::processEvents();
+        // As the user would press ">": on the card, shown.
+        frame->card().setWindowState(toolkit::ChildForm::vbNormal);
+        QCoreApplication::processEvents();
+    }
+
+    editing::ModRecord& rec() { return *modRecord; }
+    ui::frmCard& card() { return frame->card(); }
+    ui::frmTable& table() { return frame->table(); }
+
+    void moveTo(int n)
+    {
+        rec().CurrentRecord = static_cast<std::int16_t>(n);
+        rec().LoadRecord();
+    }
+};
+
+std::int64_t recordsWanted = verbdata::MaxRecords;
+Session* full = nullptr;   // the file of N records
+Session* oneShort = nullptr; // N - 1 records, so that AddRecord may add one
+BoxGuard* boxGuard = nullptr;
+
+int middle() { return static_cast<int>(recordsWanted / 2); }
+
+// Times one run of `action`.
+template <typename F>
+void timed(benchmark::State& state, F&& action)
+{
+    const auto start = Clock::now();
+    action();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+void checkNoBox(benchmark::State& state, int before)
+{
+    if (boxGuard->boxes != before)
+        state.SkipWithError("a message box was shown");
+}
+
+void LoadRecord(benchmark::State& state)
+{
+    const int boxes = boxGuard->boxes;
+    int k = 0;
+    for (auto _ : state) {
+        full->rec().CurrentRecord = static_cast<std::int16_t>(middle() + (k++ % 64));
+        timed(state, [] { full->rec().LoadRecord(); });
+    }
+    QCoreApplication::processEvents();
+    checkNoBox(state, boxes);
+}
+
+void StoreRecord(benchmark::State& state)
+{
+    const bool flush = state.range(0) != 0;
+    state.SetLabel(flush ? "with flush" : "no flush");
+    full->moveTo(middle());
+    full->calls.flush = flush;
+    for (auto _ : state)
+        timed(state, [] { full->rec().StoreRecord(); });
+    full->calls.flush = false;
+    QCoreApplication::processEvents();
+}
+
+void AddRecord(benchmark::State& state)
+{
+    Session& s = *oneShort;
+    const int boxes = boxGuard->boxes;
+    toolkit::Grid* grid = s.table().grdTable;
+    const int stored = s.rec().RecordCount;
+    const int rowsBefore = grid->Rows();
+    for (auto _ : state) {
+        bool added = false;
+        timed(state, [&] { added = s.rec().AddRecord(); });
+        if (!added) {
+            state.SkipWithError("AddRecord refused");
+            break;
+        }
+        // Back to the stored records: drop the new-entry row that moved down and
+        // make the added blank row the new-entry row in its place.
+        grid->setRows(grid->Rows() - 1);
+        grid->gridModel()->setCell(stored + 1, 1, QStringLiteral("[新規登録]"));
+        s.rec().RecordCount = static_cast<std::int16_t>(stored);
+        s.frame->hsbRecordNumber->setMax(stored);
+        s.moveTo(stored);
+    }
+    QCoreApplication::processEvents();
+    if (grid->Rows() != rowsBefore)
+        state.SkipWithError("the list was not put back");
+    checkNoBox(state, boxes);
+}
+
+// The card's ">" on a middle record: store, step, load, label, scroll bar
+// (whose Change loads once more), focus.
+void CardNext(benchmark::State& state, bool flush, bool painted)
+{
+    const int boxes = boxGuard->boxes;
+    full->calls.flush = flush;
+    full->moveTo(middle());
+    for (auto _ : state) {
+        if (full->rec().CurrentRecord >= middle() + 1000)
+            full->moveTo(middle());
+        timed(state, [painted] {
+            full->card().cmdSelectCard_Click(2);
+            if (painted)
+                QCoreApplication::processEvents();
+        });
+        if (!painted)
+            QCoreApplication::processEvents();
+    }
+    full->calls.flush = false;
+    checkNoBox(state, boxes);
+}
+
+void CardNextNoFlush(benchmark::State& state) { CardNext(state, false, false); }
+void CardNextWithFlush(benchmark::State& state) { CardNext(state, true, false); }
+void CardNextPainted(benchmark::State& state) { CardNext(state, false, true); }
+
+// StoreRecord's part in the list: row n gets " n" and the five head fields.
+void GridRowUpdate(benchmark::State& state)
+{
+    editing::ModRecord& rec = full->rec();
+    editing::ListView& list = full->table();
+    full->moveTo(middle());
+    const int row = middle();
+    for (auto _ : state) {
+        timed(state, [&] {
+            list.setCell(row, 0, editing::listForm(row));
+            for (int column = 1; column <= 5; ++column)
+                list.setCell(row, column, rec.WorkRecord.field(column - 1));
+        });
+    }
+    QCoreApplication::processEvents();
+}
+
+// The parts, to tell where an action's time goes.
+void FileRead(benchmark::State& state)
+{
+    verbdata::VerbRecord record;
+    int k = 0;
+    for (auto _ : state) {
+        const int n = middle() + (k++ % 64);
+        timed(state, [&] { full->rec().DataFile.read(n, record); });
+    }
+}
+
+void FileWriteNoFlush(benchmark::State& state)
+{
+    full->moveTo(middle());
+    const verbdata::VerbRecord record = full->rec().WorkRecord;
+    for (auto _ : state)
+        timed(state, [&] { full->rec().DataFile.write(middle(), record); });
+}
+
+void ShowRecord(benchmark::State& state)
+{
+    full->moveTo(middle());
+    for (auto _ : state)
+        timed(state, [] { full->rec().ShowRecord(); });
+    QCoreApplication::processEvents();
+}
+
+void GatherCard(benchmark::State& state)
+{
+    full->moveTo(middle());
+    for (auto _ : state)
+        timed(state, [] { full->rec().GatherCard(); });
+}
+
+void registerAll()
+{
+    auto add = [](const char* name, void (*fn)(benchmark::State&)) {
+        return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    };
+    add("LoadRecord", LoadRecord);
+    add("StoreRecord", StoreRecord)->Arg(0)->Arg(1)->ArgName("flush");
+    add("AddRecord", AddRecord);
+    add("CardNext", CardNextNoFlush);
+    add("CardNext/flush", CardNextWithFlush);
+    add("CardNextPainted", CardNextPainted);
+    add("GridRowUpdate", GridRowUpdate);
+    add("part/FileRead", FileRead);
+    add("part/FileWriteNoFlush", FileWriteNoFlush);
+    add("part/ShowRecord", ShowRecord);
+    add("part/GatherCard", GatherCard);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Our own flag goes before Google Benchmark sees the rest.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--records=", 0) == 0)
+            recordsWanted = std::atoll(arg.c_str() + 10);
+        else
+            args.push_back(argv[i]);
+    }
+    if (recordsWanted < 2 || recordsWanted > verbdata::MaxRecords) {
+        std::fprintf(stderr, "bench_actions: --records must be 2 to %lld\n",
+                     static_cast<long long>(verbdata::MaxRecords));
+        return 2;
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(count, args.data());
+    QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    QApplication::setWindowIcon(ui::programIcon());
+    toolkit::installJapaneseTranslation(app);
+    toolkit::installFontSubstitutes();
+    BoxGuard guard;
+    app.installEventFilter(&guard);
+    boxGuard = &guard;
+
+    char pattern[] = "/tmp/tavorin-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = pattern;
+    int status = 0;
+    {
+        Session fullSession(root, "full", recordsWanted);
+        Session shortSession(root, "short", recordsWanted - 1);
+        full = &fullSession;
+        oneShort = &shortSession;
+        if (guard.boxes != 0 || fullSession.table().grdTable->Rows() != recordsWanted + 2) {
+            std::fprintf(stderr, "bench_actions: the list was not filled\n");
+            status = 1;
+        } else {
+            benchmark::AddCustomContext("records", std::to_string(recordsWanted));
+            registerAll();
+            benchmark::RunSpecifiedBenchmarks();
+        }
+        benchmark::Shutdown();
+        full = nullptr;
+        oneShort = nullptr;
+        if (chdir("/") != 0)
+            status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return status;
+}

@@ -1,0 +1,10 @@
+# Runs genfile for 3 records and checks the file holds 3 whole records.
+execute_process(COMMAND ${GENFILE} 3 ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "genfile failed: ${rc}")
+endif()
+file(SIZE ${OUT} size)
+if(NOT size EQUAL 3180)
+  message(FATAL_ERROR "genfile wrote ${size} bytes, not 3 x 1060")
+endif()
+file(REMOVE ${OUT})
