@@ -11,6 +11,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    // Lets the desktop tie the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavorin.Tavorin"));
     QApplication::setWindowIcon(ui::programIcon());
     toolkit::installJapaneseTranslation(app);
     toolkit::installFontSubstitutes();
