@@ -1,5 +1,6 @@
 #include "toolkit/TextField.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace toolkit {
@@ -19,6 +20,25 @@ void TextField::setSelText(const QString& text)
 void TextField::SetFocus()
 {
     setFocus(Qt::OtherFocusReason);
+}
+
+void TextField::focusOutEvent(QFocusEvent* event)
+{
+    // A menu opened by its access key gives the focus to the menu bar, and
+    // QLineEdit drops its selection for that; Cut, Copy and Paste from the
+    // menu must still find the selection, as they do when the menu is clicked.
+    if (event->reason() != Qt::MenuBarFocusReason || !hasSelectedText()) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const bool caretAtStart = cursorPosition() == start;
+    QLineEdit::focusOutEvent(event);
+    if (caretAtStart)
+        setSelection(start + length, -length);
+    else
+        setSelection(start, length);
 }
 
 void TextField::paintEvent(QPaintEvent* event)
