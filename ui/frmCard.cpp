@@ -1,5 +1,7 @@
 #include "frmCard.h"
 
+#include <QShortcut>
+
 #include "toolkit/Colors.h"
 #include "FieldLimitValidator.h"
 #include "FileFailure.h"
@@ -115,6 +117,24 @@ void frmCard::buildButtons()
         button->setTabStop(i == 2);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdSelectCard_Click(i); });
         cmdSelectCard[static_cast<std::size_t>(i)] = button;
+    }
+
+    // The buttons outside the Tab order answer to keys while the focus is in
+    // the card, so the keyboard reaches them too; none of these keys does
+    // anything in a field (Ctrl+Z and Alt+Backspace are the field's own undo).
+    // "閉じる" needs none: Ctrl+F4, the child window's own close key, is the
+    // same close request as its close control.
+    static const QKeyCombination keys[5] = {
+        Qt::ALT | Qt::Key_Home,
+        Qt::ALT | Qt::Key_PageUp,
+        Qt::ALT | Qt::Key_PageDown,
+        Qt::ALT | Qt::Key_End,
+        Qt::CTRL | Qt::Key_R,
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(keys[i]), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { cmdSelectCard_Click(i); });
     }
 }
 

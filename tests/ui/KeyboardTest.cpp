@@ -1,0 +1,362 @@
+// Every function of the program reached with the keyboard alone: the menus
+// through their access keys, the edit commands, the card's buttons through
+// Tab and their shortcuts, the list's open through Enter.
+#include "UiFixture.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+
+#include "ModalAnswerer.h"
+#include "frmCard.h"
+#include "frmTable.h"
+#include "toolkit/Application.h"
+#include "toolkit/Clipboard.h"
+#include "toolkit/Grid.h"
+#include "toolkit/Label.h"
+#include "toolkit/TextField.h"
+
+using namespace uitest;
+using namespace Qt::StringLiterals;
+using toolkit::ChildForm;
+
+namespace {
+
+constexpr int RecordBytes = 1060;
+
+const std::vector<Fields> ThreeVerbs = {
+    {{u"amar", u"amado", u"amando"}},
+    {{u"comer", u"comido", u"comiendo"}},
+    {{u"vivir", u"vivido", u"viviendo"}},
+};
+
+// A key with its modifiers, as the user presses it.
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+class Keyboard : public UiFixture {
+protected:
+    void startWithThree()
+    {
+        writeRecords(ThreeVerbs);
+        stored = fileBytes();
+        ASSERT_TRUE(start().isEmpty());
+        activate();
+    }
+
+    // Focus only moves as for a user in the active window; a closed message
+    // box may leave the frame inactive on the offscreen platform.
+    void activate()
+    {
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+
+    // The key goes where the keyboard sends it: to the focused widget.
+    void press(Key k)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing has the focus";
+        QTest::keyClick(target, k.key, k.modifiers);
+    }
+
+    // Alt + the menu's access key opens it; the item's access key runs it.
+    void menu(Qt::Key menuKey, Qt::Key itemKey)
+    {
+        press({menuKey, Qt::AltModifier});
+        QMenu* popup = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return popup != nullptr;
+        })) << "Alt+" << QKeySequence(menuKey).toString().toStdString() << " opened no menu";
+        QTest::keyClick(popup, itemKey);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }))
+            << "the menu stayed open";
+    }
+
+    // The card shown as 活用形表示 shows it, the focus in verbo(i).
+    void cardFocusedOn(int i)
+    {
+        frame->table().setWindowState(ChildForm::vbMinimized);
+        frame->cmdSelectForm_Click(1);
+        frame->card().Show();
+        field(i)->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field(i)->hasFocus(); }));
+    }
+
+    void listFocused()
+    {
+        frame->table().Show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid()->hasFocus(); }));
+    }
+
+    toolkit::TextField* field(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
+    toolkit::Grid* grid() { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
+    QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
+    QString focused() const
+    {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    }
+    QString active() const
+    {
+        ChildForm* form = frame->ActiveForm();
+        return form ? form->objectName() : QString();
+    }
+    std::string slot(int n, int i) const
+    {
+        return fileBytes().substr(static_cast<std::size_t>((n - 1) * RecordBytes + i * 20), 20);
+    }
+
+    std::string stored;
+};
+
+std::string asciiSlot(std::string text)
+{
+    text.resize(20, ' ');
+    return text;
+}
+
+template <typename Case>
+void printName(const Case& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+// ---- The four form commands through the menus' access keys ------------------
+
+struct MenuCase {
+    const char* name;
+    Qt::Key menuKey;
+    Qt::Key itemKey;
+    bool ended;
+    int listState;
+    const char* storedField0; // record 1's field 0 in the file
+    int recordCount;
+    const char* cardField0; // what the card then shows in verbo(0)
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { printName(c, os); }
+
+class MenuAccessKeys : public Keyboard, public ::testing::WithParamInterface<MenuCase> {};
+
+// Each case starts in the card with an edit not yet stored and the list
+// minimised, so storing, discarding and switching all show.
+TEST_P(MenuAccessKeys, RunTheFormCommands)
+{
+    const MenuCase& c = GetParam();
+    startWithThree();
+    cardFocusedOn(0);
+    field(0)->setText(u"editado"_s);
+
+    menu(c.menuKey, c.itemKey);
+
+    EXPECT_EQ(toolkit::hasEnded(), c.ended);
+    if (!c.ended) {
+        EXPECT_EQ(frame->table().windowState(), c.listState);
+        EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    }
+    EXPECT_EQ(slot(1, 0), asciiSlot(c.storedField0));
+    EXPECT_EQ(modRecord->RecordCount, c.recordCount);
+    EXPECT_EQ(field(0)->Text().trimmed(), QString::fromLatin1(c.cardField0));
+}
+
+constexpr int Normal = ChildForm::vbNormal;
+constexpr int Minimized = ChildForm::vbMinimized;
+
+INSTANTIATE_TEST_SUITE_P(Each, MenuAccessKeys,
+    ::testing::Values(
+        // 表示(&V) 活用形一覧(&T): the list back, the card left as it was.
+        MenuCase{"ViewList", Qt::Key_V, Qt::Key_T, false, Normal, "amar", 3, "editado"},
+        // 表示(&V) 活用形表示(&C): the card read afresh from the file.
+        MenuCase{"ViewCard", Qt::Key_V, Qt::Key_C, false, Minimized, "amar", 3, "amar"},
+        // 挿入(&I) 活用形登録(&C): the edit stored, a blank record 4.
+        MenuCase{"InsertRecord", Qt::Key_I, Qt::Key_C, false, Minimized, "editado", 4, ""},
+        // ファイル(&F) 終了(&X): the edit stored, the program ended.
+        MenuCase{"FileExit", Qt::Key_F, Qt::Key_X, true, Minimized, "editado", 3, "editado"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The edit commands through the Edit menu's access keys -------------------
+
+struct EditCase {
+    const char* name;
+    Qt::Key itemKey;
+    QString clipboardAfter;
+    QString fieldAfter;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { printName(c, os); }
+
+class EditAccessKeys : public Keyboard, public ::testing::WithParamInterface<EditCase> {};
+
+// The menu takes the focus while it is open; the command still acts on the
+// field that had it, and the selection survives the trip.
+TEST_P(EditAccessKeys, ActOnTheFocusedFieldsSelection)
+{
+    const EditCase& c = GetParam();
+    startWithThree();
+    cardFocusedOn(0);
+    // Shift+Right twice from the second character selects "ma" of "amar".
+    press({Qt::Key_Home});
+    press({Qt::Key_Right});
+    press({Qt::Key_Right, Qt::ShiftModifier});
+    press({Qt::Key_Right, Qt::ShiftModifier});
+    ASSERT_EQ(field(0)->SelText(), u"ma"_s);
+    toolkit::Clipboard::SetText(u"XY"_s);
+
+    menu(Qt::Key_E, c.itemKey);
+
+    EXPECT_EQ(toolkit::Clipboard::GetText(), c.clipboardAfter);
+    EXPECT_EQ(field(0)->Text().trimmed(), c.fieldAfter);
+    EXPECT_EQ(focused(), u"verbo_0"_s);
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, EditAccessKeys,
+    ::testing::Values(EditCase{"Cut", Qt::Key_T, u"ma"_s, u"ar"_s}, EditCase{"Copy", Qt::Key_C, u"ma"_s, u"amar"_s},
+        EditCase{"Paste", Qt::Key_P, u"XY"_s, u"aXYr"_s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The card's buttons -------------------------------------------------------
+
+TEST_F(Keyboard, TabFromTheLastFieldReachesNextAndSpacePressesIt)
+{
+    startWithThree();
+    cardFocusedOn(52);
+    field(7)->setText(u"tecleado"_s);
+    press({Qt::Key_Tab});
+    ASSERT_EQ(focused(), u"cmdSelectCard_2"_s);
+    press({Qt::Key_Space});
+    EXPECT_EQ(slot(1, 7), asciiSlot("tecleado"));
+    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(label(), u"2"_s);
+    EXPECT_EQ(focused(), u"verbo_0"_s);
+}
+
+struct CardKeyCase {
+    const char* name;
+    Key key;
+    int recordAfter;
+    bool storesTheEdit;
+    bool cardShownAfter;
+    const char* field7After; // what verbo(7) shows afterwards
+};
+
+void PrintTo(const CardKeyCase& c, std::ostream* os) { printName(c, os); }
+
+class CardShortcuts : public Keyboard, public ::testing::WithParamInterface<CardKeyCase> {};
+
+// The buttons that are no tab stops answer to shortcuts instead, from any of
+// the card's fields; each does what a click on its button does.
+TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
+{
+    const CardKeyCase& c = GetParam();
+    startWithThree();
+    frame->hsbRecordNumber->setValue(2);
+    cardFocusedOn(7);
+    field(7)->setText(u"tecleado"_s);
+
+    press(c.key);
+
+    EXPECT_EQ(slot(2, 7), c.storesTheEdit ? asciiSlot("tecleado") : std::string(20, ' '));
+    EXPECT_EQ(modRecord->CurrentRecord, c.recordAfter);
+    EXPECT_EQ(label(), QString::number(c.recordAfter));
+    EXPECT_EQ(frame->hsbRecordNumber->Value(), c.recordAfter);
+    EXPECT_EQ(frame->card().windowState(), c.cardShownAfter ? ChildForm::vbNormal : ChildForm::vbMinimized);
+    EXPECT_EQ(field(7)->Text().trimmed(), QString::fromLatin1(c.field7After));
+    EXPECT_EQ(frame->table().windowState(), c.cardShownAfter ? ChildForm::vbMinimized : ChildForm::vbNormal);
+    // The finishing steps put the focus in verbo(0), also of the card put away.
+    EXPECT_EQ(focused(), u"verbo_0"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CardShortcuts,
+    ::testing::Values(CardKeyCase{"First_AltHome", {Qt::Key_Home, Qt::AltModifier}, 1, true, true, ""},
+        CardKeyCase{"Previous_AltPageUp", {Qt::Key_PageUp, Qt::AltModifier}, 1, true, true, ""},
+        CardKeyCase{"Next_AltPageDown", {Qt::Key_PageDown, Qt::AltModifier}, 3, true, true, ""},
+        CardKeyCase{"Last_AltEnd", {Qt::Key_End, Qt::AltModifier}, 3, true, true, ""},
+        CardKeyCase{"Revert_CtrlR", {Qt::Key_R, Qt::ControlModifier}, 2, false, true, ""},
+        CardKeyCase{"Close_CtrlF4", {Qt::Key_F4, Qt::ControlModifier}, 2, true, false, "tecleado"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The card's keys belong to the card: with the list focused they do nothing
+// (Ctrl+F4 there is the list's own close request).
+TEST_F(Keyboard, CardShortcutsDoNothingInTheList)
+{
+    startWithThree();
+    listFocused();
+    for (const Key k : {Key{Qt::Key_Home, Qt::AltModifier}, Key{Qt::Key_PageUp, Qt::AltModifier},
+             Key{Qt::Key_PageDown, Qt::AltModifier}, Key{Qt::Key_End, Qt::AltModifier},
+             Key{Qt::Key_R, Qt::ControlModifier}}) {
+        press(k);
+        EXPECT_EQ(modRecord->CurrentRecord, 1) << QKeySequence(k.key | k.modifiers).toString().toStdString();
+        EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+        EXPECT_EQ(focused(), u"grdTable"_s);
+    }
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+// "<" on record 1 and ">" past the last record ask their questions by key too.
+TEST_F(Keyboard, CardShortcutsAskTheButtonsQuestions)
+{
+    startWithThree();
+    cardFocusedOn(0);
+    EXPECT_EQ(answering({QMessageBox::Ok}, [&] { press({Qt::Key_PageUp, Qt::AltModifier}); }),
+        QStringList{u"先頭のデータです"_s});
+    EXPECT_EQ(modRecord->CurrentRecord, 1);
+
+    frame->hsbRecordNumber->setValue(3);
+    activate();
+    field(0)->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field(0)->hasFocus(); }));
+    EXPECT_EQ(answering({QMessageBox::Yes}, [&] { press({Qt::Key_PageDown, Qt::AltModifier}); }),
+        QStringList{u"新しく活用表を追加します"_s});
+    EXPECT_EQ(modRecord->RecordCount, 4);
+    EXPECT_EQ(modRecord->CurrentRecord, 4);
+}
+
+// ---- A session without the mouse ---------------------------------------------
+
+// From the list to a record, into the card, through it and back, and out.
+TEST_F(Keyboard, ASessionWithoutTheMouse)
+{
+    startWithThree();
+    listFocused();
+    grid()->setRow(1);
+    grid()->setCol(1);
+
+    // Down and Enter open record 2; the focus stays in the list.
+    press({Qt::Key_Down});
+    press({Qt::Key_Return});
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(field(0)->Text().trimmed(), u"comer"_s);
+    EXPECT_EQ(focused(), u"grdTable"_s);
+
+    // Ctrl+Tab, the frame's own key for the next child window, enters the
+    // card, which hands the focus to its first field.
+    press({Qt::Key_Tab, Qt::ControlModifier});
+    ASSERT_EQ(active(), u"frmCard"_s);
+    EXPECT_EQ(focused(), u"verbo_0"_s);
+
+    press({Qt::Key_Home});
+    QTest::keyClicks(field(0), "x");
+    press({Qt::Key_PageDown, Qt::AltModifier});
+    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(slot(2, 0), asciiSlot("xcomer"));
+
+    // Closing the card puts it away and shows the list; the focus stays in
+    // the card's first field, as after "閉じる", and Ctrl+Tab moves on.
+    press({Qt::Key_F4, Qt::ControlModifier});
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
+    press({Qt::Key_Tab, Qt::ControlModifier});
+    EXPECT_EQ(active(), u"frmTable"_s);
+    EXPECT_EQ(focused(), u"grdTable"_s);
+    EXPECT_EQ(grid()->TextMatrix(2, 1).trimmed(), u"xcomer"_s);
+
+    menu(Qt::Key_F, Qt::Key_X);
+    EXPECT_TRUE(toolkit::hasEnded());
+}
