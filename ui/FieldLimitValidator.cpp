@@ -9,7 +9,7 @@ bool FieldLimitValidator::fits(const QString& text)
 {
     if (text.size() > verbdata::VerbRecord::FieldWidth)
         return false;
-    const std::u16string units = text.toStdU16String();
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
     return verbdata::FieldCodec::local().encodedLength(units) <= verbdata::FieldCodec::SlotSize;
 }
 

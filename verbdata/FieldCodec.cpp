@@ -56,6 +56,60 @@ FieldCodec::FieldCodec()
     , toX0213_(openConverter("SHIFT_JISX0213", Utf16))
     , fromX0213_(openConverter(Utf16, "SHIFT_JISX0213"))
 {
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        single_[static_cast<std::size_t>(b)] = askIconv(fromCp932_, &byte, 1);
+    }
+}
+
+FieldCodec::Entry FieldCodec::askIconv(iconv_t cd, const char* bytes, std::size_t size)
+{
+    // Only a whole code read as one or two units makes an entry; iconv
+    // asking for more bytes marks a lead byte.
+    char16_t units[4];
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = size;
+    char* out = reinterpret_cast<char*>(units);
+    std::size_t outLeft = sizeof units;
+    reset(cd);
+    const std::size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+    const int error = r == static_cast<std::size_t>(-1) ? errno : 0;
+    char* flushOut = out;
+    iconv(cd, nullptr, nullptr, &flushOut, &outLeft);
+    const std::size_t n = static_cast<std::size_t>(flushOut - reinterpret_cast<char*>(units)) / sizeof(char16_t);
+    if (error == EINVAL && inLeft == size)
+        return Lead;
+    if (error != 0 || inLeft != 0 || n == 0 || n > 2)
+        return Invalid;
+    const Entry entry = n == 1 ? units[0] : (units[0] | static_cast<Entry>(units[1]) << 16);
+    return entry == Invalid || entry == Lead ? Invalid : entry;
+}
+
+const FieldCodec::Row& FieldCodec::cp932Row(unsigned char lead)
+{
+    std::unique_ptr<Row>& row = doubles_[lead];
+    if (!row) {
+        row = std::make_unique<Row>();
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            (*row)[static_cast<std::size_t>(t)] = askIconv(fromCp932_, pair, 2);
+        }
+    }
+    return *row;
+}
+
+const FieldCodec::Row& FieldCodec::x0213Row(unsigned char lead)
+{
+    std::unique_ptr<Row>& row = x0213_[lead - 0x85];
+    if (!row) {
+        row = std::make_unique<Row>();
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            const Entry e = askIconv(fromX0213_, pair, 2);
+            (*row)[static_cast<std::size_t>(t)] = e == Lead ? Invalid : e;
+        }
+    }
+    return *row;
 }
 
 FieldCodec::~FieldCodec()
@@ -112,7 +166,14 @@ bool FieldCodec::toX0213Row(const char* in, std::size_t units, std::string& code
 
 std::size_t FieldCodec::encodedLength(std::u16string_view text)
 {
-    return encodeAll(text).size();
+    // ASCII is one byte a character, as encode() writes it.
+    bool ascii = true;
+    for (char16_t c : text)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    return ascii ? text.size() : encodeAll(text).size();
 }
 
 FieldCodec::Slot FieldCodec::encode(std::u16string_view text)
@@ -148,50 +209,66 @@ FieldCodec::Slot FieldCodec::encode(std::u16string_view text)
 
 std::u16string FieldCodec::decode(const char* slot, std::size_t size)
 {
-    std::u16string text;
-    text.reserve(size);
+    std::u16string text(size, u'\0');
+    text.resize(decode(slot, size, text.data()));
+    return text;
+}
+
+std::size_t FieldCodec::decode(const char* slot, std::size_t size, char16_t* out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(slot);
     bool ascii = true;
     for (std::size_t i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(slot[i]) >= 0x80) {
+        if (bytes[i] >= 0x80) {
             ascii = false;
             break;
         }
     if (ascii) {
         for (std::size_t i = 0; i < size; ++i)
-            text.push_back(static_cast<char16_t>(slot[i]));
-        return text;
+            out[i] = bytes[i];
+        return size;
     }
 
-    std::string out;
-    const char* in = slot;
-    std::size_t inLeft = size;
-    reset(fromCp932_);
-    while (!convert(fromCp932_, in, inLeft, out)) {
-        const unsigned char lead = static_cast<unsigned char>(*in);
-        bool taken = false;
-        if ((lead == 0x85 || lead == 0x86) && inLeft >= 2) {
-            std::string alt;
-            const char* two = in;
-            std::size_t twoLeft = 2;
-            reset(fromX0213_);
-            if (convert(fromX0213_, two, twoLeft, alt) && !alt.empty()) {
-                out += alt;
-                in += 2;
-                inLeft -= 2;
-                taken = true;
+    // As iconv reads the slot from each point on: a byte, or a lead byte
+    // and the next; where it stops, a code of rows 0x85/0x86 is tried in
+    // Shift_JIS-2004, and failing that the byte reads as U+FFFD.
+    std::size_t n = 0;
+    auto put = [&](Entry e) {
+        out[n++] = static_cast<char16_t>(e & 0xFFFF);
+        if (e >> 16)
+            out[n++] = static_cast<char16_t>(e >> 16);
+    };
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = bytes[i];
+        Entry e = single_[b];
+        if (e != Invalid && e != Lead) {
+            put(e);
+            ++i;
+            continue;
+        }
+        if (i + 1 < size) {
+            if (e == Lead) {
+                e = cp932Row(b)[bytes[i + 1]];
+                if (e != Invalid && e != Lead) {
+                    put(e);
+                    i += 2;
+                    continue;
+                }
+            }
+            if (b == 0x85 || b == 0x86) {
+                e = x0213Row(b)[bytes[i + 1]];
+                if (e != Invalid) {
+                    put(e);
+                    i += 2;
+                    continue;
+                }
             }
         }
-        if (!taken) {
-            const char16_t replacement = 0xFFFD;
-            out.append(reinterpret_cast<const char*>(&replacement), sizeof replacement);
-            ++in;
-            --inLeft;
-        }
-        reset(fromCp932_);
+        out[n++] = 0xFFFD;
+        ++i;
     }
-    text.resize(out.size() / sizeof(char16_t));
-    std::memcpy(text.data(), out.data(), text.size() * sizeof(char16_t));
-    return text;
+    return n;
 }
 
 } // namespace verbdata

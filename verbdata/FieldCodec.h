@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,9 @@ public:
     std::size_t encodedLength(std::u16string_view text);
     // Bytes that are not valid read as U+FFFD, one per byte, in place.
     std::u16string decode(const char* slot, std::size_t size = SlotSize);
+    // The same into `out`, which has room for `size` code units (no field
+    // reads as more units than it has bytes); returns the units written.
+    std::size_t decode(const char* slot, std::size_t size, char16_t* out);
 
     // The codec of this thread, opened on first use.
     static FieldCodec& local();
@@ -39,6 +44,23 @@ private:
     // The Shift_JIS-2004 code of `units` code units when it is one code in
     // rows 0x85 or 0x86.
     bool toX0213Row(const char* in, std::size_t units, std::string& code);
+
+    // Decoding goes through tables of what iconv gives for each byte and
+    // each double-byte code, asked once, the first time a row is met: iconv
+    // stays the judge of every code, at a fraction of its cost per field.
+    // An entry holds one or two code units (a code of row 0x86 may read as
+    // a pair), or one of the marks below.
+    using Entry = std::uint32_t;
+    static constexpr Entry Invalid = 0xFFFFFFFF;
+    static constexpr Entry Lead = 0xFFFFFFFE;
+    using Row = std::array<Entry, 256>;
+    Entry askIconv(iconv_t cd, const char* bytes, std::size_t size);
+    const Row& cp932Row(unsigned char lead);
+    const Row& x0213Row(unsigned char lead);
+
+    std::array<Entry, 256> single_;
+    std::array<std::unique_ptr<Row>, 256> doubles_;
+    std::array<std::unique_ptr<Row>, 2> x0213_; // rows 0x85 and 0x86
 
     iconv_t toCp932_;
     iconv_t fromCp932_;
