@@ -16,12 +16,25 @@ namespace {
 
 constexpr int DefaultColWidthPx = 64;
 
+// The row headings keep the width the grid gives them, so nothing need be
+// measured for their size: a plain header would measure up to 200 headings
+// each time one of them or the row count changed.
+class RowHeadings : public QHeaderView {
+public:
+    explicit RowHeadings(QWidget* parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+    }
+    QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
+};
+
 } // namespace
 
 Grid::Grid(int cols, QWidget* parent)
     : QTableView(parent)
     , m_model(new GridModel(cols, 2, this))
 {
+    setVerticalHeader(new RowHeadings(this));
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -90,13 +103,13 @@ int Grid::Cols() const { return m_model->Cols(); }
 void Grid::setRow(int row)
 {
     m_row = row;
-    syncCurrent();
+    syncLater();
 }
 
 void Grid::setCol(int col)
 {
     m_col = col;
-    syncCurrent();
+    syncLater();
 }
 
 QString Grid::Text() const
@@ -106,6 +119,8 @@ QString Grid::Text() const
 
 void Grid::setText(const QString& text)
 {
+    if (m_syncPending)
+        syncCurrent();
     m_model->setCell(m_row, m_col, text);
 }
 
@@ -144,6 +159,12 @@ void Grid::AddItems(const QList<QStringList>& rows, int index)
     syncCurrent();
 }
 
+void Grid::AddItems(GridRows&& rows, int index)
+{
+    m_model->insertRows(index, std::move(rows));
+    syncCurrent();
+}
+
 void Grid::setCellColors(quint32 back, quint32 fore)
 {
     setBackColor(this, back);
@@ -165,6 +186,22 @@ void Grid::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         updateRowHeight();
+}
+
+bool Grid::event(QEvent* event)
+{
+    // Whatever reaches the grid (a key, the focus, the posted sync itself)
+    // finds the view's current cell where Row and Col say.
+    if (m_syncPending && event->type() != QEvent::Paint)
+        syncCurrent();
+    return QTableView::event(event);
+}
+
+bool Grid::viewportEvent(QEvent* event)
+{
+    if (m_syncPending && event->type() != QEvent::Paint)
+        syncCurrent();
+    return QTableView::viewportEvent(event);
 }
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
@@ -198,8 +235,20 @@ void Grid::currentMoved(const QModelIndex& current)
     m_col = current.column() + 1;
 }
 
+void Grid::syncLater()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_syncPending)
+            syncCurrent();
+    }, Qt::QueuedConnection);
+}
+
 void Grid::syncCurrent()
 {
+    m_syncPending = false;
     // A heading has no body cell to show as current; the view keeps its own.
     if (m_row < 1 || m_col < 1)
         return;

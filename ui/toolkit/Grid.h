@@ -8,6 +8,7 @@
 namespace toolkit {
 
 class GridModel;
+class GridRows;
 
 // A grid with a fixed heading row 0 and heading column 0, addressed in grid terms.
 // The headings are the view's header sections, so they stay in place while the
@@ -15,6 +16,9 @@ class GridModel;
 //
 // Row and Col keep their numbers when rows are inserted: the current cell stays
 // at the same row index, as row n always stands for the same place in the grid.
+// Setting Row and Col moves the view's current cell once, when a text is set
+// there or the grid next gets an event, not at each step: a row's six cells
+// are set in a row's time, not in twelve moves of the view.
 class Grid : public QTableView {
     Q_OBJECT
 public:
@@ -43,6 +47,7 @@ public:
     void AddItem(const QString& text, int index);
     // Inserts many rows before grid row `index` in one go.
     void AddItems(const QList<QStringList>& rows, int index);
+    void AddItems(GridRows&& rows, int index);
 
     void setCellColors(quint32 back, quint32 fore);
 
@@ -52,15 +57,21 @@ signals:
     void KeyPress(int keyAscii);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void currentMoved(const QModelIndex& current);
+    void syncLater();
     void syncCurrent();
     void updateRowHeight();
 
+    // First, so that it is set before creating the model sends the grid its
+    // first event.
+    bool m_syncPending = false;
     GridModel* m_model;
     QWidget* m_corner = nullptr;
     int m_row = 1;
