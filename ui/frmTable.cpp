@@ -1,5 +1,6 @@
 #include "frmTable.h"
 
+#include <cstdio>
 #include <vector>
 
 #include <QMdiArea>
@@ -10,6 +11,7 @@
 #include "FieldCodec.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/GridModel.h"
 #include "toolkit/MessageBox.h"
 #include "frmCard.h"
 #include "mdiMain.h"
@@ -26,9 +28,20 @@ constexpr quint32 White = 0x00FFFFFF;
 constexpr quint32 WindowText = 0x80000008;
 constexpr int Columns = 6;
 
+// A plain copy: the texts are UTF-16 already, and fromUtf16 would convert.
 QString fromU16(std::u16string_view text)
 {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// " n", as editing::listForm writes it, into `out` (room for 8 units).
+QStringView listNumber(int n, char16_t* out)
+{
+    char digits[8];
+    const int size = std::snprintf(digits, sizeof digits, " %d", n);
+    for (int k = 0; k < size; ++k)
+        out[k] = static_cast<char16_t>(digits[k]);
+    return QStringView(out, size);
 }
 
 // Filling characters measure as blanks, so a column never shrinks to nothing.
@@ -93,14 +106,21 @@ void frmTable::fillRows()
         return;
 
     // Every field keeps its own cell, whatever it holds; the rows go in as
-    // one batch. Only the list's five fields are decoded, and the file is
-    // read in large blocks.
+    // one batch, built in the form the grid keeps them. Only the list's five
+    // fields are decoded, as the file layer decodes them: each slot's text
+    // filled with blanks to the field's width. The file is read in blocks
+    // that stay in the processor's cache.
     const int recordLength = modRecord.RecordLength;
-    constexpr std::int64_t BlockRecords = 2048;
+    constexpr std::int64_t BlockRecords = 128;
+    constexpr int Width = VerbRecord::FieldWidth;
+    static_assert(Width == verbdata::FieldCodec::SlotSize, "a slot never reads as more units than its bytes");
     std::vector<char> block(static_cast<std::size_t>(BlockRecords * recordLength));
-    QList<QStringList> rows;
-    rows.reserve(static_cast<qsizetype>(count));
-    VerbRecord head;
+    verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
+    toolkit::GridRows rows(Columns);
+    rows.reserve(static_cast<std::size_t>(count));
+    char16_t number[8];
+    char16_t text[5][verbdata::FieldCodec::SlotSize];
+    QStringView cells[Columns];
     for (std::int64_t first = 1; first <= count; first += BlockRecords) {
         const std::int64_t n = std::min(BlockRecords, count - first + 1);
         const std::size_t got = modRecord.DataFile.readRaw(first, n, block.data());
@@ -108,20 +128,21 @@ void frmTable::fillRows()
                   block.begin() + static_cast<std::ptrdiff_t>(n * recordLength), ' ');
         for (std::int64_t i = 0; i < n; ++i) {
             const char* raw = block.data() + i * recordLength;
-            QStringList cells;
-            cells.reserve(Columns);
-            cells.append(fromU16(editing::listForm(static_cast<int>(first + i))));
+            cells[0] = listNumber(static_cast<int>(first + i), number);
             for (int f = 0; f < 5; ++f) {
-                verbdata::VerbFile::decodeField(raw, f, head);
-                cells.append(fromU16(head.fieldView(f)));
+                std::size_t units = codec.decode(raw + f * verbdata::FieldCodec::SlotSize,
+                                                 verbdata::FieldCodec::SlotSize, text[f]);
+                for (; units < static_cast<std::size_t>(Width); ++units)
+                    text[f][units] = u' ';
+                cells[f + 1] = QStringView(text[f], Width);
             }
-            rows.append(std::move(cells));
+            rows.append(cells, Columns);
         }
     }
     // The list reads every record through the working record: it ends
     // holding the last one.
     modRecord.DataFile.read(count, modRecord.WorkRecord);
-    grdTable->AddItems(rows, 1);
+    grdTable->AddItems(std::move(rows), 1);
 }
 
 void frmTable::Form_Resize()
