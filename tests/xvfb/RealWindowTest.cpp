@@ -1,5 +1,6 @@
 // The built program in a real X server: start-up, the card, the two ways out,
-// with screenshots under the build folder for a person to look at.
+// at scale 1 and at scale 2, with screenshots under the build folder for a
+// person to look at.
 
 #include "XSession.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using xvfb::waitUntil;
 using xvfb::XSession;
@@ -31,11 +33,12 @@ constexpr int ExitTimeoutMs = 15000;
 // Colours the forms give, as the 24-bit screen shows them.
 const QRgb Yellow = qRgb(0xFF, 0xFF, 0x00);      // the top bar, &H0000FFFF&
 const QRgb LightYellow = qRgb(0xFF, 0xFF, 0x80); // the card's captions, &H0080FFFF&
+const QRgb LightGreen = qRgb(0x80, 0xFF, 0x80);  // the card, &H0080FF80&
 // The captions of the card's part that fits the frame cover far more than this.
 constexpr int CardCaptionPixels = 2000;
 
-// Twips to pixels at the 96 dpi of Xvfb's default screen.
-constexpr int px(int twips) { return twips / 15; }
+// What may differ from an exact doubling: a rounding on each side.
+constexpr int ScaleSlackPx = 3;
 
 int pixelsOf(const QImage& image, QRgb colour)
 {
@@ -48,15 +51,17 @@ int pixelsOf(const QImage& image, QRgb colour)
     return count;
 }
 
-// The first row of the top bar: the first yellow pixel from the top in the
-// gap between "終了" and the flag; -1 before the frame is painted.
-int topBarTop(const QImage& frame)
+// The smallest rectangle holding every pixel of the colour.
+QRect boundsOf(const QImage& image, QRgb colour)
 {
-    const int x = px(6000);
-    for (int y = 0; y < frame.height(); ++y)
-        if ((frame.pixel(x, y) & 0xFFFFFF) == (Yellow & 0xFFFFFF))
-            return y;
-    return -1;
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (colour & 0xFFFFFF))
+                bounds |= QRect(x, y, 1, 1);
+    }
+    return bounds;
 }
 
 QByteArray fileBytes(const QString& path)
@@ -65,21 +70,40 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RealWindow : public ::testing::Test {
-protected:
-    void SetUp() override
+// The built program on a private X server whose screen is as many times
+// larger as the scale factor it runs with, in a folder of its own.
+class ProgramRun {
+public:
+    explicit ProgramRun(int scaleFactor)
+        : scale(scaleFactor)
+        , x(QSize(1024, 768) * scaleFactor)
     {
-        ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
-        ASSERT_TRUE(folder.isValid());
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
 
-    void TearDown() override
+    ~ProgramRun()
     {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
         }
+    }
+
+    ::testing::AssertionResult ready() const
+    {
+        if (!x.error().isEmpty())
+            return ::testing::AssertionFailure() << x.error().toStdString();
+        if (!folder.isValid() || !scratch.isValid())
+            return ::testing::AssertionFailure() << "no temporary folder";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Twips to screen pixels: 15 twips to the pixel at 96 dpi, times the scale.
+    int px(int twips) const { return scale * (twips / 15); }
+
+    // The screenshot's file name: the scale in it unless it is 1.
+    QString shotName(const QString& name) const
+    {
+        return scale == 1 ? name : QStringLiteral("%1-scale%2").arg(name).arg(scale);
     }
 
     QString dataFile() const { return folder.filePath(DataFileName); }
@@ -89,14 +113,16 @@ protected:
         return "program output:\n" + fileBytes(scratch.filePath(QStringLiteral("tavorin.log"))).toStdString();
     }
 
-    void startProgram()
+    void start()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // One device-independent pixel to one screen pixel, whatever the
-        // caller's desktop asks for, so the forms' twips land where we click.
+        // Only the scale asked for here, whatever the caller's desktop asks
+        // for, so the forms' twips land where we click.
         for (const char* scaling : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"})
+                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
             environment.remove(QString::fromLatin1(scaling));
+        if (scale != 1)
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
         environment.insert(QStringLiteral("DISPLAY"), x.displayName());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
@@ -135,8 +161,9 @@ protected:
 
     // A grab of rect once painting has settled and accept() holds; saved as
     // name.png, or name-timeout.png with the last grab when it never held.
-    QImage screenshot(const QString& name, const QRect& rect, const std::function<bool(const QImage&)>& accept)
+    QImage screenshot(const QString& plainName, const QRect& rect, const std::function<bool(const QImage&)>& accept)
     {
+        const QString name = shotName(plainName);
         QImage last;
         const QImage shot = x.settledGrab(rect, accept, PaintTimeoutMs, &last);
         const QString dir = QStringLiteral(SCREENSHOT_DIR);
@@ -148,6 +175,28 @@ protected:
         else if (!last.isNull())
             last.save(dir + QStringLiteral("/%1-timeout.png").arg(name));
         return shot;
+    }
+
+    // The first row of the top bar: the first yellow pixel from the top in the
+    // gap between "終了" and the flag; -1 before the frame is painted.
+    int topBarTop(const QImage& frame) const
+    {
+        const int column = px(6000);
+        for (int y = 0; y < frame.height(); ++y)
+            if ((frame.pixel(column, y) & 0xFFFFFF) == (Yellow & 0xFFFFFF))
+                return y;
+        return -1;
+    }
+
+    // The top bar's rows in the same gap: the list window stands right below it.
+    int topBarHeight(const QImage& frame) const
+    {
+        const int column = px(6000);
+        int y = topBarTop(frame);
+        const int top = y;
+        while (y >= 0 && y < frame.height() && (frame.pixel(column, y) & 0xFFFFFF) == (Yellow & 0xFFFFFF))
+            ++y;
+        return y - top;
     }
 
     // Clicks the middle of the top-bar button placed at left and width (twips).
@@ -167,87 +216,154 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    const int scale;
     XSession x;
     QTemporaryDir folder;
     QTemporaryDir scratch; // the program's runtime folder and its output
     QProcess program;
 };
 
-TEST_F(RealWindow, StartsOnRecordsShowsTheCardAndExitLeavesTheFileAsItWas)
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override { QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)); }
+};
+
+// What a start on records shows, measured on the screen.
+struct Landmarks {
+    QRect frame;
+    int barTop = 0;
+    int barHeight = 0;
+    QRect card;           // the card's light green, within the frame
+    int cardGreen = 0;    // pixels of it
+    QRect captions;       // the card's captions' light yellow, within the frame
+};
+
+// Starts on three records, shows the list with the card minimised, brings up
+// the card with "活用形表示" and leaves with "終了", checking each step.
+void startOnRecordsShowCardAndExit(ProgramRun& run, Landmarks& seen)
 {
+    SCOPED_TRACE("scale " + std::to_string(run.scale));
+    ASSERT_TRUE(run.ready());
     const QByteArray fixture = fileBytes(QStringLiteral(FIXTURE_DIR "/three_verbs.dat"));
     ASSERT_EQ(fixture.size(), 3 * 1060);
     {
-        QFile file(dataFile());
+        QFile file(run.dataFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(fixture), fixture.size());
     }
 
-    startProgram();
-    const unsigned long frame = waitForWindow(false);
-    ASSERT_NE(frame, 0u) << "no main window appeared\n" << log();
-    EXPECT_EQ(x.property(frame, "_NET_WM_NAME").toStdString(), Title);
-    EXPECT_EQ(x.property(frame, "WM_NAME").toStdString(), Title);
+    run.start();
+    const unsigned long frame = run.waitForWindow(false);
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
+    EXPECT_EQ(run.x.property(frame, "_NET_WM_NAME").toStdString(), Title);
+    EXPECT_EQ(run.x.property(frame, "WM_NAME").toStdString(), Title);
     // Left 795, top 1545, width 8085, height 6840; no window manager adds a border.
-    const QRect rect = x.geometry(frame);
-    EXPECT_EQ(rect, QRect(px(795), px(1545), px(8085), px(6840)));
+    seen.frame = run.x.geometry(frame);
+    EXPECT_EQ(seen.frame, QRect(run.px(795), run.px(1545), run.px(8085), run.px(6840)));
 
     // The list normal and the card minimised: none of the card's captions shows.
-    const QImage list = screenshot(QStringLiteral("list"), rect, [](const QImage& i) { return topBarTop(i) >= 0; });
-    ASSERT_FALSE(list.isNull()) << "the frame was never painted\n" << log();
+    const QImage list = run.screenshot(QStringLiteral("list"), seen.frame,
+        [&](const QImage& i) { return run.topBarTop(i) >= 0; });
+    ASSERT_FALSE(list.isNull()) << "the frame was never painted\n" << run.log();
     EXPECT_EQ(pixelsOf(list, LightYellow), 0) << "the card is not minimised at start";
-    const int barTop = topBarTop(list);
+    seen.barTop = run.topBarTop(list);
+    seen.barHeight = run.topBarHeight(list);
 
     // "活用形表示" brings up the card on record 1.
-    ASSERT_TRUE(clickTopBarButton(frame, barTop, 1320, 1455)) << XdotoolFailed;
-    const QImage card = screenshot(QStringLiteral("card"), rect,
-        [](const QImage& i) { return pixelsOf(i, LightYellow) > CardCaptionPixels; });
-    ASSERT_FALSE(card.isNull()) << "the card did not come up\n" << log();
+    ASSERT_TRUE(run.clickTopBarButton(frame, seen.barTop, 1320, 1455)) << XdotoolFailed;
+    const QImage card = run.screenshot(QStringLiteral("card"), seen.frame,
+        [&](const QImage& i) { return pixelsOf(i, LightYellow) > CardCaptionPixels * run.scale * run.scale; });
+    ASSERT_FALSE(card.isNull()) << "the card did not come up\n" << run.log();
+    seen.card = boundsOf(card, LightGreen);
+    seen.cardGreen = pixelsOf(card, LightGreen);
+    seen.captions = boundsOf(card, LightYellow);
 
     // "終了" stores the unedited card, which writes back the very bytes read.
-    ASSERT_TRUE(clickTopBarButton(frame, barTop, 4200, 1335)) << XdotoolFailed;
-    ASSERT_TRUE(exited());
-    EXPECT_EQ(fileBytes(dataFile()), fixture);
+    ASSERT_TRUE(run.clickTopBarButton(frame, seen.barTop, 4200, 1335)) << XdotoolFailed;
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(fileBytes(run.dataFile()), fixture);
+}
+
+// The same start at scale 1 and at QT_SCALE_FACTOR=2: the second shows
+// everything twice as large, window, bar, card, fields and captions alike.
+TEST_F(RealWindow, StartsOnRecordsShowsTheCardAndExitsAlikeAtScalesOneAndTwo)
+{
+    Landmarks one, two;
+    {
+        ProgramRun run(1);
+        startOnRecordsShowCardAndExit(run, one);
+        if (HasFatalFailure())
+            return;
+    }
+    {
+        ProgramRun run(2);
+        startOnRecordsShowCardAndExit(run, two);
+        if (HasFatalFailure())
+            return;
+    }
+
+    EXPECT_NEAR(two.frame.width(), 2 * one.frame.width(), ScaleSlackPx);
+    EXPECT_NEAR(two.frame.height(), 2 * one.frame.height(), ScaleSlackPx);
+    // The menu bar above the top bar, and the top bar itself.
+    EXPECT_NEAR(two.barTop, 2 * one.barTop, ScaleSlackPx);
+    EXPECT_NEAR(two.barHeight, 2 * one.barHeight, ScaleSlackPx);
+    EXPECT_EQ(one.barHeight, 495 / 15);
+    // The card's place and the part of it that fits the frame.
+    EXPECT_NEAR(two.card.left(), 2 * one.card.left(), ScaleSlackPx);
+    EXPECT_NEAR(two.card.top(), 2 * one.card.top(), ScaleSlackPx);
+    EXPECT_NEAR(two.card.width(), 2 * one.card.width(), ScaleSlackPx);
+    EXPECT_NEAR(two.card.height(), 2 * one.card.height(), ScaleSlackPx);
+    // The green between the fields grows fourfold, which it does not if the
+    // fields or the labels grow more or less than the card.
+    EXPECT_NEAR(static_cast<double>(two.cardGreen) / one.cardGreen, 4.0, 0.12);
+    // The captions span twice the width and height. (Their glyphs' share of
+    // the yellow does not quite double: strokes are not twice as thick.)
+    for (const auto& [a, b] : {std::pair{one.captions.left(), two.captions.left()},
+             std::pair{one.captions.top(), two.captions.top()}, std::pair{one.captions.width(), two.captions.width()},
+             std::pair{one.captions.height(), two.captions.height()}})
+        EXPECT_NEAR(b, 2 * a, ScaleSlackPx);
 }
 
 TEST_F(RealWindow, EmptyFolderGreetsWithTheMessageAndACloseRequestLeavesTheFileEmpty)
 {
-    startProgram();
-    const unsigned long box = waitForWindow(true);
-    ASSERT_NE(box, 0u) << "no message box appeared\n" << log();
-    EXPECT_EQ(x.property(box, "_NET_WM_NAME").toStdString(), "Tavorin");
-    const unsigned long frame = waitForWindow(false);
-    ASSERT_NE(frame, 0u) << "no main window appeared\n" << log();
+    ProgramRun run(1);
+    ASSERT_TRUE(run.ready());
+    run.start();
+    const unsigned long box = run.waitForWindow(true);
+    ASSERT_NE(box, 0u) << "no message box appeared\n" << run.log();
+    EXPECT_EQ(run.x.property(box, "_NET_WM_NAME").toStdString(), "Tavorin");
+    const unsigned long frame = run.waitForWindow(false);
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
     // Opening created the file; nothing is written before the first store.
-    ASSERT_TRUE(QFileInfo::exists(dataFile()));
-    EXPECT_EQ(QFileInfo(dataFile()).size(), 0);
+    ASSERT_TRUE(QFileInfo::exists(run.dataFile()));
+    EXPECT_EQ(QFileInfo(run.dataFile()).size(), 0);
 
-    const QRect boxRect = x.geometry(box);
-    const QRect both = x.geometry(frame).united(boxRect);
+    const QRect boxRect = run.x.geometry(box);
+    const QRect both = run.x.geometry(frame).united(boxRect);
     const QPoint boxCorner = boxRect.topLeft() - both.topLeft() + QPoint(2, 2);
-    const QImage message = screenshot(QStringLiteral("empty-message"), both,
+    const QImage message = run.screenshot(QStringLiteral("empty-message"), both,
         [&](const QImage& i) { return (i.pixel(boxCorner) & 0xFFFFFF) != 0; });
     EXPECT_FALSE(message.isNull()) << "the message box was never painted";
 
     // Return answers OK; then the card is shown normal on the new record 1.
-    ASSERT_TRUE(x.pressKey(box, "Return")) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(box, "Return")) << XdotoolFailed;
     ASSERT_TRUE(waitUntil(
         [&] {
-            for (unsigned long window : x.windowsOf(program.processId()))
+            for (unsigned long window : run.x.windowsOf(run.program.processId()))
                 if (window == box)
                     return false;
             return true;
         },
         WindowTimeoutMs))
-        << "the message box stayed\n" << log();
-    const QImage card = screenshot(QStringLiteral("empty-card"), x.geometry(frame),
+        << "the message box stayed\n" << run.log();
+    const QImage card = run.screenshot(QStringLiteral("empty-card"), run.x.geometry(frame),
         [](const QImage& i) { return pixelsOf(i, LightYellow) > CardCaptionPixels; });
-    ASSERT_FALSE(card.isNull()) << "the card is not shown normal\n" << log();
+    ASSERT_FALSE(card.isNull()) << "the card is not shown normal\n" << run.log();
 
     // The window manager's close request ends the program without storing.
-    x.requestClose(frame);
-    ASSERT_TRUE(exited());
-    EXPECT_EQ(QFileInfo(dataFile()).size(), 0);
+    run.x.requestClose(frame);
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(QFileInfo(run.dataFile()).size(), 0);
 }
 
 } // namespace

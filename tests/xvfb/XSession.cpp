@@ -32,13 +32,13 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
     }
 }
 
-XSession::XSession()
+XSession::XSession(QSize screen)
 {
     // -displayfd: the server picks a free display and writes its number to
     // our pipe once it accepts connections, so parallel tests never collide.
     server_.setProgram(QStringLiteral("Xvfb"));
     server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
         QStringLiteral("tcp")});
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start();

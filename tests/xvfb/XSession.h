@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -23,7 +24,8 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
 
 class XSession {
 public:
-    XSession();
+    // A 24-bit screen of this size at 96 dpi.
+    explicit XSession(QSize screen = QSize(1024, 768));
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
