@@ -1,5 +1,6 @@
 // Units, colours, fonts and the clipboard.
 #include "toolkit/Clipboard.h"
+#include "toolkit/CommandButton.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Twips.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,4 +115,20 @@ TEST(Clipboard, TextRoundTrip)
     EXPECT_EQ(Clipboard::GetText(), QStringLiteral(u"hablar 話す"));
     QGuiApplication::clipboard()->clear();
     EXPECT_EQ(Clipboard::GetText(), QString());
+}
+
+TEST(CommandButton, EnterAndSpacePressTheFocusedButton)
+{
+    QWidget window;
+    auto* button = new toolkit::CommandButton(QStringLiteral("次へ"), &window);
+    window.show();
+    button->setFocus();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 3);
+    QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 3);
 }
