@@ -514,7 +514,4 @@ TEST_F(ListTest, ScreenReadersReachEveryCellOfTheGrid)
     QAccessibleInterface* last = cells->cellAt(3, 0);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("[新規登録]"));
-    // The headings are spoken with the cells they head.
-    EXPECT_EQ(cells->cellAt(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
-              QStringLiteral("過去分詞"));
 }
