@@ -15,8 +15,10 @@ ssize_t SystemCalls::pwrite(int fd, const void* buffer, size_t count, off_t offs
     return ::pwrite(fd, buffer, count, offset);
 }
 int SystemCalls::fdatasync(int fd) { return ::fdatasync(fd); }
+int SystemCalls::fsync(int fd) { return ::fsync(fd); }
 int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int SystemCalls::close(int fd) { return ::close(fd); }
+int SystemCalls::unlink(const char* path) { return ::unlink(path); }
 
 SystemCalls& SystemCalls::real()
 {

@@ -16,8 +16,11 @@ public:
     virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
     virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
     virtual int fdatasync(int fd);
+    // For a folder, whose entries fdatasync need not carry to the disk.
+    virtual int fsync(int fd);
     virtual int ftruncate(int fd, off_t length);
     virtual int close(int fd);
+    virtual int unlink(const char* path);
 
     static SystemCalls& real();
 };

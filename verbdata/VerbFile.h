@@ -12,6 +12,13 @@ namespace verbdata {
 // The data file: fixed-length records numbered from 1, each field a
 // 20-byte CP932 slot. Held under an exclusive advisory lock while open.
 // Every failure throws FileError; after one the file is not written again.
+//
+// A store can be cut short by a crash or a kill part way through the
+// record, so each store first puts the record's old bytes and the file's
+// old length in a rollback journal beside the file (its name with
+// "-journal" added), on the disk before the record is touched. Opening
+// the file puts back what the journal holds when the store it was made for
+// did not land whole. An empty or unfinished journal means nothing.
 class VerbFile {
 public:
     explicit VerbFile(SystemCalls& calls = SystemCalls::real());
@@ -19,7 +26,9 @@ public:
     VerbFile(const VerbFile&) = delete;
     VerbFile& operator=(const VerbFile&) = delete;
 
-    // Opens the file for reading and writing, creating it empty if missing.
+    // Opens the file for reading and writing, creating it empty if missing,
+    // and undoes a store that a crash left unfinished. On a failure nothing
+    // is left open.
     void open(const std::string& fileName, int recordLength);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& fileName() const { return fileName_; }
@@ -29,8 +38,10 @@ public:
     // Bytes past the end read as blanks; a record wholly beyond the end
     // reads as 53 fields of blanks.
     void read(std::int64_t n, VerbRecord& record);
-    // Whole record, then flushed to the disk before returning.
+    // Whole record, then flushed to the disk before returning. When it
+    // fails, the record and the length are put back as they were.
     void write(std::int64_t n, const VerbRecord& record);
+    // Removes the (empty) journal and closes the file.
     void close();
 
     // Reads `count` raw records from record `first` into `buffer`
@@ -42,14 +53,26 @@ public:
 private:
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber);
     std::size_t readAt(std::int64_t offset, char* buffer, std::size_t size);
+    // Reads until `done` reaches `size` or the end; the errno that stopped it, or 0.
+    int readFrom(int fd, std::int64_t offset, char* buffer, std::size_t size, std::size_t& done);
     // Writes until `done` reaches `size`; the errno that stopped it, or 0.
-    int writeAt(std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done);
+    int writeTo(int fd, std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done);
+
+    void openJournal();
+    void rollBack(const std::string& journal);
+    void putBack(std::int64_t offset, const char* old, std::size_t oldSize, std::int64_t oldLength, std::size_t size);
+    void syncFolder();
+    void closeAll();
 
     SystemCalls& calls_;
     std::string fileName_;
+    std::string journalName_;
     int recordLength_ = 0;
     int fd_ = -1;
+    int journalFd_ = -1;
     bool broken_ = false;
+    // From the journal's write until it is emptied after the store.
+    bool journalHolds_ = false;
 };
 
 } // namespace verbdata

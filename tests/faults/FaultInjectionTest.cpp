@@ -1,11 +1,13 @@
-// Injected faults at the file layer: each system call of the verb file
-// fails with each of ENOSPC, EIO and EACCES in turn. The failure comes out
-// as a FileError naming the file and the system's reason; nothing is
-// written after it; and the file holds exactly what the stores before the
-// failure left in it.
+// Injected faults at the file layer: each system call of the verb file,
+// its journal's included, fails with each of ENOSPC, EIO and EACCES in
+// turn. The failure comes out as a FileError naming the file and the
+// system's reason; nothing is written after it; and the file holds exactly
+// what the stores before the failure left in it, both at once and after
+// the next open has dealt with whatever journal was left.
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -17,6 +19,7 @@
 
 using faults::Call;
 using faults::FaultyCalls;
+using faults::On;
 using verbdata::FileError;
 using verbdata::VerbFile;
 using verbdata::VerbRecord;
@@ -84,22 +87,43 @@ void session(VerbFile& file, const std::string& path)
 }
 
 struct CallFault {
-    Call call;
     const char* name;
+    Call call;
+    On on;
+    int skip; // uses of that call on that thing that still succeed
     FileError::Operation operation;
-    // Stores of session() whose bytes reach the file before the fault.
+    // Stores of session() whose bytes are in the file after the fault.
     int storesInFile;
 };
 
+using Op = FileError::Operation;
+
+// Each call of session() that can fail, in the order they come: the open
+// (with the journal made ready and its folder entry flushed), the count, a
+// read, two stores (journal written and flushed, record written and
+// flushed, journal emptied), and the close (journal removed).
 const CallFault CallFaults[] = {
-    {Call::Open, "open", FileError::Operation::Open, 0},
-    {Call::Flock, "flock", FileError::Operation::Lock, 0},
-    {Call::Fstat, "fstat", FileError::Operation::Length, 0},
-    {Call::Pread, "pread", FileError::Operation::Read, 0},
-    {Call::Pwrite, "pwrite", FileError::Operation::Write, 0},
-    // The store's bytes are in place whole; only their way to the disk failed.
-    {Call::Fdatasync, "fdatasync", FileError::Operation::Sync, 1},
-    {Call::Close, "close", FileError::Operation::Close, 2},
+    {"open", Call::Open, On::DataFile, 0, Op::Open, 0},
+    {"flock", Call::Flock, On::DataFile, 0, Op::Lock, 0},
+    {"open_journal", Call::Open, On::Journal, 0, Op::Open, 0},
+    {"fstat_journal", Call::Fstat, On::Journal, 0, Op::Length, 0},
+    {"open_folder", Call::Open, On::Folder, 0, Op::Open, 0},
+    {"fsync_folder", Call::Fsync, On::Folder, 0, Op::Open, 0},
+    {"fstat", Call::Fstat, On::DataFile, 0, Op::Length, 0},
+    {"pread", Call::Pread, On::DataFile, 0, Op::Read, 0},
+    {"fstat_in_store", Call::Fstat, On::DataFile, 1, Op::Length, 0},
+    {"pread_old_bytes", Call::Pread, On::DataFile, 1, Op::Read, 0},
+    {"pwrite_journal", Call::Pwrite, On::Journal, 0, Op::Write, 0},
+    {"fdatasync_journal", Call::Fdatasync, On::Journal, 0, Op::Sync, 0},
+    {"pwrite", Call::Pwrite, On::DataFile, 0, Op::Write, 0},
+    // The record was in place whole; a store told as failed is taken back.
+    {"fdatasync", Call::Fdatasync, On::DataFile, 0, Op::Sync, 0},
+    {"ftruncate_journal", Call::Ftruncate, On::Journal, 0, Op::Write, 0},
+    {"pwrite_second_store", Call::Pwrite, On::DataFile, 1, Op::Write, 1},
+    {"fdatasync_second_store", Call::Fdatasync, On::DataFile, 1, Op::Sync, 1},
+    {"unlink_journal", Call::Unlink, On::Journal, 0, Op::Close, 2},
+    {"close_journal", Call::Close, On::Journal, 0, Op::Close, 2},
+    {"close", Call::Close, On::DataFile, 0, Op::Close, 2},
 };
 
 const int Errors[] = {ENOSPC, EIO, EACCES};
@@ -134,7 +158,7 @@ TEST_P(FailingCall, ReportsTheFileAndReasonAndKeepsTheFile)
     const std::string expected = data.after(fault.storesInFile);
 
     FaultyCalls calls;
-    calls.failNext(fault.call, error);
+    calls.failNext(fault.call, error, fault.skip, fault.on);
     {
         VerbFile file(calls);
         try {
@@ -151,6 +175,14 @@ TEST_P(FailingCall, ReportsTheFileAndReasonAndKeepsTheFile)
     }
     EXPECT_EQ(calls.openDescriptors(), 0);
     EXPECT_EQ(faults::fileBytes(data.path), expected);
+    // As the next start finds it, whatever journal the failure left.
+    {
+        VerbFile next;
+        next.open(data.path, RecordLength);
+        next.close();
+    }
+    EXPECT_EQ(faults::fileBytes(data.path), expected);
+    EXPECT_FALSE(std::filesystem::exists(data.path + "-journal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCallEachError, FailingCall,
@@ -187,7 +219,7 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
     {
         VerbFile file(calls);
         file.open(data.path, RecordLength);
-        calls.failAfterHalfWrite(error);
+        calls.failAfterHalfWrite(error, On::DataFile);
         try {
             file.write(where.record, NewSecond);
             FAIL() << "no failure reported";
@@ -195,6 +227,11 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
             expectReported(e, FileError::Operation::Write, data.path, error);
         }
         EXPECT_TRUE(calls.fired());
+    }
+    EXPECT_EQ(faults::fileBytes(data.path), before);
+    {
+        VerbFile next;
+        next.open(data.path, RecordLength);
     }
     EXPECT_EQ(faults::fileBytes(data.path), before);
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <map>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 namespace faults {
 
 // The calls of the verb file's seam that a test can make fail.
-enum class Call { Open, Flock, Fstat, Pread, Pwrite, Fdatasync, Close, Ftruncate };
+enum class Call { Open, Flock, Fstat, Pread, Pwrite, Fdatasync, Close, Ftruncate, Fsync, Unlink };
+
+// What a call works on: a fault can be aimed at one of them.
+enum class On { Any, DataFile, Journal, Folder };
 
 // Real system calls, except for one armed fault. A failing call fails as
 // the system would: nothing is opened, locked, read or written, and errno
@@ -21,10 +26,12 @@ enum class Call { Open, Flock, Fstat, Pread, Pwrite, Fdatasync, Close, Ftruncate
 // write made after a failure would show in the file.
 class FaultyCalls : public verbdata::SystemCalls {
 public:
-    // The use of `call` after `skip` more uses from now fails with `error`.
-    void failNext(Call call, int error, int skip = 0)
+    // The use of `call` on `on` after `skip` more such uses from now fails
+    // with `error`.
+    void failNext(Call call, int error, int skip = 0, On on = On::Any)
     {
         armed_ = call;
+        armedOn_ = on;
         error_ = error;
         skip_ = skip;
         halfFirst_ = false;
@@ -32,18 +39,18 @@ public:
         fired_ = false;
     }
 
-    // The next pwrite writes only the first half of its bytes and returns
-    // that count; the pwrite after it fails with `error`.
-    void failAfterHalfWrite(int error)
+    // The next pwrite on `on` writes only the first half of its bytes and
+    // returns that count; the pwrite on it after that fails with `error`.
+    void failAfterHalfWrite(int error, On on = On::Any)
     {
-        failNext(Call::Pwrite, error);
+        failNext(Call::Pwrite, error, 0, on);
         halfFirst_ = true;
     }
 
     bool fired() const { return fired_; }
-    int uses(Call call) const
+    int uses(Call call, On on = On::Any) const
     {
-        auto it = uses_.find(call);
+        auto it = uses_.find({call, on});
         return it == uses_.end() ? 0 : it->second;
     }
     // Descriptors opened through this seam and not yet closed.
@@ -51,44 +58,53 @@ public:
 
     int open(const char* path, int flags, mode_t mode) override
     {
-        if (fails(Call::Open))
+        const On on = (flags & O_DIRECTORY) ? On::Folder : isJournal(path) ? On::Journal : On::DataFile;
+        if (fails(Call::Open, on))
             return -1;
         int fd = verbdata::SystemCalls::open(path, flags, mode);
-        if (fd >= 0)
+        if (fd >= 0) {
             ++openDescriptors_;
+            opened_[fd] = on;
+        }
         return fd;
     }
     int flock(int fd, int operation) override
     {
-        return fails(Call::Flock) ? -1 : verbdata::SystemCalls::flock(fd, operation);
+        return fails(Call::Flock, of(fd)) ? -1 : verbdata::SystemCalls::flock(fd, operation);
     }
     int fstat(int fd, struct stat* st) override
     {
-        return fails(Call::Fstat) ? -1 : verbdata::SystemCalls::fstat(fd, st);
+        return fails(Call::Fstat, of(fd)) ? -1 : verbdata::SystemCalls::fstat(fd, st);
     }
     ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override
     {
-        return fails(Call::Pread) ? -1 : verbdata::SystemCalls::pread(fd, buffer, count, offset);
+        return fails(Call::Pread, of(fd)) ? -1 : verbdata::SystemCalls::pread(fd, buffer, count, offset);
     }
     ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
     {
-        if (halfFirst_) {
+        if (halfFirst_ && (armedOn_ == On::Any || armedOn_ == of(fd))) {
             halfFirst_ = false;
-            ++uses_[Call::Pwrite];
+            countUse(Call::Pwrite, of(fd));
             return verbdata::SystemCalls::pwrite(fd, buffer, count / 2, offset);
         }
-        return fails(Call::Pwrite) ? -1 : verbdata::SystemCalls::pwrite(fd, buffer, count, offset);
+        return fails(Call::Pwrite, of(fd)) ? -1 : verbdata::SystemCalls::pwrite(fd, buffer, count, offset);
     }
     int fdatasync(int fd) override
     {
-        return fails(Call::Fdatasync) ? -1 : verbdata::SystemCalls::fdatasync(fd);
+        return fails(Call::Fdatasync, of(fd)) ? -1 : verbdata::SystemCalls::fdatasync(fd);
+    }
+    int fsync(int fd) override
+    {
+        return fails(Call::Fsync, of(fd)) ? -1 : verbdata::SystemCalls::fsync(fd);
     }
     int close(int fd) override
     {
-        const bool failing = fails(Call::Close);
+        const bool failing = fails(Call::Close, of(fd));
         int r = verbdata::SystemCalls::close(fd);
-        if (r == 0)
+        if (r == 0) {
             --openDescriptors_;
+            opened_.erase(fd);
+        }
         if (failing) {
             errno = error_;
             return -1;
@@ -97,15 +113,36 @@ public:
     }
     int ftruncate(int fd, off_t length) override
     {
-        return fails(Call::Ftruncate) ? -1 : verbdata::SystemCalls::ftruncate(fd, length);
+        return fails(Call::Ftruncate, of(fd)) ? -1 : verbdata::SystemCalls::ftruncate(fd, length);
+    }
+    int unlink(const char* path) override
+    {
+        return fails(Call::Unlink, isJournal(path) ? On::Journal : On::DataFile) ? -1
+                                                                                 : verbdata::SystemCalls::unlink(path);
     }
 
 private:
-    // Counts the use; true, with errno set, when it is the armed one.
-    bool fails(Call call)
+    static bool isJournal(const std::string& path)
     {
-        ++uses_[call];
-        if (!isArmed_ || armed_ != call)
+        const std::string suffix = "-journal";
+        return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    On of(int fd) const
+    {
+        auto it = opened_.find(fd);
+        return it == opened_.end() ? On::DataFile : it->second;
+    }
+    void countUse(Call call, On on)
+    {
+        ++uses_[{call, On::Any}];
+        ++uses_[{call, on}];
+    }
+
+    // Counts the use; true, with errno set, when it is the armed one.
+    bool fails(Call call, On on)
+    {
+        countUse(call, on);
+        if (!isArmed_ || armed_ != call || (armedOn_ != On::Any && armedOn_ != on))
             return false;
         if (skip_ > 0) {
             --skip_;
@@ -118,13 +155,15 @@ private:
     }
 
     Call armed_ = Call::Open;
+    On armedOn_ = On::Any;
     int error_ = 0;
     int skip_ = 0;
     bool halfFirst_ = false;
     bool isArmed_ = false;
     bool fired_ = false;
     int openDescriptors_ = 0;
-    std::map<Call, int> uses_;
+    std::map<std::pair<Call, On>, int> uses_;
+    std::map<int, On> opened_;
 };
 
 } // namespace faults

@@ -5,11 +5,10 @@
 // exactly one store's bytes: the last acknowledged one for its number, or
 // the one that was under way when the kill came.
 //
-// Disabled until stores survive a kill inside pwrite: Linux stops a
-// buffered write at a page boundary when a fatal signal is pending, so a
-// record that straddles one can be left half written (about one run in
-// forty tears a record, more under load). Putting the old bytes back needs
-// them kept on the disk before the write, i.e. a rollback journal.
+// Linux stops a buffered write at a page boundary when a fatal signal is
+// pending, so a record that straddles one can be left half written (about
+// one run in thirty tore a record before stores kept a rollback journal);
+// the reopen must find the old record whole again.
 
 #include <csignal>
 #include <cstdio>
@@ -35,7 +34,7 @@ using namespace faults;
 
 namespace {
 
-constexpr int Kills = 50;
+constexpr int Kills = 100;
 constexpr long LongestLifeMicroseconds = 25000;
 
 struct DriverRun {
@@ -96,7 +95,7 @@ DriverRun runAndKill(const std::string& file, int first, long life)
 
 } // namespace
 
-TEST(KillTest, DISABLED_EveryAcknowledgedStoreSurvivesSigkill)
+TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
 {
     ScratchFolder folder;
     const std::string file = folder.file("esp_verb.dat");

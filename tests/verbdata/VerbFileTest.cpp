@@ -440,8 +440,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WriteIo", Call::Pwrite, EIO, Op::Write, EIO, true},
         FailureCase{"WriteNoSpace", Call::Pwrite, ENOSPC, Op::Write, ENOSPC, true},
         FailureCase{"WriteWritesNothing", Call::PwriteNothing, 0, Op::Write, ENOSPC, true},
-        FailureCase{"SyncIo", Call::Fdatasync, EIO, Op::Sync, EIO, false},
-        FailureCase{"SyncNoSpace", Call::Fdatasync, ENOSPC, Op::Sync, ENOSPC, false},
+        FailureCase{"SyncIo", Call::Fdatasync, EIO, Op::Sync, EIO, true},
+        FailureCase{"SyncNoSpace", Call::Fdatasync, ENOSPC, Op::Sync, ENOSPC, true},
         FailureCase{"CloseIo", Call::Close, EIO, Op::Close, EIO, false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,318 @@
+// A crash at each step of a store: a child process stores through a seam
+// that ends it (_exit, as abruptly as a kill) at one chosen system call,
+// before it, after it, or half way through a write, as Linux leaves a write
+// cut at a page boundary. The next open finds the file with the record as
+// it was, or with the new record whole once that reached the file whole,
+// and the file's old length; and it leaves no journal behind. A second
+// crash, or a failing call, while the open puts a record back only leaves
+// that to the open after.
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "FaultyCalls.h"
+#include "ScratchFolder.h"
+#include "VerbFile.h"
+
+using faults::Call;
+using faults::On;
+using verbdata::VerbFile;
+using verbdata::VerbRecord;
+
+namespace {
+
+constexpr int RecordLength = 1060;
+
+enum class When { Before, HalfWay, After };
+
+// Real calls until the chosen one, where the process ends.
+class CrashingCalls : public verbdata::SystemCalls {
+public:
+    CrashingCalls(Call call, On on, When when)
+        : call_(call)
+        , on_(on)
+        , when_(when)
+    {
+    }
+
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        const int fd = SystemCalls::open(path, flags, mode);
+        if (fd >= 0)
+            opened_[fd] = (flags & O_DIRECTORY) ? On::Folder
+                : std::string(path).ends_with("-journal") ? On::Journal : On::DataFile;
+        return fd;
+    }
+    ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
+    {
+        if (!chosen(Call::Pwrite, fd))
+            return SystemCalls::pwrite(fd, buffer, count, offset);
+        if (when_ == When::HalfWay)
+            SystemCalls::pwrite(fd, buffer, count / 2, offset);
+        return crash([&] { return SystemCalls::pwrite(fd, buffer, count, offset); });
+    }
+    int fdatasync(int fd) override
+    {
+        return chosen(Call::Fdatasync, fd) ? crash([&] { return SystemCalls::fdatasync(fd); })
+                                           : SystemCalls::fdatasync(fd);
+    }
+    int ftruncate(int fd, off_t length) override
+    {
+        return chosen(Call::Ftruncate, fd) ? crash([&] { return SystemCalls::ftruncate(fd, length); })
+                                           : SystemCalls::ftruncate(fd, length);
+    }
+
+private:
+    bool chosen(Call call, int fd) const
+    {
+        auto it = opened_.find(fd);
+        return call == call_ && it != opened_.end() && it->second == on_;
+    }
+    template <typename Real>
+    int crash(Real real)
+    {
+        if (when_ == When::After)
+            real();
+        _exit(0);
+    }
+
+    Call call_;
+    On on_;
+    When when_;
+    std::map<int, On> opened_;
+};
+
+VerbRecord recordOf(std::u16string_view text)
+{
+    VerbRecord record;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        record.setField(i, text);
+    return record;
+}
+
+// Runs `action` on the file in a child that the seam may end; the child's
+// own failures end it with status 1.
+template <typename Action>
+void inChild(Call call, On on, When when, Action action)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            CrashingCalls calls(call, on, when);
+            action(calls);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(2); // the chosen call never came
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
+
+struct CrashPoint {
+    const char* name;
+    Call call;
+    On on;
+    When when;
+    bool landed; // the new record is what the next open finds
+};
+
+void PrintTo(const CrashPoint& c, std::ostream* out) { *out << c.name; }
+
+const CrashPoint CrashPoints[] = {
+    {"journal_write_half_way", Call::Pwrite, On::Journal, When::HalfWay, false},
+    {"before_journal_flush", Call::Fdatasync, On::Journal, When::Before, false},
+    {"record_write_begun", Call::Pwrite, On::DataFile, When::Before, false},
+    {"record_write_half_way", Call::Pwrite, On::DataFile, When::HalfWay, false},
+    {"record_written_not_flushed", Call::Pwrite, On::DataFile, When::After, true},
+    {"record_flushed", Call::Fdatasync, On::DataFile, When::After, true},
+    {"journal_emptied", Call::Ftruncate, On::Journal, When::After, true},
+};
+
+// Over a stored record, just past the end, and past a gap of two records.
+const std::int64_t Records[] = {2, 3, 5};
+
+// Two stored records; the store under test writes `fresh`.
+class TwoRecords : public testing::Test {
+protected:
+    faults::ScratchFolder folder;
+    const std::string path = folder.file("esp_verb.dat");
+    const VerbRecord fresh = recordOf(u"ñandú 話した");
+
+    void SetUp() override
+    {
+        VerbFile file;
+        file.open(path, RecordLength);
+        file.write(1, recordOf(u"hablar"));
+        file.write(2, recordOf(u"añadir"));
+        file.close();
+    }
+
+    std::string reopened()
+    {
+        VerbFile file;
+        file.open(path, RecordLength);
+        file.close();
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        return faults::fileBytes(path);
+    }
+
+    std::string afterStore(std::int64_t n)
+    {
+        faults::ScratchFolder other;
+        const std::string copy = other.file("esp_verb.dat");
+        faults::writeBytes(copy, faults::fileBytes(path));
+        VerbFile file;
+        file.open(copy, RecordLength);
+        file.write(n, fresh);
+        file.close();
+        return faults::fileBytes(copy);
+    }
+};
+
+class CrashDuringStore : public TwoRecords,
+                         public testing::WithParamInterface<std::tuple<CrashPoint, std::int64_t>> {};
+
+} // namespace
+
+TEST_P(CrashDuringStore, NextOpenFindsTheOldRecordOrTheNewOneWhole)
+{
+    const auto [point, n] = GetParam();
+    const std::string before = faults::fileBytes(path);
+    const std::string after = afterStore(n);
+
+    inChild(point.call, point.on, point.when, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        file.write(n, fresh);
+    });
+
+    EXPECT_EQ(reopened(), point.landed ? after : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStepEachPlace, CrashDuringStore,
+    testing::Combine(testing::ValuesIn(CrashPoints), testing::ValuesIn(Records)),
+    [](const testing::TestParamInfo<CrashDuringStore::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_record_" + std::to_string(std::get<1>(info.param));
+    });
+
+namespace {
+
+struct RollBackCrash {
+    const char* name;
+    std::int64_t record;
+    Call call;
+    On on;
+    When when;
+};
+
+void PrintTo(const RollBackCrash& c, std::ostream* out) { *out << c.name; }
+
+// The steps of putting a torn record back at open: its old bytes, the old
+// length (the whole of it for a record that was new), the flush, and
+// emptying the journal.
+const RollBackCrash RollBackCrashes[] = {
+    {"old_bytes_half_way", 2, Call::Pwrite, On::DataFile, When::HalfWay},
+    {"before_the_flush", 2, Call::Fdatasync, On::DataFile, When::Before},
+    {"before_emptying_the_journal", 2, Call::Ftruncate, On::Journal, When::Before},
+    {"before_cutting_a_new_record", 3, Call::Ftruncate, On::DataFile, When::Before},
+    {"after_cutting_past_a_gap", 5, Call::Ftruncate, On::DataFile, When::After},
+};
+
+class CrashDuringRollBack : public TwoRecords, public testing::WithParamInterface<RollBackCrash> {};
+
+} // namespace
+
+// Putting the old record back is itself cut short by a second crash: the
+// open after that finishes the job.
+TEST_P(CrashDuringRollBack, IsFinishedByTheNextOpen)
+{
+    const RollBackCrash& c = GetParam();
+    const std::string before = faults::fileBytes(path);
+
+    inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        file.write(c.record, fresh);
+    });
+    inChild(c.call, c.on, c.when, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+    });
+
+    EXPECT_EQ(reopened(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, CrashDuringRollBack, testing::ValuesIn(RollBackCrashes),
+    [](const testing::TestParamInfo<RollBackCrash>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct RollBackFault {
+    const char* name;
+    std::int64_t record;
+    Call call;
+    On on;
+};
+
+void PrintTo(const RollBackFault& c, std::ostream* out) { *out << c.name; }
+
+const RollBackFault RollBackFaults[] = {
+    {"reading_the_journal", 2, Call::Pread, On::Journal},
+    {"reading_the_record", 2, Call::Pread, On::DataFile},
+    {"writing_the_old_bytes", 2, Call::Pwrite, On::DataFile},
+    {"cutting_a_new_record", 3, Call::Ftruncate, On::DataFile},
+    {"flushing", 2, Call::Fdatasync, On::DataFile},
+    {"emptying_the_journal", 2, Call::Ftruncate, On::Journal},
+};
+
+class FaultDuringRollBack : public TwoRecords, public testing::WithParamInterface<RollBackFault> {};
+
+} // namespace
+
+// A system call failing while a torn record is put back fails the open,
+// naming the file and the reason, with nothing left open; the next open
+// puts it back.
+TEST_P(FaultDuringRollBack, FailsTheOpenAndTheNextOpenFinishes)
+{
+    const RollBackFault& c = GetParam();
+    const std::string before = faults::fileBytes(path);
+    inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        file.write(c.record, fresh);
+    });
+
+    faults::FaultyCalls calls;
+    calls.failNext(c.call, EIO, 0, c.on);
+    {
+        VerbFile file(calls);
+        try {
+            file.open(path, RecordLength);
+            ADD_FAILURE() << "the open did not fail";
+        } catch (const verbdata::FileError& e) {
+            EXPECT_EQ(e.operation(), verbdata::FileError::Operation::Open);
+            EXPECT_EQ(e.fileName(), path);
+            EXPECT_EQ(e.errorNumber(), EIO);
+        }
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_TRUE(calls.fired());
+    EXPECT_EQ(calls.openDescriptors(), 0);
+    EXPECT_EQ(reopened(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, FaultDuringRollBack, testing::ValuesIn(RollBackFaults),
+    [](const testing::TestParamInfo<RollBackFault>& info) { return std::string(info.param.name); });
