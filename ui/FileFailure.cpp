@@ -17,10 +17,6 @@ namespace {
 // Japanese locale happens to be installed: the usual reasons are said here.
 QString reasonText(const FileError& error)
 {
-    if (error.isLocked())
-        return QStringLiteral("別のプログラム（もう一つの Tavorin など）が使用中です");
-    if (error.operation() == FileError::Operation::TooManyRecords)
-        return QStringLiteral("%1 件を超える活用表があります").arg(verbdata::MaxRecords);
     switch (error.errorNumber()) {
     case 0: return QString();
     case EISDIR: return QStringLiteral("同じ名前のフォルダがあります");
@@ -47,6 +43,11 @@ QString reasonText(const FileError& error)
 QString failureMessage(const FileError& error)
 {
     const QString name = QString::fromStdString(error.fileName());
+    // The two refusals at start are said in a sentence of their own.
+    if (error.isLocked())
+        return QStringLiteral("%1 は別のプログラムが使用中です").arg(name);
+    if (error.operation() == FileError::Operation::TooManyRecords)
+        return QStringLiteral("%1 には %2 件を超える活用表があり、開けません").arg(name).arg(verbdata::MaxRecords);
     QString what;
     switch (error.operation()) {
     case FileError::Operation::Open:

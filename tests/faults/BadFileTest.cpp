@@ -35,7 +35,6 @@ using namespace uitest;
 
 namespace {
 
-constexpr int RecordBytes = 1060;
 constexpr uid_t Nobody = 65534;
 
 // The bytes and what stat tells of them, to see that nothing touched them.
@@ -124,10 +123,10 @@ const BadPlace BadPlaces[] = {
     {"ReadOnlyFolder", Place::ReadOnlyFolder, true, QStringLiteral("esp_verb.dat を開けません"),
         QStringLiteral("アクセスが許可されていません")},
     {"LockedByACopyInTheMiddleOfItsWork", Place::LockedWithJournal, false,
-        QStringLiteral("esp_verb.dat を開けません"), QStringLiteral("使用中")},
+        QStringLiteral("esp_verb.dat は別のプログラムが使用中です"), QString()},
     // 32,767.5 records: half a record rounds to the even 32,768.
-    {"CountRoundsUpAbove32767", Place::HalfRoundsUp, false, QStringLiteral("esp_verb.dat を開けません"),
-        QStringLiteral("32767 件を超える活用表があります")},
+    {"CountRoundsUpAbove32767", Place::HalfRoundsUp, false,
+        QStringLiteral("esp_verb.dat には 32767 件を超える活用表があり、開けません"), QString()},
 };
 
 class BadPlaceTest : public UiFixture, public ::testing::WithParamInterface<BadPlace> {
@@ -137,14 +136,9 @@ protected:
 
     void startAndExpectToldAndEnded(const BadPlace& c)
     {
-        modRecord = std::make_unique<editing::ModRecord>();
-        frame = std::make_unique<ui::mdiMain>(*modRecord);
-        frame->show();
-        guitest::ModalAnswerer answerer({QMessageBox::Ok});
-        frame->Load();
-        answerer.verify();
-        ASSERT_EQ(answerer.count(), 1);
-        const auto& box = answerer.seen().first();
+        const auto seen = startSeeing({QMessageBox::Ok});
+        ASSERT_EQ(seen.size(), 1);
+        const auto& box = seen.first();
         EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
         EXPECT_TRUE(box.text.startsWith(c.what)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();

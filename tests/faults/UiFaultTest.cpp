@@ -33,13 +33,6 @@ using namespace uitest;
 
 namespace {
 
-constexpr int RecordBytes = 1060;
-
-const std::vector<Fields> ThreeVerbs = {
-    {{u"amar", u"amado", u"amando"}},
-    {{u"comer", u"comido", u"comiendo"}},
-    {{u"vivir", u"vivido", u"viviendo"}},
-};
 
 enum class Moment { Start, CardNext, Exit, CloseRequest, ListOpen };
 

@@ -28,7 +28,6 @@ using Button = QMessageBox::StandardButton;
 
 namespace {
 
-constexpr int RecordBytes = 1060;
 constexpr int Fields = 53;
 
 const QString FirstRecordMessage = QStringLiteral("先頭のデータです");

@@ -24,13 +24,6 @@ using toolkit::ChildForm;
 
 namespace {
 
-constexpr int RecordBytes = 1060;
-
-const std::vector<Fields> ThreeVerbs = {
-    {{u"amar", u"amado", u"amando"}},
-    {{u"comer", u"comido", u"comiendo"}},
-    {{u"vivir", u"vivido", u"viviendo"}},
-};
 
 // A key with its modifiers, as the user presses it.
 struct Key {

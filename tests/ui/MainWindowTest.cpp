@@ -30,13 +30,6 @@ using toolkit::ChildForm;
 
 namespace {
 
-constexpr int RecordBytes = 1060;
-
-const std::vector<Fields> ThreeVerbs = {
-    {{u"amar", u"amado", u"amando"}},
-    {{u"comer", u"comido", u"comiendo"}},
-    {{u"vivir", u"vivido", u"viviendo"}},
-};
 
 QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -527,15 +520,9 @@ TEST_P(FailureAtStart, IsToldOnceAndEndsWithoutTouchingTheFile)
     }
     const FileState before = FileState::of(path);
 
-    modRecord = std::make_unique<editing::ModRecord>();
-    frame = std::make_unique<ui::mdiMain>(*modRecord);
-    frame->show();
-    guitest::ModalAnswerer answerer({QMessageBox::Ok});
-    frame->Load();
-    answerer.verify();
-
-    ASSERT_EQ(answerer.count(), 1);
-    const auto& box = answerer.seen().first();
+    const auto seen = startSeeing({QMessageBox::Ok});
+    ASSERT_EQ(seen.size(), 1);
+    const auto& box = seen.first();
     EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_TRUE(box.text.contains(QStringLiteral("esp_verb.dat"))) << box.text.toStdString();

@@ -13,6 +13,12 @@
 
 namespace uitest {
 
+const std::vector<Fields> ThreeVerbs = {
+    {{u"amar", u"amado", u"amando"}},
+    {{u"comer", u"comido", u"comiendo"}},
+    {{u"vivir", u"vivido", u"viviendo"}},
+};
+
 std::u16string padded(std::u16string_view value) { return verbdata::fixedWidth(value); }
 
 void UiFixture::SetUp()
@@ -73,6 +79,18 @@ QStringList UiFixture::start(QList<QMessageBox::StandardButton> answers, verbdat
     frame = std::make_unique<ui::mdiMain>(*modRecord);
     frame->show();
     return answering(answers, [this] { frame->Load(); });
+}
+
+QList<guitest::ModalAnswerer::Seen> UiFixture::startSeeing(QList<QMessageBox::StandardButton> answers,
+                                                           verbdata::SystemCalls& calls)
+{
+    modRecord = std::make_unique<editing::ModRecord>(calls);
+    frame = std::make_unique<ui::mdiMain>(*modRecord);
+    frame->show();
+    guitest::ModalAnswerer answerer(answers);
+    frame->Load();
+    answerer.verify();
+    return answerer.seen();
 }
 
 QStringList UiFixture::answering(QList<QMessageBox::StandardButton> answers, const std::function<void()>& action)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ModRecord.h"
+#include "ModalAnswerer.h"
 #include "SystemCalls.h"
 #include "mdiMain.h"
 
@@ -20,6 +21,11 @@ namespace uitest {
 struct Fields {
     std::vector<std::u16string> values;
 };
+
+constexpr int RecordBytes = 1060;
+
+// Three stored verbs with their participles.
+extern const std::vector<Fields> ThreeVerbs;
 
 // The real main window in a fresh folder of its own, which is the working
 // folder while the test runs, so the data file lives there.
@@ -39,6 +45,9 @@ protected:
     // boxes it shows with `answers`; returns what was shown.
     QStringList start(QList<QMessageBox::StandardButton> answers = {},
                       verbdata::SystemCalls& calls = verbdata::SystemCalls::real());
+    // The same, giving each box as it was seen (title, buttons, text).
+    QList<guitest::ModalAnswerer::Seen> startSeeing(QList<QMessageBox::StandardButton> answers,
+                                                    verbdata::SystemCalls& calls = verbdata::SystemCalls::real());
     // Runs an action that may show message boxes and answers them.
     QStringList answering(QList<QMessageBox::StandardButton> answers, const std::function<void()>& action);
 
