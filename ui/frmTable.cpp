@@ -194,9 +194,11 @@ void frmTable::openCurrentRow()
 
 void frmTable::setCell(int row, int column, const std::u16string& text)
 {
+    // The current cell ends on the last cell set, as with Row, Col and Text;
+    // the view follows once for the whole row, not once a cell.
     grdTable->setRow(row);
     grdTable->setCol(column);
-    grdTable->setText(fromU16(text));
+    grdTable->setTextMatrix(row, column, fromU16(text));
 }
 
 void frmTable::insertRow(const std::u16string& text, int index)

@@ -129,6 +129,11 @@ QString Grid::TextMatrix(int row, int col) const
     return m_model->cell(row, col);
 }
 
+void Grid::setTextMatrix(int row, int col, const QString& text)
+{
+    m_model->setCell(row, col, text);
+}
+
 void Grid::setColWidth(int col, int twips)
 {
     const int px = twipsToPixels(twips);

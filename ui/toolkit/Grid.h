@@ -39,6 +39,8 @@ public:
     QString Text() const;
     void setText(const QString& text);
     QString TextMatrix(int row, int col) const;
+    // Sets any cell's text; the current cell stays where it is.
+    void setTextMatrix(int row, int col, const QString& text);
 
     void setColWidth(int col, int twips);
     int ColWidth(int col) const;
