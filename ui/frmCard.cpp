@@ -79,6 +79,12 @@ frmCard::frmCard(mdiMain& mainWindow, editing::ModRecord& record)
     setFont(formFont(MsMincho, 9));
     buildButtons();
     buildFields();
+    // The form's height counts its title bar, which leaves the lowest row of
+    // fields under the window's edge; the interior always holds every field.
+    QRect used;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        used |= child->geometry();
+    setMinimumSize(used.right() + 1, used.bottom() + 1 + twipsToPixels(120));
     modRecord.attachCard(this);
 }
 

@@ -149,8 +149,11 @@ TEST_F(CardTest, WindowAndControlsStandWhereTheFormPutsThem)
     startOn(1, 1);
     ui::frmCard& card = frame->card();
     EXPECT_EQ(card.subWindow()->windowTitle(), QStringLiteral("活用形登録"));
-    EXPECT_EQ((QList<int>{card.Left(), card.Top(), card.Width(), card.Height()}),
-              (QList<int>{1440, 870, 8790, 7380}));
+    EXPECT_EQ((QList<int>{card.Left(), card.Top(), card.Width()}), (QList<int>{1440, 870, 8790}));
+    // At least the form's height, and tall enough that the title bar hides no field.
+    EXPECT_GE(card.Height(), 7380);
+    for (int i = 0; i < Fields; ++i)
+        EXPECT_TRUE(card.rect().contains(verbo(i)->geometry())) << "verbo " << i << " is cut off";
     const Qt::WindowFlags flags = card.subWindow()->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);

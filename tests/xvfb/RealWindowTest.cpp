@@ -278,6 +278,20 @@ void startOnRecordsShowCardAndExit(ProgramRun& run, Landmarks& seen)
     seen.cardGreen = pixelsOf(card, LightGreen);
     seen.captions = boundsOf(card, LightYellow);
 
+    // At the forms' frame size the card is larger than the client area; a user
+    // who makes the frame larger sees all of it, every field and title.
+    const QSize larger(run.px(10800), run.px(10200));
+    ASSERT_TRUE(run.x.resize(frame, larger)) << XdotoolFailed;
+    ASSERT_TRUE(waitUntil([&] { return run.x.geometry(frame).size() == larger; }, WindowTimeoutMs));
+    const QRect cardInside(0, 0, run.px(8790) - 2 * run.scale * 8, run.px(7380) - run.scale * 40);
+    const QImage whole = run.screenshot(QStringLiteral("card-whole"), run.x.geometry(frame), [&](const QImage& i) {
+        const QRect green = boundsOf(i, LightGreen);
+        return green.width() >= cardInside.width() && green.height() >= cardInside.height();
+    });
+    ASSERT_FALSE(whole.isNull()) << "the whole card did not show in the larger frame\n" << run.log();
+    // All eight tense titles: the captions reach down to the last block's.
+    EXPECT_GE(boundsOf(whole, LightYellow).bottom(), boundsOf(whole, LightGreen).top() + run.px(4800));
+
     // "終了" stores the unedited card, which writes back the very bytes read.
     ASSERT_TRUE(run.clickTopBarButton(frame, seen.barTop, 4200, 1335)) << XdotoolFailed;
     ASSERT_TRUE(run.exited());

@@ -215,6 +215,12 @@ bool XSession::click(unsigned long window, int x, int y)
         QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool XSession::resize(unsigned long window, QSize size)
+{
+    return xdotool({QStringLiteral("windowsize"), QString::number(window), QString::number(size.width()),
+        QString::number(size.height())});
+}
+
 bool XSession::pressKey(unsigned long window, const char* key)
 {
     // No window manager hands out the focus here, so we do.

@@ -55,6 +55,8 @@ public:
     bool click(unsigned long window, int x, int y);
     // Gives the window the keyboard focus and presses the key (an X keysym name).
     bool pressKey(unsigned long window, const char* key);
+    // Resizes the window, as a user dragging its border would.
+    bool resize(unsigned long window, QSize size);
     // The window manager's close request: WM_DELETE_WINDOW in WM_PROTOCOLS.
     void requestClose(unsigned long window);
 
