@@ -7,6 +7,7 @@
 // Only the action itself is timed (manual time): putting the state back
 // between iterations, and the event loop's turn that repaints, are not, except
 // in CardNextPainted, which shows what the repaint adds.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -181,8 +182,11 @@ void CardNext(benchmark::State& state, bool flush, bool painted)
     const int boxes = boxGuard->boxes;
     full->calls.flush = flush;
     full->moveTo(middle());
+    // Back to the middle before the last record: ">" there would step
+    // beyond the stored records and ask to add one.
+    const int last = std::min<int>(middle() + 1000, static_cast<int>(recordsWanted) - 1);
     for (auto _ : state) {
-        if (full->rec().CurrentRecord >= middle() + 1000)
+        if (full->rec().CurrentRecord >= last)
             full->moveTo(middle());
         timed(state, [painted] {
             full->card().cmdSelectCard_Click(2);
@@ -200,21 +204,40 @@ void CardNextNoFlush(benchmark::State& state) { CardNext(state, false, false); }
 void CardNextWithFlush(benchmark::State& state) { CardNext(state, true, false); }
 void CardNextPainted(benchmark::State& state) { CardNext(state, false, true); }
 
-// StoreRecord's part in the list: row n gets " n" and the five head fields.
+// StoreRecord's part in the list: row n gets " n" and the five head fields,
+// and the view's current cell moves there once, as the event loop's next
+// turn does it. Two rows take turns, each getting other texts than it holds,
+// so that every cell really changes and the current cell really moves.
 void GridRowUpdate(benchmark::State& state)
 {
-    editing::ModRecord& rec = full->rec();
     editing::ListView& list = full->table();
+    toolkit::Grid* grid = full->table().grdTable;
+    const int rows[2] = {middle(), middle() + 1};
+    std::vector<std::u16string> texts[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        full->moveTo(middle() + 2 + variant);
+        for (int column = 0; column < 5; ++column)
+            texts[variant].push_back(full->rec().WorkRecord.field(column));
+    }
     full->moveTo(middle());
-    const int row = middle();
+    std::int64_t k = 0;
+    bool moved = true;
     for (auto _ : state) {
+        const int row = rows[k % 2];
+        const std::vector<std::u16string>& fields = texts[(k / 2) % 2];
+        ++k;
         timed(state, [&] {
             list.setCell(row, 0, editing::listForm(row));
             for (int column = 1; column <= 5; ++column)
-                list.setCell(row, column, rec.WorkRecord.field(column - 1));
+                list.setCell(row, column, fields[static_cast<std::size_t>(column - 1)]);
+            QCoreApplication::sendPostedEvents(grid, QEvent::MetaCall);
         });
+        moved = moved && grid->currentIndex() == grid->model()->index(row - 1, 4);
+        // The repaint the update asks for is not timed.
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
+    if (!moved)
+        state.SkipWithError("the view's current cell did not follow");
 }
 
 // The parts, to tell where an action's time goes.
@@ -236,11 +259,21 @@ void FileWriteNoFlush(benchmark::State& state)
         timed(state, [&] { full->rec().DataFile.write(middle(), record); });
 }
 
+// Two records in turn: the card's fields are given other texts each time,
+// as LoadRecord gives them, not the texts they hold.
 void ShowRecord(benchmark::State& state)
 {
-    full->moveTo(middle());
-    for (auto _ : state)
+    verbdata::VerbRecord records[2];
+    for (int i = 0; i < 2; ++i) {
+        full->moveTo(middle() + i);
+        records[i] = full->rec().WorkRecord;
+    }
+    int k = 0;
+    for (auto _ : state) {
+        full->rec().WorkRecord = records[k++ % 2];
         timed(state, [] { full->rec().ShowRecord(); });
+    }
+    full->moveTo(middle());
     QCoreApplication::processEvents();
 }
 
