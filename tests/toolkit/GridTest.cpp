@@ -182,3 +182,88 @@ TEST(Grid, DoubleClickMovesTheCurrentCellFirst)
     EXPECT_EQ(rowAtDblClick, 4);
     EXPECT_EQ(colAtDblClick, 2);
 }
+
+// The list fills its rows in one batch built ahead, as the grid keeps them.
+TEST(Grid, BatchOfRowsGoesInInOrderBeforeTheNewEntryRow)
+{
+    ListGrid g;
+    toolkit::GridRows rows(6);
+    rows.append({u" 1", u"hablar", u"hablado"});
+    rows.append({}); // every cell empty
+    rows.append({u" 3", u"a", u"b", u"c", u"d", u"e", u"past the last column"});
+    g.grid.AddItems(std::move(rows), 1);
+
+    ASSERT_EQ(g.grid.Rows(), 5);
+    EXPECT_EQ(g.row(1), (QStringList{QStringLiteral(" 1"), QStringLiteral("hablar"), QStringLiteral("hablado"), {}, {}, {}}));
+    EXPECT_EQ(g.row(2), (QStringList{{}, {}, {}, {}, {}, {}}));
+    EXPECT_EQ(g.row(3), (QStringList{QStringLiteral(" 3"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QStringLiteral("e")}));
+    EXPECT_EQ(g.grid.TextMatrix(4, 1), QStringLiteral(u"[新規登録]"));
+    EXPECT_EQ(g.grid.model()->rowCount(), 4);
+    EXPECT_EQ(g.grid.model()->headerData(2, Qt::Vertical).toString(), QStringLiteral(" 3"));
+}
+
+struct SameTextCase {
+    int row;
+    int col;
+    const char* signal; // the one signal a new text gives
+};
+
+class GridSameText : public ::testing::TestWithParam<SameTextCase> {};
+
+// A row update stores every cell, most of them unchanged: those must not make
+// the view repaint nor the headings measure again.
+TEST_P(GridSameText, SignalsNothingAndANewTextSignalsOnce)
+{
+    ListGrid g;
+    g.grid.AddItem(QStringLiteral(" 1\tvivir\tvivido"), 1);
+    g.grid.AddItem(QStringLiteral(" 2\tver\tvisto"), 2);
+    const auto [row, col, signal] = GetParam();
+    toolkit::GridModel* model = g.grid.gridModel();
+    g.grid.setTextMatrix(row, col, QStringLiteral("vivo"));
+
+    QSignalSpy data(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy corner(model, &toolkit::GridModel::cornerChanged);
+    g.grid.setTextMatrix(row, col, QStringLiteral("vivo"));
+    g.grid.setRow(row);
+    g.grid.setCol(col);
+    g.grid.setText(QStringLiteral("vivo"));
+    model->setCell(row, col, QStringLiteral("vivo"));
+    EXPECT_EQ(data.count() + headers.count() + corner.count(), 0);
+
+    g.grid.setTextMatrix(row, col, QStringLiteral("vive"));
+    const std::string which = signal;
+    EXPECT_EQ(data.count(), which == "data" ? 1 : 0);
+    EXPECT_EQ(headers.count(), which == "heading" ? 1 : 0);
+    EXPECT_EQ(corner.count(), which == "corner" ? 1 : 0);
+    EXPECT_EQ(g.grid.TextMatrix(row, col), QStringLiteral("vive"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridSameText,
+    ::testing::Values(SameTextCase{2, 3, "data"}, SameTextCase{0, 2, "heading"}, SameTextCase{2, 0, "heading"},
+        SameTextCase{0, 0, "corner"}));
+
+// Row and Col move the view's current cell by the next turn of the event
+// loop, and before any event the grid gets, so a key acts from there.
+TEST(Grid, CurrentCellFollowsRowAndColWithoutText)
+{
+    ListGrid g;
+    for (int i = 1; i <= 5; ++i)
+        g.grid.AddItem(QString::number(i), i);
+    const QAbstractItemModel* model = g.grid.model();
+
+    g.grid.setRow(4);
+    g.grid.setCol(3);
+    g.grid.setTextMatrix(1, 1, QStringLiteral("elsewhere"));
+    EXPECT_EQ(g.grid.Row(), 4);
+    EXPECT_EQ(g.grid.Col(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g.grid.currentIndex() == model->index(3, 2); }));
+
+    g.grid.setRow(2);
+    g.grid.setCol(1);
+    QTest::keyClick(&g.grid, Qt::Key_Down);
+    EXPECT_EQ(g.grid.currentIndex(), model->index(2, 0));
+    EXPECT_EQ(g.grid.Row(), 3);
+    EXPECT_EQ(g.grid.Col(), 1);
+}
