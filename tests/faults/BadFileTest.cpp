@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "ModalAnswerer.h"
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "UiFixture.h"
 #include "FieldCodec.h"
 #include "VerbFile.h"
@@ -51,7 +51,7 @@ struct Snapshot {
             s.mode = st.st_mode;
             s.modified = st.st_mtim;
         }
-        s.bytes = faults::fileBytes(path);
+        s.bytes = ::readBytes(path);
         return s;
     }
     bool operator==(const Snapshot& o) const
@@ -269,7 +269,7 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
     {
         // The rule above, by the file layer on a copy.
         const std::string copy = dir + "/expected.dat";
-        faults::writeBytes(copy, original);
+        ::writeBytes(copy, original);
         verbdata::VerbFile file;
         file.open(copy, RecordBytes);
         for (int n = 1; n <= 3; ++n) {
@@ -280,7 +280,7 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
             file.write(n, shown);
         }
         file.close();
-        expected = faults::fileBytes(copy);
+        expected = ::readBytes(copy);
     }
 
     ASSERT_TRUE(start().isEmpty());

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultyCalls.h"
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "VerbFile.h"
 
 using faults::Call;
@@ -147,7 +147,7 @@ const std::int64_t Records[] = {2, 3, 5};
 // Two stored records; the store under test writes `fresh`.
 class TwoRecords : public testing::Test {
 protected:
-    faults::ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.file("esp_verb.dat");
     const VerbRecord fresh = recordOf(u"ñandú 話した");
 
@@ -166,19 +166,19 @@ protected:
         file.open(path, RecordLength);
         file.close();
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
-        return faults::fileBytes(path);
+        return ::readBytes(path);
     }
 
     std::string afterStore(std::int64_t n)
     {
-        faults::ScratchFolder other;
+        TempDir other;
         const std::string copy = other.file("esp_verb.dat");
-        faults::writeBytes(copy, faults::fileBytes(path));
+        ::writeBytes(copy, ::readBytes(path));
         VerbFile file;
         file.open(copy, RecordLength);
         file.write(n, fresh);
         file.close();
-        return faults::fileBytes(copy);
+        return ::readBytes(copy);
     }
 };
 
@@ -190,7 +190,7 @@ class CrashDuringStore : public TwoRecords,
 TEST_P(CrashDuringStore, NextOpenFindsTheOldRecordOrTheNewOneWhole)
 {
     const auto [point, n] = GetParam();
-    const std::string before = faults::fileBytes(path);
+    const std::string before = ::readBytes(path);
     const std::string after = afterStore(n);
 
     inChild(point.call, point.on, point.when, [&](verbdata::SystemCalls& calls) {
@@ -240,7 +240,7 @@ class CrashDuringRollBack : public TwoRecords, public testing::WithParamInterfac
 TEST_P(CrashDuringRollBack, IsFinishedByTheNextOpen)
 {
     const RollBackCrash& c = GetParam();
-    const std::string before = faults::fileBytes(path);
+    const std::string before = ::readBytes(path);
 
     inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
         VerbFile file(calls);
@@ -288,7 +288,7 @@ class FaultDuringRollBack : public TwoRecords, public testing::WithParamInterfac
 TEST_P(FaultDuringRollBack, FailsTheOpenAndTheNextOpenFinishes)
 {
     const RollBackFault& c = GetParam();
-    const std::string before = faults::fileBytes(path);
+    const std::string before = ::readBytes(path);
     inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
         VerbFile file(calls);
         file.open(path, RecordLength);

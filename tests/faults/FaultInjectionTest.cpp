@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultyCalls.h"
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "VerbFile.h"
 
 using faults::Call;
@@ -44,7 +44,7 @@ const VerbRecord Third = makeRecord(u"¿oír?", u"oí");
 
 // A file of two records, written with the real calls.
 struct TwoRecordFile {
-    faults::ScratchFolder folder;
+    TempDir folder;
     std::string path = folder.file("esp_verb.dat");
 
     TwoRecordFile()
@@ -59,9 +59,9 @@ struct TwoRecordFile {
     // What the file holds after the first `stores` stores of session().
     std::string after(int stores) const
     {
-        faults::ScratchFolder other;
+        TempDir other;
         const std::string copy = other.file("esp_verb.dat");
-        faults::writeBytes(copy, faults::fileBytes(path));
+        ::writeBytes(copy, ::readBytes(path));
         VerbFile file;
         file.open(copy, RecordLength);
         if (stores >= 1)
@@ -69,7 +69,7 @@ struct TwoRecordFile {
         if (stores >= 2)
             file.write(3, Third);
         file.close();
-        return faults::fileBytes(copy);
+        return ::readBytes(copy);
     }
 };
 
@@ -174,14 +174,14 @@ TEST_P(FailingCall, ReportsTheFileAndReasonAndKeepsTheFile)
         EXPECT_EQ(calls.uses(Call::Pwrite), writes);
     }
     EXPECT_EQ(calls.openDescriptors(), 0);
-    EXPECT_EQ(faults::fileBytes(data.path), expected);
+    EXPECT_EQ(::readBytes(data.path), expected);
     // As the next start finds it, whatever journal the failure left.
     {
         VerbFile next;
         next.open(data.path, RecordLength);
         next.close();
     }
-    EXPECT_EQ(faults::fileBytes(data.path), expected);
+    EXPECT_EQ(::readBytes(data.path), expected);
     EXPECT_FALSE(std::filesystem::exists(data.path + "-journal"));
 }
 
@@ -213,7 +213,7 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
 {
     const auto [where, error] = GetParam();
     TwoRecordFile data;
-    const std::string before = faults::fileBytes(data.path);
+    const std::string before = ::readBytes(data.path);
 
     FaultyCalls calls;
     {
@@ -228,12 +228,12 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
         }
         EXPECT_TRUE(calls.fired());
     }
-    EXPECT_EQ(faults::fileBytes(data.path), before);
+    EXPECT_EQ(::readBytes(data.path), before);
     {
         VerbFile next;
         next.open(data.path, RecordLength);
     }
-    EXPECT_EQ(faults::fileBytes(data.path), before);
+    EXPECT_EQ(::readBytes(data.path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPlaceEachError, HalfWriteThenFailure,

@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "StoreSeries.h"
 #include "VerbFile.h"
 
@@ -97,7 +97,7 @@ DriverRun runAndKill(const std::string& file, int first, long life)
 
 TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
 {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string file = folder.file("esp_verb.dat");
     std::mt19937 random(20240615);
     std::uniform_int_distribution<long> life(0, LongestLifeMicroseconds);
@@ -129,7 +129,7 @@ TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
             reopened.open(file, SeriesRecordLength);
             reopened.close();
         }
-        const std::string bytes = fileBytes(file);
+        const std::string bytes = readBytes(file);
         ASSERT_EQ(bytes.size() % SeriesRecordLength, 0u) << "after kill " << kill;
         const std::int64_t records = static_cast<std::int64_t>(bytes.size() / SeriesRecordLength);
         for (const auto& [number, store] : inFile)

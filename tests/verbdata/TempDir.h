@@ -43,7 +43,9 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+#ifdef TAVORIN_TEST_DATA
 inline std::string fixturePath(const std::string& name)
 {
     return std::string(TAVORIN_TEST_DATA) + "/" + name;
 }
+#endif
