@@ -1,5 +1,6 @@
 #include "frmCard.h"
 
+#include <QMdiArea>
 #include <QShortcut>
 
 #include "toolkit/Colors.h"
@@ -264,7 +265,15 @@ void frmCard::finishingSteps()
 {
     main.lblRecordNumber->setCaption(QString::number(modRecord.CurrentRecord));
     main.hsbRecordNumber->setValue(modRecord.CurrentRecord);
-    verbo[0]->SetFocus();
+    // A card put away takes no keys: what is typed next would go unseen into
+    // it and be stored with it. The list it gave way to has the focus.
+    if (windowState() == ChildForm::vbMinimized) {
+        frmTable& list = main.table();
+        main.area()->setActiveSubWindow(list.subWindow());
+        list.grdTable->setFocus(Qt::OtherFocusReason);
+    } else {
+        verbo[0]->SetFocus();
+    }
 }
 
 void frmCard::Form_QueryUnload(bool& cancel)

@@ -444,7 +444,8 @@ TEST_P(CardPutAwayTest, StoresMinimisesAndKeepsTheCard)
     EXPECT_EQ(card.windowState(), toolkit::ChildForm::vbMinimized);
     EXPECT_EQ(frame->table().windowState(), toolkit::ChildForm::vbNormal);
     expectIndicatorAt(2, 3);
-    EXPECT_EQ(card.focusWidget(), verbo(0));
+    // Put away, the card takes no keys: the list has the focus.
+    EXPECT_EQ(frame->focusWidget(), grid());
 
     // Restored, it still holds the record it showed.
     window->showNormal();

@@ -3,10 +3,13 @@
 // Tab and their shortcuts, the list's open through Enter.
 #include "UiFixture.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QKeySequence>
 #include <QTest>
 
 #include "ModalAnswerer.h"
@@ -261,8 +264,9 @@ TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
     EXPECT_EQ(frame->card().windowState(), c.cardShownAfter ? ChildForm::vbNormal : ChildForm::vbMinimized);
     EXPECT_EQ(field(7)->Text().trimmed(), QString::fromLatin1(c.field7After));
     EXPECT_EQ(frame->table().windowState(), c.cardShownAfter ? ChildForm::vbMinimized : ChildForm::vbNormal);
-    // The finishing steps put the focus in verbo(0), also of the card put away.
-    EXPECT_EQ(focused(), u"verbo_0"_s);
+    // The finishing steps put the focus in verbo(0); a card put away leaves
+    // it to the list.
+    EXPECT_EQ(focused(), c.cardShownAfter ? u"verbo_0"_s : u"grdTable"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CardShortcuts,
@@ -272,6 +276,70 @@ INSTANTIATE_TEST_SUITE_P(Each, CardShortcuts,
         CardKeyCase{"Last_AltEnd", {Qt::Key_End, Qt::AltModifier}, 3, true, true, ""},
         CardKeyCase{"Revert_CtrlR", {Qt::Key_R, Qt::ControlModifier}, 2, false, true, ""},
         CardKeyCase{"Close_CtrlF4", {Qt::Key_F4, Qt::ControlModifier}, 2, true, false, "tecleado"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every way of putting the card away: its button, its close control, Ctrl+F4
+// on every platform, and the platform's own close keys (Ctrl+W on X11).
+// Keys typed next go to the list, never unseen into the card, so the next
+// store writes nothing of them.
+struct PutAwayCase {
+    const char* name;
+    std::function<void(Keyboard&)> putAway;
+};
+
+void PrintTo(const PutAwayCase& c, std::ostream* os) { printName(c, os); }
+
+class PuttingTheCardAway : public Keyboard, public ::testing::WithParamInterface<PutAwayCase> {
+public:
+    void pressKey(const QKeySequence& key) { press({key[0].key(), key[0].keyboardModifiers()}); }
+    void clickClose() { QTest::mouseClick(find<QWidget>(u"cmdSelectCard_5"_s), Qt::LeftButton); }
+    void closeControl() { frame->card().subWindow()->close(); }
+};
+
+TEST_P(PuttingTheCardAway, StoresItAndLeavesTheFocusToTheList)
+{
+    startWithThree();
+    frame->hsbRecordNumber->setValue(2);
+    cardFocusedOn(7);
+    field(7)->setText(u"tecleado"_s);
+
+    GetParam().putAway(*this);
+    if (IsSkipped())
+        return;
+
+    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(slot(2, 7), asciiSlot("tecleado"));
+    EXPECT_EQ(active(), u"frmTable"_s);
+    EXPECT_EQ(focused(), u"grdTable"_s);
+    const std::string afterClose = fileBytes();
+    QTest::keyClicks(QApplication::focusWidget(), "zz");
+    for (int i = 0; i < 53; ++i)
+        EXPECT_FALSE(field(i)->Text().contains(u"zz"_s)) << i;
+    frame->cmdSelectForm_Click(2);
+    EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), afterClose);
+}
+
+std::vector<PutAwayCase> putAwayCases()
+{
+    std::vector<PutAwayCase> cases = {
+        {"CloseButton", [](Keyboard& k) { static_cast<PuttingTheCardAway&>(k).clickClose(); }},
+        {"CloseControl", [](Keyboard& k) { static_cast<PuttingTheCardAway&>(k).closeControl(); }},
+        {"CtrlF4", [](Keyboard& k) { static_cast<PuttingTheCardAway&>(k).pressKey(QKeySequence(Qt::CTRL | Qt::Key_F4)); }},
+    };
+    // The platform's own close key besides Ctrl+F4: Ctrl+W on X11 and on
+    // Windows alike.
+    cases.push_back({"PlatformCloseKey", [](Keyboard& k) {
+                         const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+                         for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+                             if (key != ctrlF4)
+                                 return static_cast<PuttingTheCardAway&>(k).pressKey(key);
+                         GTEST_SKIP() << "the platform has no close key but Ctrl+F4";
+                     }});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, PuttingTheCardAway, ::testing::ValuesIn(putAwayCases()),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The card's keys belong to the card: with the list focused they do nothing
@@ -340,12 +408,10 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     EXPECT_EQ(modRecord->CurrentRecord, 3);
     EXPECT_EQ(slot(2, 0), asciiSlot("xcomer"));
 
-    // Closing the card puts it away and shows the list; the focus stays in
-    // the card's first field, as after "閉じる", and Ctrl+Tab moves on.
+    // Closing the card puts it away and shows the list, which has the focus.
     press({Qt::Key_F4, Qt::ControlModifier});
     EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
     EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
-    press({Qt::Key_Tab, Qt::ControlModifier});
     EXPECT_EQ(active(), u"frmTable"_s);
     EXPECT_EQ(focused(), u"grdTable"_s);
     EXPECT_EQ(grid()->TextMatrix(2, 1).trimmed(), u"xcomer"_s);

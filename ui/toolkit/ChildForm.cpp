@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -37,6 +38,15 @@ ChildForm::ChildForm(MdiFrame* frame, Border border)
     connect(this, &QObject::objectNameChanged, m_window,
         [this](const QString& name) { m_window->setObjectName(name + QStringLiteral("_window")); });
     connect(frame->area(), &QMdiArea::subWindowActivated, this, &ChildForm::windowActivated);
+
+    // Ctrl+F4 closes a child window on every desktop, as on Windows; the
+    // platform's own close key (Ctrl+W on X11) stays the window's as well.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (!QKeySequence::keyBindings(QKeySequence::Close).contains(ctrlF4)) {
+        auto* close = new QShortcut(ctrlF4, this);
+        close->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(close, &QShortcut::activated, m_window, &QWidget::close);
+    }
 }
 
 void ChildForm::setFormName(const QString& name)
