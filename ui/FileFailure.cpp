@@ -38,7 +38,31 @@ QString reasonText(const FileError& error)
         .arg(QString::fromLocal8Bit(error.reason().c_str()));
 }
 
+// What was found where a file of its own was expected.
+QString kindText(FileError::Kind kind)
+{
+    switch (kind) {
+    case FileError::Kind::SymbolicLink: return QStringLiteral("シンボリックリンクです");
+    case FileError::Kind::HardLink: return QStringLiteral("別の名前 (ハードリンク) からも使われているファイルです");
+    case FileError::Kind::SameAsDataFile: return QStringLiteral("活用表のファイルそのものです");
+    case FileError::Kind::Pipe: return QStringLiteral("名前付きパイプです");
+    case FileError::Kind::Device: return QStringLiteral("デバイスです");
+    case FileError::Kind::Socket: return QStringLiteral("ソケットです");
+    case FileError::Kind::Folder: return QStringLiteral("フォルダです");
+    case FileError::Kind::None:
+    case FileError::Kind::Other: break;
+    }
+    return QStringLiteral("通常のファイルではありません");
+}
+
 } // namespace
+
+QString journalSetAsideNotice(const std::string& journal, const std::string& keptAs)
+{
+    return QStringLiteral("%1 はこの活用表の保存の途中で残ったものと確かめられなかったため、使わずに %2 として残しました。"
+                          "活用表は変更していません。")
+        .arg(QString::fromStdString(journal), QString::fromStdString(keptAs));
+}
 
 QString failureMessage(const FileError& error)
 {
@@ -48,11 +72,16 @@ QString failureMessage(const FileError& error)
         return QStringLiteral("%1 は別のプログラムが使用中です").arg(name);
     if (error.operation() == FileError::Operation::TooManyRecords)
         return QStringLiteral("%1 には %2 件を超える活用表があり、開けません").arg(name).arg(verbdata::MaxRecords);
+    if (error.operation() == FileError::Operation::NotAFile)
+        return QStringLiteral("%1 は通常のファイルではないため、開けません\n理由: %2").arg(name, kindText(error.kind()));
+    if (error.operation() == FileError::Operation::Replaced)
+        return QStringLiteral("%1 が別のプログラムによって置き換えられたか削除されました。この内容は保存されていません").arg(name);
     QString what;
     switch (error.operation()) {
     case FileError::Operation::Open:
     case FileError::Operation::Lock:
     case FileError::Operation::TooManyRecords:
+    case FileError::Operation::NotAFile:
         what = QStringLiteral("%1 を開けません").arg(name);
         break;
     case FileError::Operation::Length:
@@ -63,6 +92,7 @@ QString failureMessage(const FileError& error)
         break;
     case FileError::Operation::Write:
     case FileError::Operation::Sync:
+    case FileError::Operation::Replaced:
         what = QStringLiteral("%1 に書き込めません").arg(name);
         break;
     case FileError::Operation::Close:

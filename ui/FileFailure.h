@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QString>
 
@@ -10,6 +11,10 @@ namespace ui {
 
 // What the user is told when the data file fails, in Japanese.
 QString failureMessage(const verbdata::FileError& error);
+
+// What the user is told at start when the journal found beside the file
+// was not used but kept under another name.
+QString journalSetAsideNotice(const std::string& journal, const std::string& keptAs);
 
 // Runs one event handler. A file failure anywhere inside it is shown in a
 // message box and ends the program; nested handlers (the scroll bar's

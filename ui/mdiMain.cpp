@@ -167,6 +167,8 @@ void mdiMain::Form_Load()
     runHandler([this] {
         modRecord.RecordLength = 1060;
         modRecord.DataFile.open(DataFileName, modRecord.RecordLength);
+        if (!modRecord.DataFile.setAsideJournal().empty())
+            MsgBox(journalSetAsideNotice(modRecord.DataFile.journalName(), modRecord.DataFile.setAsideJournal()));
         const std::int64_t count = modRecord.fileRecordCount();
         if (count > verbdata::MaxRecords)
             throw verbdata::FileError(verbdata::FileError::Operation::TooManyRecords, DataFileName, 0);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace verbdata {
 
 namespace {
@@ -18,13 +20,34 @@ const char* operationName(FileError::Operation operation)
     case FileError::Operation::Sync: return "sync";
     case FileError::Operation::Close: return "close";
     case FileError::Operation::TooManyRecords: return "count";
+    case FileError::Operation::NotAFile: return "not a file of its own";
+    case FileError::Operation::Replaced: return "replaced or removed";
     }
     return "?";
 }
 
-std::string describe(FileError::Operation operation, const std::string& fileName, int errorNumber)
+const char* kindName(FileError::Kind kind)
+{
+    switch (kind) {
+    case FileError::Kind::None: return "";
+    case FileError::Kind::SymbolicLink: return "symbolic link";
+    case FileError::Kind::HardLink: return "has other links";
+    case FileError::Kind::SameAsDataFile: return "the data file itself";
+    case FileError::Kind::Pipe: return "pipe";
+    case FileError::Kind::Device: return "device";
+    case FileError::Kind::Socket: return "socket";
+    case FileError::Kind::Folder: return "folder";
+    case FileError::Kind::Other: return "not a regular file";
+    }
+    return "?";
+}
+
+std::string describe(FileError::Operation operation, const std::string& fileName, int errorNumber,
+                     FileError::Kind kind)
 {
     std::string text = fileName + ": " + operationName(operation);
+    if (kind != FileError::Kind::None)
+        text += std::string(": ") + kindName(kind);
     if (errorNumber != 0)
         text += std::string(": ") + std::strerror(errorNumber);
     return text;
@@ -33,10 +56,19 @@ std::string describe(FileError::Operation operation, const std::string& fileName
 } // namespace
 
 FileError::FileError(Operation operation, std::string fileName, int errorNumber)
-    : std::runtime_error(describe(operation, fileName, errorNumber))
+    : std::runtime_error(describe(operation, fileName, errorNumber, Kind::None))
     , operation_(operation)
     , fileName_(std::move(fileName))
     , errorNumber_(errorNumber)
+{
+}
+
+FileError::FileError(Operation operation, std::string fileName, Kind kind)
+    : std::runtime_error(describe(operation, fileName, 0, kind))
+    , operation_(operation)
+    , fileName_(std::move(fileName))
+    , errorNumber_(0)
+    , kind_(kind)
 {
 }
 
@@ -48,6 +80,20 @@ std::string FileError::reason() const
 bool FileError::isLocked() const
 {
     return operation_ == Operation::Lock && (errorNumber_ == EWOULDBLOCK || errorNumber_ == EAGAIN);
+}
+
+FileError::Kind FileError::kindOfMode(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG: return Kind::None;
+    case S_IFLNK: return Kind::SymbolicLink;
+    case S_IFIFO: return Kind::Pipe;
+    case S_IFCHR:
+    case S_IFBLK: return Kind::Device;
+    case S_IFSOCK: return Kind::Socket;
+    case S_IFDIR: return Kind::Folder;
+    default: return Kind::Other;
+    }
 }
 
 } // namespace verbdata

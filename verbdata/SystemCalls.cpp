@@ -1,5 +1,8 @@
 #include "SystemCalls.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -9,6 +12,9 @@ namespace verbdata {
 int SystemCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int SystemCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 int SystemCalls::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int SystemCalls::stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int SystemCalls::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+int SystemCalls::setStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 ssize_t SystemCalls::pread(int fd, void* buffer, size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); }
 ssize_t SystemCalls::pwrite(int fd, const void* buffer, size_t count, off_t offset)
 {
@@ -19,6 +25,25 @@ int SystemCalls::fsync(int fd) { return ::fsync(fd); }
 int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int SystemCalls::close(int fd) { return ::close(fd); }
 int SystemCalls::unlink(const char* path) { return ::unlink(path); }
+
+int SystemCalls::renameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a hard link is refused over an
+    // existing name just the same.
+    if (::link(from, to) != 0)
+        return -1;
+    if (::unlink(from) != 0) {
+        const int error = errno;
+        ::unlink(to);
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
 
 SystemCalls& SystemCalls::real()
 {

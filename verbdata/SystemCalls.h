@@ -13,6 +13,11 @@ public:
     virtual int open(const char* path, int flags, mode_t mode);
     virtual int flock(int fd, int operation);
     virtual int fstat(int fd, struct stat* st);
+    // Follows a symbolic link, as open does.
+    virtual int stat(const char* path, struct stat* st);
+    virtual int lstat(const char* path, struct stat* st);
+    // F_SETFL only: the status flags of an open file.
+    virtual int setStatusFlags(int fd, int flags);
     virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
     virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
     virtual int fdatasync(int fd);
@@ -21,6 +26,8 @@ public:
     virtual int ftruncate(int fd, off_t length);
     virtual int close(int fd);
     virtual int unlink(const char* path);
+    // Renames `from` to `to` unless `to` exists (EEXIST then).
+    virtual int renameNoReplace(const char* from, const char* to);
 
     static SystemCalls& real();
 };

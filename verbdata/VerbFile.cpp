@@ -15,70 +15,6 @@ namespace {
 
 constexpr int RecordBytes = VerbRecord::FieldCount * FieldCodec::SlotSize;
 
-// The journal of one store:
-//   magic "TVRNJNL1", offset (8 bytes), old file length (8), old bytes'
-//   count (4), record length (4), checksum of the new record (8),
-//   the old bytes, checksum of everything before it (8).
-// Numbers little-endian. The new record's checksum tells a store that
-// landed whole, whose journal a crash kept, from one that did not.
-constexpr char Magic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '1'};
-constexpr std::size_t HeaderBytes = 8 + 8 + 8 + 4 + 4 + 8;
-constexpr std::size_t SumBytes = 8;
-// Far beyond any record; keeps a damaged journal from being read whole.
-constexpr std::size_t LargestRecord = 1 << 20;
-
-std::uint64_t checksum(const char* data, std::size_t size)
-{
-    // FNV-1a: enough to tell a journal written whole from a cut or stale one.
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < size; ++i) {
-        h ^= static_cast<unsigned char>(data[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-void put(std::vector<char>& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::uint64_t get(const char* in, int bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-    return value;
-}
-
-struct JournalEntry {
-    std::int64_t offset = 0;
-    std::int64_t oldLength = 0;
-    std::size_t recordSize = 0;
-    std::uint64_t newSum = 0;
-    const char* old = nullptr;
-    std::size_t oldSize = 0;
-};
-
-// The entry, if `bytes` are one whole journal.
-bool parse(const std::string& bytes, JournalEntry& entry)
-{
-    if (bytes.size() < HeaderBytes + SumBytes || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
-        return false;
-    const char* p = bytes.data();
-    entry.offset = static_cast<std::int64_t>(get(p + 8, 8));
-    entry.oldLength = static_cast<std::int64_t>(get(p + 16, 8));
-    entry.oldSize = static_cast<std::size_t>(get(p + 24, 4));
-    entry.recordSize = static_cast<std::size_t>(get(p + 28, 4));
-    entry.newSum = get(p + 32, 8);
-    entry.old = p + HeaderBytes;
-    const std::size_t body = bytes.size() - SumBytes;
-    return entry.offset >= 0 && entry.oldLength >= 0 && entry.recordSize <= LargestRecord
-        && entry.oldSize <= entry.recordSize && HeaderBytes + entry.oldSize == body
-        && get(p + body, 8) == checksum(p, body);
-}
-
 std::string folderOf(const std::string& fileName)
 {
     const std::size_t slash = fileName.rfind('/');
@@ -91,6 +27,7 @@ std::string folderOf(const std::string& fileName)
 
 VerbFile::VerbFile(SystemCalls& calls)
     : calls_(calls)
+    , journal_(calls)
 {
 }
 
@@ -99,18 +36,16 @@ VerbFile::~VerbFile()
     // Ending without close() (after a failure) removes an empty journal as
     // close() does; one that holds a failed store's old bytes stays, for
     // the next open to put them back.
-    if (journalFd_ >= 0 && !journalHolds_)
-        calls_.unlink(journalName_.c_str());
+    if (journal_.isOpen() && !journalHolds_)
+        journal_.removeIfOwn();
     closeAll();
 }
 
 void VerbFile::closeAll()
 {
-    if (journalFd_ >= 0)
-        calls_.close(journalFd_);
+    journal_.close();
     if (fd_ >= 0)
         calls_.close(fd_);
-    journalFd_ = -1;
     fd_ = -1;
 }
 
@@ -123,80 +58,93 @@ void VerbFile::fail(FileError::Operation operation, int errorNumber)
 void VerbFile::open(const std::string& fileName, int recordLength)
 {
     fileName_ = fileName;
-    journalName_ = fileName + "-journal";
     recordLength_ = recordLength;
     broken_ = false;
     journalHolds_ = false;
-    int fd = calls_.open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    setAsideJournal_.clear();
+    // A pipe would block the open until a writer came: it is refused below.
+    int fd = calls_.open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         fail(FileError::Operation::Open, errno);
-    if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        calls_.close(fd);
-        fail(FileError::Operation::Lock, error);
-    }
     fd_ = fd;
-    // Only the holder of the lock may look at the journal.
     try {
+        struct stat st {};
+        if (calls_.fstat(fd, &st) != 0)
+            fail(FileError::Operation::Length, errno);
+        // A pipe or a device reads as an empty table and swallows every
+        // store: refused before anything is typed.
+        if (const FileError::Kind kind = FileError::kindOfMode(st.st_mode); kind != FileError::Kind::None)
+            throw FileError(FileError::Operation::NotAFile, fileName_, kind);
+        identity_ = FileIdentity::of(st);
+        openedLength_ = static_cast<std::int64_t>(st.st_size);
+        if (calls_.setStatusFlags(fd, 0) != 0)
+            fail(FileError::Operation::Open, errno);
+        if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0)
+            fail(FileError::Operation::Lock, errno);
+        // Only the holder of the lock may look at the journal.
         openJournal();
     } catch (const FileError&) {
+        broken_ = true;
         closeAll();
         throw;
     }
 }
 
-// Opens the journal for this session, creating it, and puts back a store
-// that it shows unfinished. A journal that cannot be had now would fail
-// the first store, after the user has typed: it fails the start instead.
+// Opens the journal for this session, creating it, and deals with what it
+// holds. A journal that cannot be had now would fail the first store,
+// after the user has typed: it fails the start instead.
 void VerbFile::openJournal()
 {
-    constexpr auto Open = FileError::Operation::Open;
-    int jfd = calls_.open(journalName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (jfd < 0)
-        fail(Open, errno);
-    journalFd_ = jfd;
-    struct stat st {};
-    if (calls_.fstat(jfd, &st) != 0)
-        fail(FileError::Operation::Length, errno);
-    if (st.st_size > 0) {
-        // One whole entry at most; anything larger is damaged, and so void.
-        std::string bytes;
-        if (static_cast<std::size_t>(st.st_size) <= HeaderBytes + LargestRecord + SumBytes) {
-            bytes.resize(static_cast<std::size_t>(st.st_size));
-            std::size_t got = 0;
-            if (int error = readFrom(jfd, 0, bytes.data(), bytes.size(), got))
-                fail(Open, error);
-            bytes.resize(got);
-        }
-        rollBack(bytes);
-        if (calls_.ftruncate(jfd, 0) != 0)
-            fail(Open, errno);
-    }
+    journal_.open(journalName(), identity_);
+    rollBack();
     // The journal's entry in the folder must outlast a power cut too.
     syncFolder();
 }
 
-// A whole entry whose record did not land is undone; a cut entry was being
-// written when the crash came, before the record was touched.
-void VerbFile::rollBack(const std::string& journal)
+void VerbFile::rollBack()
 {
     constexpr auto Open = FileError::Operation::Open;
     JournalEntry entry;
-    if (!parse(journal, entry))
+    switch (journal_.read(recordLength_, entry, Open)) {
+    case Journal::Content::Empty:
         return;
-    std::vector<char> now(entry.recordSize);
-    std::size_t got = 0;
-    if (int error = readFrom(fd_, entry.offset, now.data(), now.size(), got))
-        fail(Open, error);
-    if (got == entry.recordSize && checksum(now.data(), got) == entry.newSum)
+    case Journal::Content::Unfinished:
+        // Cut while it was written, before the record was touched.
+        journal_.empty(Open);
         return;
-    std::size_t done = 0;
-    if (int error = writeTo(fd_, entry.offset, entry.old, entry.oldSize, done))
-        fail(Open, error);
-    if (calls_.ftruncate(fd_, static_cast<off_t>(entry.oldLength)) != 0)
-        fail(Open, errno);
-    if (calls_.fdatasync(fd_) != 0)
-        fail(Open, errno);
+    case Journal::Content::Invalid:
+        setAsideJournal_ = journal_.setAside(identity_);
+        return;
+    case Journal::Content::Whole:
+        break;
+    }
+    const Journal::DataFile file{identity_, openedLength_, [this](std::int64_t offset, std::size_t size) {
+        std::string bytes(size, '\0');
+        std::size_t got = 0;
+        if (int error = readFrom(fd_, offset, bytes.data(), size, got))
+            fail(FileError::Operation::Open, error);
+        bytes.resize(got);
+        return bytes;
+    }};
+    switch (Journal::examine(entry, file)) {
+    case Journal::Finding::Untouched:
+    case Journal::Finding::Landed:
+        break;
+    case Journal::Finding::Torn: {
+        std::size_t done = 0;
+        if (int error = writeTo(fd_, entry.offset, entry.oldBytes.data(), entry.oldBytes.size(), done))
+            fail(Open, error);
+        if (openedLength_ > entry.oldLength && calls_.ftruncate(fd_, static_cast<off_t>(entry.oldLength)) != 0)
+            fail(Open, errno);
+        if (calls_.fdatasync(fd_) != 0)
+            fail(Open, errno);
+        break;
+    }
+    case Journal::Finding::NotItsStore:
+        setAsideJournal_ = journal_.setAside(identity_);
+        return;
+    }
+    journal_.empty(Open);
 }
 
 void VerbFile::syncFolder()
@@ -267,74 +215,95 @@ void VerbFile::read(std::int64_t n, VerbRecord& record)
 
 void VerbFile::write(std::int64_t n, const VerbRecord& record)
 {
-    constexpr auto Write = FileError::Operation::Write;
-    constexpr auto Sync = FileError::Operation::Sync;
     if (broken_)
-        throw FileError(Write, fileName_, EIO);
-    std::vector<char> raw(static_cast<std::size_t>(recordLength_ > RecordBytes ? recordLength_ : RecordBytes), ' ');
+        throw FileError(FileError::Operation::Write, fileName_, EIO);
+    try {
+        const JournalEntry entry = entryFor(n, record);
+        // The journal on the disk before the record is touched; it is
+        // empty between stores, so nothing of an earlier entry is left.
+        journalHolds_ = true;
+        journal_.hold(entry);
+        storeRecord(entry);
+        try {
+            journal_.empty(FileError::Operation::Write);
+        } catch (const FileError&) {
+            undo(entry);
+            throw;
+        }
+        journalHolds_ = false;
+    } catch (const FileError&) {
+        broken_ = true;
+        throw;
+    }
+}
+
+JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)
+{
+    JournalEntry entry;
+    entry.file = identity_;
+    entry.recordLength = recordLength_;
+    entry.offset = (n - 1) * recordLength_;
+    entry.newBytes.assign(static_cast<std::size_t>(recordLength_ > RecordBytes ? recordLength_ : RecordBytes), ' ');
     FieldCodec& codec = FieldCodec::local();
     for (int i = 0; i < VerbRecord::FieldCount; ++i) {
         FieldCodec::Slot slot = codec.encode(record.fieldView(i));
-        std::memcpy(raw.data() + i * FieldCodec::SlotSize, slot.data(), slot.size());
+        std::memcpy(entry.newBytes.data() + i * FieldCodec::SlotSize, slot.data(), slot.size());
     }
-    const std::int64_t offset = (n - 1) * recordLength_;
-    const std::size_t size = static_cast<std::size_t>(recordLength_);
+    entry.newBytes.resize(static_cast<std::size_t>(recordLength_));
 
-    const std::int64_t oldLength = length();
-    std::vector<char> journal(Magic, Magic + sizeof Magic);
-    put(journal, static_cast<std::uint64_t>(offset), 8);
-    put(journal, static_cast<std::uint64_t>(oldLength), 8);
-    const std::size_t oldAt = journal.size();
-    put(journal, 0, 4); // the old bytes' count, once known
-    put(journal, size, 4);
-    put(journal, checksum(raw.data(), size), 8);
-    journal.resize(HeaderBytes + size);
-    const std::size_t oldSize = readAt(offset, journal.data() + HeaderBytes, size);
-    journal.resize(HeaderBytes + oldSize);
-    for (int i = 0; i < 4; ++i)
-        journal[oldAt + i] = static_cast<char>((oldSize >> (8 * i)) & 0xFF);
-    put(journal, checksum(journal.data(), journal.size()), 8);
+    // Editors and sync tools put a new file in place by renaming it over
+    // the name: a store into the old one would be lost without a word.
+    struct stat st {};
+    if (calls_.fstat(fd_, &st) != 0)
+        fail(FileError::Operation::Length, errno);
+    struct stat named {};
+    if (calls_.stat(fileName_.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            fail(FileError::Operation::Replaced, 0);
+        fail(FileError::Operation::Write, errno);
+    }
+    if (st.st_nlink == 0 || FileIdentity::of(named) != identity_)
+        fail(FileError::Operation::Replaced, 0);
+    entry.oldLength = static_cast<std::int64_t>(st.st_size);
 
-    // The journal on the disk before the record is touched; the journal is
-    // empty between stores, so nothing of an earlier entry is left behind.
+    entry.oldBytes.resize(static_cast<std::size_t>(recordLength_));
+    entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
+    return entry;
+}
+
+// From here a failure puts the old record back, so that a store told as
+// failed changed nothing; should that fail too, the journal is kept for
+// the next open.
+void VerbFile::storeRecord(const JournalEntry& entry)
+{
     std::size_t done = 0;
-    journalHolds_ = true;
-    if (int error = writeTo(journalFd_, 0, journal.data(), journal.size(), done))
-        fail(Write, error);
-    if (calls_.fdatasync(journalFd_) != 0)
-        fail(Sync, errno);
-
-    // From here a failure puts the old record back, so that a store told
-    // as failed changed nothing; should that fail too, the journal is kept
-    // for the next open.
-    const char* old = journal.data() + HeaderBytes;
-    done = 0;
-    if (int error = writeTo(fd_, offset, raw.data(), size, done)) {
+    if (int error = writeTo(fd_, entry.offset, entry.newBytes.data(), entry.newBytes.size(), done)) {
+        // A write that wrote nothing left the file as it was.
         if (done > 0)
-            putBack(offset, old, oldSize, oldLength, size);
-        fail(Write, error);
+            undo(entry);
+        else if (journal_.tryEmpty())
+            journalHolds_ = false;
+        fail(FileError::Operation::Write, error);
     }
     if (calls_.fdatasync(fd_) != 0) {
         const int error = errno;
-        putBack(offset, old, oldSize, oldLength, size);
-        fail(Sync, error);
+        undo(entry);
+        fail(FileError::Operation::Sync, error);
     }
-    if (calls_.ftruncate(journalFd_, 0) != 0) {
-        const int error = errno;
-        putBack(offset, old, oldSize, oldLength, size);
-        fail(Write, error);
-    }
-    journalHolds_ = false;
 }
 
-void VerbFile::putBack(std::int64_t offset, const char* old, std::size_t oldSize, std::int64_t oldLength,
-                       std::size_t size)
+bool VerbFile::undo(const JournalEntry& entry)
 {
     std::size_t undone = 0;
-    if (writeTo(fd_, offset, old, oldSize, undone) == 0
-        && (oldLength >= offset + static_cast<std::int64_t>(size)
-            || calls_.ftruncate(fd_, static_cast<off_t>(oldLength)) == 0))
-        calls_.fdatasync(fd_);
+    const bool back = writeTo(fd_, entry.offset, entry.oldBytes.data(), entry.oldBytes.size(), undone) == 0
+        && (entry.oldLength >= entry.offset + entry.recordLength
+            || calls_.ftruncate(fd_, static_cast<off_t>(entry.oldLength)) == 0)
+        && calls_.fdatasync(fd_) == 0;
+    // A journal left holding the store would be applied again at the next
+    // open, to whatever file then bears the name.
+    if (back && journal_.tryEmpty())
+        journalHolds_ = false;
+    return back;
 }
 
 int VerbFile::writeTo(int fd, std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done)
@@ -360,18 +329,24 @@ void VerbFile::close()
     // The journal goes first, while the lock still keeps others out; after
     // a failed store it may hold the old record, so it stays.
     int error = 0;
-    if (journalFd_ >= 0 && !journalHolds_ && calls_.unlink(journalName_.c_str()) != 0)
-        error = errno;
-    const int jfd = journalFd_;
+    std::string about = fileName_;
+    if (journal_.isOpen() && !journalHolds_)
+        if ((error = journal_.removeIfOwn()) != 0)
+            about = journal_.name();
+    if (const int closed = journal_.close(); closed != 0 && error == 0) {
+        error = closed;
+        about = journal_.name();
+    }
     const int fd = fd_;
-    journalFd_ = -1;
     fd_ = -1;
-    if (jfd >= 0 && calls_.close(jfd) != 0 && error == 0)
+    if (calls_.close(fd) != 0 && error == 0) {
         error = errno;
-    if (calls_.close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        fail(FileError::Operation::Close, error);
+        about = fileName_;
+    }
+    if (error != 0) {
+        broken_ = true;
+        throw FileError(FileError::Operation::Close, about, error);
+    }
 }
 
 } // namespace verbdata

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FileError.h"
+#include "Journal.h"
 #include "SystemCalls.h"
 #include "VerbRecord.h"
 
@@ -14,11 +15,13 @@ namespace verbdata {
 // Every failure throws FileError; after one the file is not written again.
 //
 // A store can be cut short by a crash or a kill part way through the
-// record, so each store first puts the record's old bytes and the file's
-// old length in a rollback journal beside the file (its name with
-// "-journal" added), on the disk before the record is touched. Opening
-// the file puts back what the journal holds when the store it was made for
-// did not land whole. An empty or unfinished journal means nothing.
+// record, so each store first puts the record's old and new bytes, the
+// file's old length and the file's identity in a rollback journal beside
+// the file (its name with "-journal" added), on the disk before the record
+// is touched. Opening the file puts back what the journal holds when the
+// store it was made for did not land whole, and only then (see Journal).
+// An empty or unfinished journal means nothing; one that is not this
+// file's, or not one a store can write, is set aside, unused.
 class VerbFile {
 public:
     explicit VerbFile(SystemCalls& calls = SystemCalls::real());
@@ -27,11 +30,16 @@ public:
     VerbFile& operator=(const VerbFile&) = delete;
 
     // Opens the file for reading and writing, creating it empty if missing,
-    // and undoes a store that a crash left unfinished. On a failure nothing
-    // is left open.
+    // and undoes a store that a crash left unfinished. Only a regular file
+    // is taken (through a symbolic link too). On a failure nothing is left
+    // open.
     void open(const std::string& fileName, int recordLength);
+    // The name a journal found at open was kept under, when it was set
+    // aside; empty otherwise.
+    const std::string& setAsideJournal() const { return setAsideJournal_; }
     bool isOpen() const { return fd_ >= 0; }
     const std::string& fileName() const { return fileName_; }
+    std::string journalName() const { return fileName_ + "-journal"; }
     int recordLength() const { return recordLength_; }
 
     std::int64_t length();
@@ -39,9 +47,11 @@ public:
     // reads as 53 fields of blanks.
     void read(std::int64_t n, VerbRecord& record);
     // Whole record, then flushed to the disk before returning. When it
-    // fails, the record and the length are put back as they were.
+    // fails, the record and the length are put back as they were. Nothing
+    // is stored once the file's name leads to another file or to none.
     void write(std::int64_t n, const VerbRecord& record);
-    // Removes the (empty) journal and closes the file.
+    // Removes the (empty) journal, if its name still leads to it, and
+    // closes the file.
     void close();
 
     // Reads `count` raw records from record `first` into `buffer`
@@ -59,17 +69,26 @@ private:
     int writeTo(int fd, std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done);
 
     void openJournal();
-    void rollBack(const std::string& journal);
-    void putBack(std::int64_t offset, const char* old, std::size_t oldSize, std::int64_t oldLength, std::size_t size);
+    void rollBack();
+    // The entry of a store of record `n`, after checking that the name
+    // still leads to the open file.
+    JournalEntry entryFor(std::int64_t n, const VerbRecord& record);
+    void storeRecord(const JournalEntry& entry);
+    // Puts the old record and length back after a failed store, and then
+    // empties the journal; true when the old record is back.
+    bool undo(const JournalEntry& entry);
     void syncFolder();
     void closeAll();
 
     SystemCalls& calls_;
     std::string fileName_;
-    std::string journalName_;
     int recordLength_ = 0;
     int fd_ = -1;
-    int journalFd_ = -1;
+    FileIdentity identity_;
+    // Its length when opened.
+    std::int64_t openedLength_ = 0;
+    Journal journal_;
+    std::string setAsideJournal_;
     bool broken_ = false;
     // From the journal's write until it is emptied after the store.
     bool journalHolds_ = false;

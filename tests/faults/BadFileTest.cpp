@@ -112,7 +112,8 @@ struct BadPlace {
 void PrintTo(const BadPlace& c, std::ostream* out) { *out << c.name; }
 
 const BadPlace BadPlaces[] = {
-    {"JournalNameIsAFolder", Place::JournalNameIsAFolder, false, QStringLiteral("esp_verb.dat を開けません"),
+    // The box names the journal, not the table.
+    {"JournalNameIsAFolder", Place::JournalNameIsAFolder, false, QStringLiteral("esp_verb.dat-journal を開けません"),
         QStringLiteral("同じ名前のフォルダがあります")},
     {"NoReadOrWritePermission", Place::NoPermission, true, QStringLiteral("esp_verb.dat を開けません"),
         QStringLiteral("アクセスが許可されていません")},
@@ -120,7 +121,7 @@ const BadPlace BadPlaces[] = {
         QStringLiteral("アクセスが許可されていません")},
     // The journal cannot be made beside the file: told at start, before
     // anything is typed that could not be stored.
-    {"ReadOnlyFolder", Place::ReadOnlyFolder, true, QStringLiteral("esp_verb.dat を開けません"),
+    {"ReadOnlyFolder", Place::ReadOnlyFolder, true, QStringLiteral("esp_verb.dat-journal を開けません"),
         QStringLiteral("アクセスが許可されていません")},
     {"LockedByACopyInTheMiddleOfItsWork", Place::LockedWithJournal, false,
         QStringLiteral("esp_verb.dat は別のプログラムが使用中です"), QString()},

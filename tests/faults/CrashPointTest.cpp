@@ -265,17 +265,18 @@ struct RollBackFault {
     std::int64_t record;
     Call call;
     On on;
+    bool aboutJournal; // the error names the journal
 };
 
 void PrintTo(const RollBackFault& c, std::ostream* out) { *out << c.name; }
 
 const RollBackFault RollBackFaults[] = {
-    {"reading_the_journal", 2, Call::Pread, On::Journal},
-    {"reading_the_record", 2, Call::Pread, On::DataFile},
-    {"writing_the_old_bytes", 2, Call::Pwrite, On::DataFile},
-    {"cutting_a_new_record", 3, Call::Ftruncate, On::DataFile},
-    {"flushing", 2, Call::Fdatasync, On::DataFile},
-    {"emptying_the_journal", 2, Call::Ftruncate, On::Journal},
+    {"reading_the_journal", 2, Call::Pread, On::Journal, true},
+    {"reading_the_record", 2, Call::Pread, On::DataFile, false},
+    {"writing_the_old_bytes", 2, Call::Pwrite, On::DataFile, false},
+    {"cutting_a_new_record", 3, Call::Ftruncate, On::DataFile, false},
+    {"flushing", 2, Call::Fdatasync, On::DataFile, false},
+    {"emptying_the_journal", 2, Call::Ftruncate, On::Journal, true},
 };
 
 class FaultDuringRollBack : public TwoRecords, public testing::WithParamInterface<RollBackFault> {};
@@ -304,7 +305,7 @@ TEST_P(FaultDuringRollBack, FailsTheOpenAndTheNextOpenFinishes)
             ADD_FAILURE() << "the open did not fail";
         } catch (const verbdata::FileError& e) {
             EXPECT_EQ(e.operation(), verbdata::FileError::Operation::Open);
-            EXPECT_EQ(e.fileName(), path);
+            EXPECT_EQ(e.fileName(), c.aboutJournal ? path + "-journal" : path);
             EXPECT_EQ(e.errorNumber(), EIO);
         }
         EXPECT_FALSE(file.isOpen());

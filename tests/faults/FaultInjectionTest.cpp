@@ -94,35 +94,45 @@ struct CallFault {
     FileError::Operation operation;
     // Stores of session() whose bytes are in the file after the fault.
     int storesInFile;
+    // The error names the journal rather than the data file.
+    bool aboutJournal = false;
 };
 
 using Op = FileError::Operation;
 
 // Each call of session() that can fail, in the order they come: the open
-// (with the journal made ready and its folder entry flushed), the count, a
-// read, two stores (journal written and flushed, record written and
-// flushed, journal emptied), and the close (journal removed).
+// (the file taken only as a regular file, the journal made ready, no link
+// followed, and its folder entry flushed), the count, a read, two stores
+// (the name checked to lead to the open file, journal written and flushed,
+// record written and flushed, journal emptied), and the close (journal
+// removed once it is seen to be still its own).
 const CallFault CallFaults[] = {
     {"open", Call::Open, On::DataFile, 0, Op::Open, 0},
+    {"fstat_at_open", Call::Fstat, On::DataFile, 0, Op::Length, 0},
+    {"clear_nonblocking", Call::SetStatusFlags, On::DataFile, 0, Op::Open, 0},
     {"flock", Call::Flock, On::DataFile, 0, Op::Lock, 0},
-    {"open_journal", Call::Open, On::Journal, 0, Op::Open, 0},
-    {"fstat_journal", Call::Fstat, On::Journal, 0, Op::Length, 0},
+    {"open_journal", Call::Open, On::Journal, 0, Op::Open, 0, true},
+    {"fstat_journal", Call::Fstat, On::Journal, 0, Op::Length, 0, true},
+    {"clear_nonblocking_journal", Call::SetStatusFlags, On::Journal, 0, Op::Open, 0, true},
     {"open_folder", Call::Open, On::Folder, 0, Op::Open, 0},
     {"fsync_folder", Call::Fsync, On::Folder, 0, Op::Open, 0},
-    {"fstat", Call::Fstat, On::DataFile, 0, Op::Length, 0},
+    {"fstat", Call::Fstat, On::DataFile, 1, Op::Length, 0},
     {"pread", Call::Pread, On::DataFile, 0, Op::Read, 0},
-    {"fstat_in_store", Call::Fstat, On::DataFile, 1, Op::Length, 0},
+    {"fstat_in_store", Call::Fstat, On::DataFile, 2, Op::Length, 0},
+    {"stat_in_store", Call::Stat, On::DataFile, 0, Op::Write, 0},
     {"pread_old_bytes", Call::Pread, On::DataFile, 1, Op::Read, 0},
-    {"pwrite_journal", Call::Pwrite, On::Journal, 0, Op::Write, 0},
-    {"fdatasync_journal", Call::Fdatasync, On::Journal, 0, Op::Sync, 0},
+    {"pwrite_journal", Call::Pwrite, On::Journal, 0, Op::Write, 0, true},
+    {"fdatasync_journal", Call::Fdatasync, On::Journal, 0, Op::Sync, 0, true},
     {"pwrite", Call::Pwrite, On::DataFile, 0, Op::Write, 0},
     // The record was in place whole; a store told as failed is taken back.
     {"fdatasync", Call::Fdatasync, On::DataFile, 0, Op::Sync, 0},
-    {"ftruncate_journal", Call::Ftruncate, On::Journal, 0, Op::Write, 0},
+    {"ftruncate_journal", Call::Ftruncate, On::Journal, 0, Op::Write, 0, true},
+    {"stat_second_store", Call::Stat, On::DataFile, 1, Op::Write, 1},
     {"pwrite_second_store", Call::Pwrite, On::DataFile, 1, Op::Write, 1},
     {"fdatasync_second_store", Call::Fdatasync, On::DataFile, 1, Op::Sync, 1},
-    {"unlink_journal", Call::Unlink, On::Journal, 0, Op::Close, 2},
-    {"close_journal", Call::Close, On::Journal, 0, Op::Close, 2},
+    {"lstat_journal", Call::Lstat, On::Journal, 0, Op::Close, 2, true},
+    {"unlink_journal", Call::Unlink, On::Journal, 0, Op::Close, 2, true},
+    {"close_journal", Call::Close, On::Journal, 0, Op::Close, 2, true},
     {"close", Call::Close, On::DataFile, 0, Op::Close, 2},
 };
 
@@ -165,7 +175,7 @@ TEST_P(FailingCall, ReportsTheFileAndReasonAndKeepsTheFile)
             session(file, data.path);
             FAIL() << "no failure reported";
         } catch (const FileError& e) {
-            expectReported(e, fault.operation, data.path, error);
+            expectReported(e, fault.operation, fault.aboutJournal ? data.path + "-journal" : data.path, error);
         }
         EXPECT_TRUE(calls.fired());
         // A store after the failure is refused and writes nothing.

@@ -14,7 +14,10 @@
 namespace faults {
 
 // The calls of the verb file's seam that a test can make fail.
-enum class Call { Open, Flock, Fstat, Pread, Pwrite, Fdatasync, Close, Ftruncate, Fsync, Unlink };
+enum class Call {
+    Open, Flock, Fstat, Stat, Lstat, SetStatusFlags, Pread, Pwrite, Fdatasync, Close, Ftruncate, Fsync, Unlink,
+    Rename,
+};
 
 // What a call works on: a fault can be aimed at one of them.
 enum class On { Any, DataFile, Journal, Folder };
@@ -76,6 +79,18 @@ public:
     {
         return fails(Call::Fstat, of(fd)) ? -1 : verbdata::SystemCalls::fstat(fd, st);
     }
+    int stat(const char* path, struct stat* st) override
+    {
+        return fails(Call::Stat, onPath(path)) ? -1 : verbdata::SystemCalls::stat(path, st);
+    }
+    int lstat(const char* path, struct stat* st) override
+    {
+        return fails(Call::Lstat, onPath(path)) ? -1 : verbdata::SystemCalls::lstat(path, st);
+    }
+    int setStatusFlags(int fd, int flags) override
+    {
+        return fails(Call::SetStatusFlags, of(fd)) ? -1 : verbdata::SystemCalls::setStatusFlags(fd, flags);
+    }
     ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override
     {
         return fails(Call::Pread, of(fd)) ? -1 : verbdata::SystemCalls::pread(fd, buffer, count, offset);
@@ -117,8 +132,11 @@ public:
     }
     int unlink(const char* path) override
     {
-        return fails(Call::Unlink, isJournal(path) ? On::Journal : On::DataFile) ? -1
-                                                                                 : verbdata::SystemCalls::unlink(path);
+        return fails(Call::Unlink, onPath(path)) ? -1 : verbdata::SystemCalls::unlink(path);
+    }
+    int renameNoReplace(const char* from, const char* to) override
+    {
+        return fails(Call::Rename, onPath(from)) ? -1 : verbdata::SystemCalls::renameNoReplace(from, to);
     }
 
 private:
@@ -127,6 +145,7 @@ private:
         const std::string suffix = "-journal";
         return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
+    static On onPath(const char* path) { return isJournal(path) ? On::Journal : On::DataFile; }
     On of(int fd) const
     {
         auto it = opened_.find(fd);

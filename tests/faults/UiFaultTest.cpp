@@ -53,37 +53,49 @@ const QString Sizing = QStringLiteral("esp_verb.dat の大きさを調べられ�
 const QString Reading = QStringLiteral("esp_verb.dat を読み込めません");
 const QString Writing = QStringLiteral("esp_verb.dat に書き込めません");
 const QString Closing = QStringLiteral("esp_verb.dat を閉じられません");
+// A failure of the journal names the journal.
+const QString JournalOpening = QStringLiteral("esp_verb.dat-journal を開けません");
+const QString JournalSizing = QStringLiteral("esp_verb.dat-journal の大きさを調べられません");
+const QString JournalWriting = QStringLiteral("esp_verb.dat-journal に書き込めません");
+const QString JournalClosing = QStringLiteral("esp_verb.dat-journal を閉じられません");
 
 const UiFault UiFaults[] = {
-    // Start: the file and its journal opened, the folder entry flushed, the
-    // records counted, record 1 read for the card and the rows for the list.
+    // Start: the file opened and seen to be a regular file, its journal
+    // opened, the folder entry flushed, the records counted, record 1 read
+    // for the card and the rows for the list.
     {"start_open", Moment::Start, Call::Open, On::DataFile, 0, Opening, false},
+    {"start_file_kind", Moment::Start, Call::Fstat, On::DataFile, 0, Sizing, false},
+    {"start_clear_nonblocking", Moment::Start, Call::SetStatusFlags, On::DataFile, 0, Opening, false},
     {"start_lock", Moment::Start, Call::Flock, On::DataFile, 0, Opening, false},
-    {"start_open_journal", Moment::Start, Call::Open, On::Journal, 0, Opening, false},
-    {"start_journal_length", Moment::Start, Call::Fstat, On::Journal, 0, Sizing, false},
+    {"start_open_journal", Moment::Start, Call::Open, On::Journal, 0, JournalOpening, false},
+    {"start_journal_length", Moment::Start, Call::Fstat, On::Journal, 0, JournalSizing, false},
+    {"start_clear_nonblocking_journal", Moment::Start, Call::SetStatusFlags, On::Journal, 0, JournalOpening, false},
     {"start_open_folder", Moment::Start, Call::Open, On::Folder, 0, Opening, false},
     {"start_flush_folder", Moment::Start, Call::Fsync, On::Folder, 0, Opening, false},
-    {"start_count", Moment::Start, Call::Fstat, On::DataFile, 0, Sizing, false},
+    {"start_count", Moment::Start, Call::Fstat, On::DataFile, 1, Sizing, false},
     {"start_card_read", Moment::Start, Call::Pread, On::DataFile, 0, Reading, false},
     {"start_list_read", Moment::Start, Call::Pread, On::DataFile, 1, Reading, false},
     // The card's ">": each step of the store of record 1.
     {"next_length", Moment::CardNext, Call::Fstat, On::DataFile, 0, Sizing, false},
+    {"next_name_check", Moment::CardNext, Call::Stat, On::DataFile, 0, Writing, false},
     {"next_old_bytes", Moment::CardNext, Call::Pread, On::DataFile, 0, Reading, false},
-    {"next_journal_write", Moment::CardNext, Call::Pwrite, On::Journal, 0, Writing, false},
-    {"next_journal_flush", Moment::CardNext, Call::Fdatasync, On::Journal, 0, Writing, false},
+    {"next_journal_write", Moment::CardNext, Call::Pwrite, On::Journal, 0, JournalWriting, false},
+    {"next_journal_flush", Moment::CardNext, Call::Fdatasync, On::Journal, 0, JournalWriting, false},
     {"next_write", Moment::CardNext, Call::Pwrite, On::DataFile, 0, Writing, false},
     {"next_flush", Moment::CardNext, Call::Fdatasync, On::DataFile, 0, Writing, false},
-    {"next_journal_empty", Moment::CardNext, Call::Ftruncate, On::Journal, 0, Writing, false},
+    {"next_journal_empty", Moment::CardNext, Call::Ftruncate, On::Journal, 0, JournalWriting, false},
     {"next_read_after", Moment::CardNext, Call::Pread, On::DataFile, 1, Reading, true},
     // "終了": a failed store, then the close after a good one.
     {"exit_write", Moment::Exit, Call::Pwrite, On::DataFile, 0, Writing, false},
     {"exit_flush", Moment::Exit, Call::Fdatasync, On::DataFile, 0, Writing, false},
-    {"exit_remove_journal", Moment::Exit, Call::Unlink, On::Journal, 0, Closing, true},
-    {"exit_close_journal", Moment::Exit, Call::Close, On::Journal, 0, Closing, true},
+    {"exit_journal_check", Moment::Exit, Call::Lstat, On::Journal, 0, JournalClosing, true},
+    {"exit_remove_journal", Moment::Exit, Call::Unlink, On::Journal, 0, JournalClosing, true},
+    {"exit_close_journal", Moment::Exit, Call::Close, On::Journal, 0, JournalClosing, true},
     {"exit_close", Moment::Exit, Call::Close, On::DataFile, 0, Closing, true},
     // Closing the frame closes the file without storing.
-    {"close_remove_journal", Moment::CloseRequest, Call::Unlink, On::Journal, 0, Closing, false},
-    {"close_close_journal", Moment::CloseRequest, Call::Close, On::Journal, 0, Closing, false},
+    {"close_journal_check", Moment::CloseRequest, Call::Lstat, On::Journal, 0, JournalClosing, false},
+    {"close_remove_journal", Moment::CloseRequest, Call::Unlink, On::Journal, 0, JournalClosing, false},
+    {"close_close_journal", Moment::CloseRequest, Call::Close, On::Journal, 0, JournalClosing, false},
     {"close_close", Moment::CloseRequest, Call::Close, On::DataFile, 0, Closing, false},
     // Opening list row 2: the stored test, then the read.
     {"list_length", Moment::ListOpen, Call::Fstat, On::DataFile, 0, Sizing, false},

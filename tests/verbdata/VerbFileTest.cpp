@@ -375,6 +375,7 @@ struct FailureCase {
     FileError::Operation operation;
     int reported;       // the errno the error carries
     bool keepsOldBytes; // false where the record had reached the file already
+    bool aboutJournal;  // the first such call is the journal's, which the error names
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -404,12 +405,13 @@ TEST_P(VerbFileFailure, ThrowsWithNameAndReasonAndWritesNothingMore)
         FAIL() << "no failure reported";
     } catch (const FileError& e) {
         EXPECT_EQ(e.operation(), c.operation);
-        EXPECT_EQ(e.fileName(), path);
+        const std::string named = c.aboutJournal ? path + "-journal" : path;
+        EXPECT_EQ(e.fileName(), named);
         EXPECT_EQ(e.errorNumber(), c.reported);
         EXPECT_EQ(e.reason(), std::strerror(c.reported));
         EXPECT_EQ(e.isLocked(), c.operation == FileError::Operation::Lock && c.reported == EWOULDBLOCK);
         const std::string what = e.what();
-        EXPECT_NE(what.find(path), std::string::npos) << what;
+        EXPECT_NE(what.find(named), std::string::npos) << what;
         EXPECT_NE(what.find(std::strerror(c.reported)), std::string::npos) << what;
     }
     // After a failure the file is not written again.
@@ -430,19 +432,20 @@ using Op = FileError::Operation;
 INSTANTIATE_TEST_SUITE_P(
     SystemCalls, VerbFileFailure,
     ::testing::Values(
-        FailureCase{"OpenDenied", Call::Open, EACCES, Op::Open, EACCES, true},
-        FailureCase{"OpenIo", Call::Open, EIO, Op::Open, EIO, true},
-        FailureCase{"LockHeld", Call::Flock, EWOULDBLOCK, Op::Lock, EWOULDBLOCK, true},
-        FailureCase{"LockUnavailable", Call::Flock, ENOLCK, Op::Lock, ENOLCK, true},
-        FailureCase{"LengthIo", Call::Fstat, EIO, Op::Length, EIO, true},
-        FailureCase{"ReadIo", Call::Pread, EIO, Op::Read, EIO, true},
-        FailureCase{"ReadDenied", Call::Pread, EACCES, Op::Read, EACCES, true},
-        FailureCase{"WriteIo", Call::Pwrite, EIO, Op::Write, EIO, true},
-        FailureCase{"WriteNoSpace", Call::Pwrite, ENOSPC, Op::Write, ENOSPC, true},
-        FailureCase{"WriteWritesNothing", Call::PwriteNothing, 0, Op::Write, ENOSPC, true},
-        FailureCase{"SyncIo", Call::Fdatasync, EIO, Op::Sync, EIO, true},
-        FailureCase{"SyncNoSpace", Call::Fdatasync, ENOSPC, Op::Sync, ENOSPC, true},
-        FailureCase{"CloseIo", Call::Close, EIO, Op::Close, EIO, false}),
+        FailureCase{"OpenDenied", Call::Open, EACCES, Op::Open, EACCES, true, false},
+        FailureCase{"OpenIo", Call::Open, EIO, Op::Open, EIO, true, false},
+        FailureCase{"LockHeld", Call::Flock, EWOULDBLOCK, Op::Lock, EWOULDBLOCK, true, false},
+        FailureCase{"LockUnavailable", Call::Flock, ENOLCK, Op::Lock, ENOLCK, true, false},
+        FailureCase{"LengthIo", Call::Fstat, EIO, Op::Length, EIO, true, false},
+        FailureCase{"ReadIo", Call::Pread, EIO, Op::Read, EIO, true, false},
+        FailureCase{"ReadDenied", Call::Pread, EACCES, Op::Read, EACCES, true, false},
+        // The journal is written, and flushed, before the record.
+        FailureCase{"WriteIo", Call::Pwrite, EIO, Op::Write, EIO, true, true},
+        FailureCase{"WriteNoSpace", Call::Pwrite, ENOSPC, Op::Write, ENOSPC, true, true},
+        FailureCase{"WriteWritesNothing", Call::PwriteNothing, 0, Op::Write, ENOSPC, true, true},
+        FailureCase{"SyncIo", Call::Fdatasync, EIO, Op::Sync, EIO, true, true},
+        FailureCase{"SyncNoSpace", Call::Fdatasync, ENOSPC, Op::Sync, ENOSPC, true, true},
+        FailureCase{"CloseIo", Call::Close, EIO, Op::Close, EIO, false, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Hands over at most 7 bytes per call and is interrupted once each way.

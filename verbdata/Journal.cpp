@@ -1,0 +1,365 @@
+#include "Journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+
+#include "RecordArithmetic.h"
+
+namespace verbdata {
+
+namespace {
+
+constexpr char Magic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '2'};
+constexpr char FirstMagic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '1'};
+constexpr std::size_t MagicBytes = sizeof Magic;
+constexpr std::size_t HeaderBytes = 8 + 8 + 8 + 8 + 8 + 4 + 4;
+// First layout: magic, offset (8), old length (8), old bytes' count (4),
+// record length (4), checksum of the new record (8).
+constexpr std::size_t FirstHeaderBytes = 8 + 8 + 8 + 4 + 4 + 8;
+constexpr std::size_t SumBytes = 8;
+// Far beyond any record; keeps a damaged journal from being read whole.
+constexpr std::int64_t LargestRecord = 1 << 20;
+
+std::uint64_t checksum(const char* data, std::size_t size)
+{
+    // FNV-1a: enough to tell a journal written whole from a cut or stale one.
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void put(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t get(const char* in, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    return value;
+}
+
+bool beginsMagic(std::string_view bytes, const char (&magic)[8])
+{
+    const std::size_t n = std::min(bytes.size(), MagicBytes);
+    return std::memcmp(bytes.data(), magic, n) == 0;
+}
+
+// What the old bytes' count must be for a store at `offset` on a file of `oldLength`.
+std::int64_t oldCount(std::int64_t offset, std::int64_t oldLength, std::int64_t recordLength)
+{
+    return std::clamp<std::int64_t>(oldLength - offset, 0, recordLength);
+}
+
+// Bounds no store of this program can pass: a record past 32,767, a file
+// the program would not have opened, a record not on a record boundary.
+bool withinBounds(const JournalEntry& e, std::int64_t recordLength, std::size_t oldSize)
+{
+    return e.offset >= 0 && e.offset % recordLength == 0 && e.offset / recordLength < MaxRecords
+        && e.oldLength >= 0 && recordCount(e.oldLength, recordLength) <= MaxRecords
+        && static_cast<std::int64_t>(oldSize) == oldCount(e.offset, e.oldLength, recordLength);
+}
+
+Journal::Content parseFirstLayout(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry)
+{
+    using Content = Journal::Content;
+    if (bytes.size() < FirstHeaderBytes)
+        return Content::Unfinished;
+    const char* p = bytes.data();
+    const std::int64_t size = static_cast<std::int64_t>(get(p + 28, 4));
+    const std::size_t oldSize = static_cast<std::size_t>(get(p + 24, 4));
+    if (size != recordLength || oldSize > static_cast<std::size_t>(size))
+        return Content::Invalid;
+    const std::size_t whole = FirstHeaderBytes + oldSize + SumBytes;
+    if (bytes.size() < whole)
+        return Content::Unfinished;
+    if (bytes.size() > whole || get(p + whole - SumBytes, 8) != checksum(p, whole - SumBytes))
+        return Content::Invalid;
+    JournalEntry e;
+    e.firstLayout = true;
+    e.offset = static_cast<std::int64_t>(get(p + 8, 8));
+    e.oldLength = static_cast<std::int64_t>(get(p + 16, 8));
+    e.recordLength = size;
+    e.newSum = get(p + 32, 8);
+    e.oldBytes.assign(p + FirstHeaderBytes, oldSize);
+    if (!withinBounds(e, recordLength, oldSize))
+        return Content::Invalid;
+    entry = std::move(e);
+    return Content::Whole;
+}
+
+// Whether [from, to) of the file reads as zero bytes, as a gap a write
+// past the end opens does.
+bool isZero(const Journal::DataFile& file, std::int64_t from, std::int64_t to)
+{
+    constexpr std::size_t Chunk = 64 * 1024;
+    while (from < to) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(to - from, Chunk));
+        const std::string bytes = file.read(from, size);
+        if (bytes.size() != size || bytes.find_first_not_of('\0') != std::string::npos)
+            return false;
+        from += static_cast<std::int64_t>(size);
+    }
+    return true;
+}
+
+std::string timeStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+} // namespace
+
+FileIdentity FileIdentity::of(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string Journal::encode(const JournalEntry& e)
+{
+    std::string out(Magic, MagicBytes);
+    out.reserve(HeaderBytes + e.oldBytes.size() + e.newBytes.size() + SumBytes);
+    put(out, e.file.device, 8);
+    put(out, e.file.inode, 8);
+    put(out, static_cast<std::uint64_t>(e.offset), 8);
+    put(out, static_cast<std::uint64_t>(e.oldLength), 8);
+    put(out, static_cast<std::uint64_t>(e.recordLength), 4);
+    put(out, e.oldBytes.size(), 4);
+    out += e.oldBytes;
+    out += e.newBytes;
+    put(out, checksum(out.data(), out.size()), 8);
+    return out;
+}
+
+std::size_t Journal::largestSize(std::int64_t recordLength)
+{
+    return HeaderBytes + 2 * static_cast<std::size_t>(recordLength) + SumBytes;
+}
+
+Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry)
+{
+    if (bytes.empty())
+        return Content::Empty;
+    if (recordLength <= 0 || recordLength > LargestRecord)
+        return Content::Invalid;
+    if (bytes.size() < MagicBytes)
+        return beginsMagic(bytes, Magic) || beginsMagic(bytes, FirstMagic) ? Content::Unfinished : Content::Invalid;
+    if (beginsMagic(bytes, FirstMagic))
+        return parseFirstLayout(bytes, recordLength, entry);
+    if (!beginsMagic(bytes, Magic))
+        return Content::Invalid;
+    if (bytes.size() < HeaderBytes)
+        return Content::Unfinished;
+    const char* p = bytes.data();
+    const std::int64_t size = static_cast<std::int64_t>(get(p + 40, 4));
+    const std::size_t oldSize = static_cast<std::size_t>(get(p + 44, 4));
+    if (size != recordLength || oldSize > static_cast<std::size_t>(size))
+        return Content::Invalid;
+    const std::size_t whole = HeaderBytes + oldSize + static_cast<std::size_t>(size) + SumBytes;
+    if (bytes.size() < whole)
+        return Content::Unfinished;
+    if (bytes.size() > whole || get(p + whole - SumBytes, 8) != checksum(p, whole - SumBytes))
+        return Content::Invalid;
+    JournalEntry e;
+    e.file = {get(p + 8, 8), get(p + 16, 8)};
+    e.offset = static_cast<std::int64_t>(get(p + 24, 8));
+    e.oldLength = static_cast<std::int64_t>(get(p + 32, 8));
+    e.recordLength = size;
+    e.oldBytes.assign(p + HeaderBytes, oldSize);
+    e.newBytes.assign(p + HeaderBytes + oldSize, static_cast<std::size_t>(size));
+    if (!withinBounds(e, recordLength, oldSize))
+        return Content::Invalid;
+    entry = std::move(e);
+    return Content::Whole;
+}
+
+Journal::Finding Journal::examine(const JournalEntry& e, const DataFile& file)
+{
+    if (!e.firstLayout && e.file != file.file)
+        return Finding::NotItsStore;
+    const std::int64_t newLength = std::max(e.oldLength, e.offset + e.recordLength);
+    if (file.length < e.oldLength || file.length > newLength)
+        return Finding::NotItsStore;
+    const std::size_t present = static_cast<std::size_t>(oldCount(e.offset, file.length, e.recordLength));
+    const std::string now = file.read(e.offset, present);
+    if (now.size() != present)
+        return Finding::NotItsStore;
+    bool allOld = true;
+    bool allNew = !e.firstLayout;
+    bool eachOldOrNew = !e.firstLayout;
+    for (std::size_t i = 0; i < present; ++i) {
+        // Where the file had no byte, a byte not yet written reads as zero.
+        const char old = i < e.oldBytes.size() ? e.oldBytes[i] : '\0';
+        const bool isOld = now[i] == old;
+        const bool isNew = !e.firstLayout && now[i] == e.newBytes[i];
+        allOld = allOld && isOld;
+        allNew = allNew && isNew;
+        eachOldOrNew = eachOldOrNew && (isOld || isNew);
+    }
+    if (e.firstLayout)
+        allNew = present == static_cast<std::size_t>(e.recordLength) && checksum(now.data(), present) == e.newSum;
+    if (e.oldLength < e.offset && file.length > e.oldLength
+        && !isZero(file, e.oldLength, std::min(e.offset, file.length)))
+        return Finding::NotItsStore;
+    if (allNew && file.length == newLength)
+        return Finding::Landed;
+    if (allOld && file.length == e.oldLength)
+        return Finding::Untouched;
+    // Without the new bytes a record torn by that store cannot be told from
+    // another file's: such an entry is never applied.
+    return eachOldOrNew ? Finding::Torn : Finding::NotItsStore;
+}
+
+Journal::Journal(SystemCalls& calls)
+    : calls_(calls)
+{
+}
+
+Journal::~Journal() { close(); }
+
+void Journal::fail(FileError::Operation operation, int errorNumber) const
+{
+    throw FileError(operation, name_, errorNumber);
+}
+
+void Journal::open(const std::string& name, const FileIdentity& dataFile, bool fresh)
+{
+    name_ = name;
+    // No wait on a pipe or a device before it can be refused.
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (fresh ? O_EXCL : 0);
+    const int fd = calls_.open(name.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw FileError(FileError::Operation::NotAFile, name_, FileError::Kind::SymbolicLink);
+        fail(FileError::Operation::Open, errno);
+    }
+    fd_ = fd;
+    struct stat st {};
+    if (calls_.fstat(fd, &st) != 0)
+        fail(FileError::Operation::Length, errno);
+    const FileError::Kind kind = FileError::kindOfMode(st.st_mode);
+    identity_ = FileIdentity::of(st);
+    if (kind != FileError::Kind::None)
+        throw FileError(FileError::Operation::NotAFile, name_, kind);
+    if (identity_ == dataFile)
+        throw FileError(FileError::Operation::NotAFile, name_, FileError::Kind::SameAsDataFile);
+    // Another name for it would be written through, or truncated, by us.
+    if (st.st_nlink != 1)
+        throw FileError(FileError::Operation::NotAFile, name_, FileError::Kind::HardLink);
+    if (calls_.setStatusFlags(fd, 0) != 0)
+        fail(FileError::Operation::Open, errno);
+    size_ = static_cast<std::int64_t>(st.st_size);
+}
+
+Journal::Content Journal::read(std::int64_t recordLength, JournalEntry& entry, FileError::Operation failure)
+{
+    if (size_ == 0)
+        return Content::Empty;
+    // One whole entry at most; anything larger is not one, and unread.
+    if (static_cast<std::uint64_t>(size_) > largestSize(recordLength))
+        return Content::Invalid;
+    std::string bytes(static_cast<std::size_t>(size_), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t r = calls_.pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(failure, errno);
+        }
+        if (r == 0)
+            break;
+        done += static_cast<std::size_t>(r);
+    }
+    bytes.resize(done);
+    return parse(bytes, recordLength, entry);
+}
+
+void Journal::hold(const JournalEntry& entry)
+{
+    const std::string bytes = encode(entry);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = calls_.pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(FileError::Operation::Write, errno);
+        }
+        if (w == 0)
+            fail(FileError::Operation::Write, ENOSPC);
+        done += static_cast<std::size_t>(w);
+    }
+    size_ = static_cast<std::int64_t>(bytes.size());
+    if (calls_.fdatasync(fd_) != 0)
+        fail(FileError::Operation::Sync, errno);
+}
+
+void Journal::empty(FileError::Operation failure)
+{
+    if (calls_.ftruncate(fd_, 0) != 0)
+        fail(failure, errno);
+    size_ = 0;
+}
+
+bool Journal::tryEmpty()
+{
+    if (calls_.ftruncate(fd_, 0) != 0)
+        return false;
+    size_ = 0;
+    return true;
+}
+
+std::string Journal::setAside(const FileIdentity& dataFile)
+{
+    const std::string base = name_ + ".invalid-" + timeStamp();
+    std::string aside = base;
+    for (int k = 2; calls_.renameNoReplace(name_.c_str(), aside.c_str()) != 0; ++k) {
+        if (errno != EEXIST || k > 999)
+            fail(FileError::Operation::Open, errno);
+        aside = base + "-" + std::to_string(k);
+    }
+    // Only read through, so its close has nothing to report.
+    calls_.close(fd_);
+    fd_ = -1;
+    open(name_, dataFile, true);
+    return aside;
+}
+
+int Journal::removeIfOwn()
+{
+    if (fd_ < 0)
+        return 0;
+    struct stat st {};
+    if (calls_.lstat(name_.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (FileIdentity::of(st) != identity_)
+        return 0;
+    return calls_.unlink(name_.c_str()) == 0 ? 0 : errno;
+}
+
+int Journal::close()
+{
+    if (fd_ < 0)
+        return 0;
+    const int fd = fd_;
+    fd_ = -1;
+    return calls_.close(fd) == 0 ? 0 : errno;
+}
+
+} // namespace verbdata

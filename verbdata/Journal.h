@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "FileError.h"
+#include "SystemCalls.h"
+
+namespace verbdata {
+
+// Which file a store was made on: the device and inode of its data file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+    static FileIdentity of(const struct stat& st);
+};
+
+// One store as its journal keeps it.
+struct JournalEntry {
+    FileIdentity file;
+    std::int64_t offset = 0;    // the record's first byte
+    std::int64_t oldLength = 0; // the file's length before the store
+    std::int64_t recordLength = 0;
+    std::string oldBytes; // what the file had of the record: less at its end, nothing past it
+    std::string newBytes; // the record the store writes
+    // An entry of the first layout names no file and keeps only a checksum
+    // of the new record.
+    bool firstLayout = false;
+    std::uint64_t newSum = 0;
+};
+
+// The rollback journal beside the data file ("esp_verb.dat-journal"):
+// empty between stores, one entry while a store is under way. Its layout,
+// its reading and what it may do to the data file are kept here together;
+// VerbFile decides when.
+//
+// Layout "TVRNJNL2", numbers little-endian:
+//   magic (8), device (8), inode (8), offset (8), old length (8),
+//   record length (4), old bytes' count (4), the old bytes, the new
+//   record (record length), checksum of everything before it (8).
+// The first layout, "TVRNJNL1", had no file identity and no new bytes.
+class Journal {
+public:
+    enum class Content {
+        Empty,
+        // A strict beginning of an entry: cut while it was written, before
+        // the record was touched, so it means nothing.
+        Unfinished,
+        Whole,
+        // Not an entry a store of this file can have written.
+        Invalid,
+    };
+
+    enum class Finding {
+        Untouched, // the file is as before the store
+        Landed,    // the store is in the file whole
+        Torn,      // part of the store is in the file: put the old bytes back
+        NotItsStore, // another file, or one changed since: leave it alone
+    };
+
+    // The data file as the journal's reader sees it.
+    struct DataFile {
+        FileIdentity file;
+        std::int64_t length = 0;
+        // The bytes the file has at offset, up to size (fewer at its end).
+        std::function<std::string(std::int64_t offset, std::size_t size)> read;
+    };
+
+    static std::string encode(const JournalEntry& entry);
+    // Reads `bytes` as the journal of a file of `recordLength`-byte records;
+    // `entry` is filled for a whole one.
+    static Content parse(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry);
+    // No journal for such records is longer.
+    static std::size_t largestSize(std::int64_t recordLength);
+    // What the file shows of a whole entry's store. Only what that store,
+    // cut anywhere, can leave is Torn or Landed: the same file; a length
+    // from the old one to the old one grown by the record; every byte of
+    // the record old or new (blank zero bytes where the file had none);
+    // any gap it opened before the record still zero.
+    static Finding examine(const JournalEntry& entry, const DataFile& file);
+
+    explicit Journal(SystemCalls& calls);
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // Opens the journal `name` beside `dataFile`, creating it, without
+    // following a link: only a regular file with no other name that is not
+    // the data file itself is taken; anything else throws NotAFile, naming it.
+    // `fresh` requires it to be new.
+    void open(const std::string& name, const FileIdentity& dataFile, bool fresh = false);
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& name() const { return name_; }
+
+    // What the journal holds, for records of `recordLength`. A failure
+    // throws `failure`.
+    Content read(std::int64_t recordLength, JournalEntry& entry, FileError::Operation failure);
+    // Writes the entry over the empty journal and flushes it.
+    void hold(const JournalEntry& entry);
+    void empty(FileError::Operation failure);
+    // The same; false when it failed.
+    bool tryEmpty();
+    // Renames the journal to a name beside it that says it was not used
+    // ("-journal.invalid-YYYYMMDD-HHMMSS", with "-2", "-3" … after it rather
+    // than over an earlier one) and opens a new, empty journal. Returns the
+    // name it was kept under.
+    std::string setAside(const FileIdentity& dataFile);
+    // Removes the journal's name if it still leads to this journal; a name
+    // that now leads elsewhere is another's and stays. The errno of a
+    // failure, or 0.
+    int removeIfOwn();
+    // The errno of a failure, or 0.
+    int close();
+
+private:
+    [[noreturn]] void fail(FileError::Operation operation, int errorNumber) const;
+
+    SystemCalls& calls_;
+    std::string name_;
+    int fd_ = -1;
+    FileIdentity identity_;
+    std::int64_t size_ = 0;
+};
+
+} // namespace verbdata
