@@ -1,0 +1,82 @@
+#include "study/Outcome.h"
+
+#include <string>
+
+namespace study {
+
+namespace {
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\u00A0';
+}
+
+char16_t lower(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'))
+        return static_cast<char16_t>(c + 0x20);
+    return c;
+}
+
+char16_t withoutAccent(char16_t c)
+{
+    switch (c) {
+    case u'á': case u'à': case u'â': case u'ä': return u'a';
+    case u'é': case u'è': case u'ê': case u'ë': return u'e';
+    case u'í': case u'ì': case u'î': case u'ï': return u'i';
+    case u'ó': case u'ò': case u'ô': case u'ö': return u'o';
+    case u'ú': case u'ù': case u'û': case u'ü': return u'u';
+    case u'ñ': return u'n';
+    default: return c;
+    }
+}
+
+// Lower case, blanks trimmed and each run of them made one space.
+std::u16string normalised(std::u16string_view text)
+{
+    std::u16string out;
+    bool blank = false;
+    for (char16_t c : text) {
+        if (isBlank(c) || c == u'\0') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += u' ';
+        blank = false;
+        out += lower(c);
+    }
+    return out;
+}
+
+std::u16string stripped(std::u16string text)
+{
+    for (char16_t& c : text)
+        c = withoutAccent(c);
+    return text;
+}
+
+} // namespace
+
+Outcome judgeAnswer(std::u16string_view typed, std::u16string_view expected)
+{
+    const std::u16string a = normalised(typed);
+    const std::u16string b = normalised(expected);
+    if (a == b)
+        return Outcome::Right;
+    if (stripped(a) == stripped(b))
+        return Outcome::AccentOnly;
+    return Outcome::Wrong;
+}
+
+int qualityOf(Outcome outcome, bool accentCountsAsRight)
+{
+    switch (outcome) {
+    case Outcome::Right: return 5;
+    case Outcome::AccentOnly: return accentCountsAsRight ? 3 : 2;
+    case Outcome::Wrong: return 1;
+    }
+    return 1;
+}
+
+} // namespace study

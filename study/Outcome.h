@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+namespace study {
+
+// How an answer compares with the table's form. The numbers are stored.
+enum class Outcome { Right = 0, AccentOnly = 1, Wrong = 2 };
+
+// Blanks around and between words do not count, nor capitals; an answer
+// that differs only in accents (á é í ó ú ü ñ, either way round) is
+// AccentOnly.
+Outcome judgeAnswer(std::u16string_view typed, std::u16string_view expected);
+
+// The SM-2 quality for an outcome: right 5 ("perfect response"); wrong 1
+// ("incorrect response; the correct one remembered", as the drill shows
+// it); right but for an accent 3 ("correct response recalled with serious
+// difficulty") when the learner's setting counts it as right, else 2
+// ("incorrect response; where the correct one seemed easy to recall").
+int qualityOf(Outcome outcome, bool accentCountsAsRight);
+
+} // namespace study

@@ -1,0 +1,311 @@
+#include "study/StudyDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+
+#include <sqlite3.h>
+
+#include "study/Statement.h"
+#include "study/Transaction.h"
+
+namespace study {
+
+namespace {
+
+// Each step takes the layout from version i to i + 1. A new database runs
+// them all; an old one runs those it lacks. Steps are never changed once
+// released: a change is a new step.
+const char* const migrations[] = {
+    // 1: schedules and answers.
+    "CREATE TABLE items("
+    "  id INTEGER PRIMARY KEY," // Item::code(): record * 48 + tense * 6 + person
+    "  answer TEXT NOT NULL," // the table's form the schedule is for
+    "  repetitions INTEGER NOT NULL,"
+    "  easiness INTEGER NOT NULL," // SM-2's E-Factor in hundredths
+    "  interval_days INTEGER NOT NULL,"
+    "  reviewed_at INTEGER NOT NULL," // unix seconds
+    "  due INTEGER NOT NULL);"
+    "CREATE INDEX items_due ON items(due);"
+    "CREATE TABLE answers("
+    "  id INTEGER PRIMARY KEY,"
+    "  item INTEGER NOT NULL,"
+    "  answered_at INTEGER NOT NULL,"
+    "  outcome INTEGER NOT NULL," // Outcome: 0 right, 1 right but for an accent, 2 wrong
+    "  typed TEXT NOT NULL);",
+    // 2: same-day repeats of items answered below quality 4, the quality
+    // each answer was scheduled with (the accent setting can change), and
+    // the history read by time for the chart. Earlier answers get the
+    // quality their outcome has with accents counted as right.
+    "ALTER TABLE items ADD COLUMN repeat_today INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answers ADD COLUMN quality INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE answers SET quality = CASE outcome WHEN 0 THEN 5 WHEN 1 THEN 3 ELSE 1 END;"
+    "CREATE INDEX answers_time ON answers(answered_at);",
+};
+static_assert(std::size(migrations) == StudyDatabase::SchemaVersion);
+
+std::int64_t dayOf(std::int64_t time, int utcOffsetSeconds)
+{
+    const std::int64_t local = time + utcOffsetSeconds;
+    return local >= 0 ? local / Schedule::Day : -((-local + Schedule::Day - 1) / Schedule::Day);
+}
+
+} // namespace
+
+std::string StudyDatabase::pathBeside(const std::string& dataFile)
+{
+    return (std::filesystem::path(dataFile).parent_path() / FileName).string();
+}
+
+StudyDatabase::StudyDatabase(const std::string& path, Access access)
+    : path_(path)
+{
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            Statement::fail(db_, path_, rc);
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, BusyTimeoutMilliseconds);
+        configure(access);
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        throw;
+    }
+}
+
+StudyDatabase::~StudyDatabase()
+{
+    // Statements first: closing checkpoints the WAL into the database and
+    // removes it when this is the last connection.
+    selectItem_.reset();
+    upsertItem_.reset();
+    deleteItem_.reset();
+    insertAnswer_.reset();
+    due_.reset();
+    dueAfter_.reset();
+    scheduled_.reset();
+    dueByDay_.reset();
+    results_.reset();
+    history_.reset();
+    count_.reset();
+    sqlite3_close_v2(db_);
+}
+
+namespace {
+
+int userVersion(sqlite3* db, const std::string& path)
+{
+    Statement statement(db, path, "PRAGMA user_version");
+    Statement::Run run(statement);
+    return run.step() ? static_cast<int>(run.integer(0)) : 0;
+}
+
+} // namespace
+
+void StudyDatabase::configure(Access access)
+{
+    // Read before anything is written: the first read tells a file that is
+    // no database, and a later layout must be left exactly as it is.
+    const int version = userVersion(db_, path_);
+    if (version > SchemaVersion)
+        throw StudyError(StudyError::Kind::TooNew,
+            path_ + ": layout version " + std::to_string(version) + ", this program knows up to "
+                + std::to_string(SchemaVersion));
+    if (access == Access::ReadWrite) {
+        Statement::exec(db_, path_, "PRAGMA journal_mode=WAL");
+        Statement::exec(db_, path_, "PRAGMA synchronous=FULL");
+    }
+    if (version < SchemaVersion)
+        migrate();
+    Statement tables(db_, path_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('items', 'answers')");
+    Statement::Run run(tables);
+    if (!run.step() || run.integer(0) != 2)
+        throw StudyError(StudyError::Kind::Damaged, path_ + ": its tables are missing");
+}
+
+void StudyDatabase::migrate()
+{
+    Transaction transaction(db_, path_);
+    // Another program may have migrated it since the first look.
+    const int version = userVersion(db_, path_);
+    if (version > SchemaVersion)
+        throw StudyError(StudyError::Kind::TooNew, path_ + ": layout version " + std::to_string(version));
+    for (int step = version; step < SchemaVersion; ++step)
+        Statement::exec(db_, path_, migrations[step]);
+    Statement::exec(db_, path_, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
+    transaction.commit();
+}
+
+Statement& StudyDatabase::prepared(std::unique_ptr<Statement>& slot, const char* sql)
+{
+    if (!slot)
+        slot = std::make_unique<Statement>(db_, path_, sql);
+    return *slot;
+}
+
+std::optional<ItemState> StudyDatabase::state(const Item& item)
+{
+    Statement::Run run(prepared(selectItem_,
+        "SELECT answer, repetitions, easiness, interval_days, reviewed_at, due, repeat_today FROM items WHERE id = ?"));
+    run.bind(item.code());
+    if (!run.step())
+        return std::nullopt;
+    ItemState state{item, run.text(0), {}};
+    state.schedule.sm2.repetitions = static_cast<int>(run.integer(1));
+    state.schedule.sm2.easiness = static_cast<int>(run.integer(2));
+    state.schedule.sm2.intervalDays = static_cast<int>(run.integer(3));
+    state.schedule.reviewedAt = run.integer(4);
+    state.schedule.due = run.integer(5);
+    state.schedule.repeatToday = run.integer(6) != 0;
+    return state;
+}
+
+ItemState StudyDatabase::recordAnswer(const Answer& answer)
+{
+    if (!answer.item.valid())
+        throw std::invalid_argument("study: no such item");
+    Transaction transaction(db_, path_);
+    std::optional<ItemState> before = state(answer.item);
+    if (before && before->answer != answer.form)
+        before.reset(); // the form was edited: its schedule starts again
+    ItemState after{answer.item, std::u16string(answer.form),
+        Schedule::after(before ? std::optional<Schedule>(before->schedule) : std::nullopt, answer.quality, answer.at)};
+    {
+        Statement::Run run(prepared(upsertItem_,
+            "INSERT OR REPLACE INTO items(id, answer, repetitions, easiness, interval_days, reviewed_at, due, repeat_today)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
+        const Schedule& s = after.schedule;
+        run.bind(answer.item.code()).bind(answer.form).bind(s.sm2.repetitions).bind(s.sm2.easiness);
+        run.bind(s.sm2.intervalDays).bind(s.reviewedAt).bind(s.due).bind(s.repeatToday ? 1 : 0);
+        run.step();
+    }
+    {
+        Statement::Run run(prepared(insertAnswer_,
+            "INSERT INTO answers(item, answered_at, outcome, typed, quality) VALUES(?, ?, ?, ?, ?)"));
+        run.bind(answer.item.code()).bind(answer.at).bind(static_cast<int>(answer.outcome)).bind(answer.typed);
+        run.bind(answer.quality);
+        run.step();
+    }
+    transaction.commit();
+    return after;
+}
+
+bool StudyDatabase::syncAnswer(const Item& item, std::u16string_view form)
+{
+    const std::optional<ItemState> current = state(item);
+    if (!current || current->answer == form)
+        return false;
+    Statement::Run run(prepared(deleteItem_, "DELETE FROM items WHERE id = ? AND answer <> ?"));
+    run.bind(item.code()).bind(form);
+    run.step();
+    return sqlite3_changes(db_) > 0;
+}
+
+std::vector<DueItem> StudyDatabase::dueItems(
+    std::int64_t now, int limit, const std::optional<DueItem>& after, std::int64_t firstCode, std::int64_t endCode)
+{
+    std::vector<DueItem> items;
+    auto read = [&](Statement::Run& run) {
+        while (run.step())
+            items.push_back({Item::fromCode(run.integer(0)), run.integer(1)});
+    };
+    if (after) {
+        Statement::Run run(prepared(dueAfter_,
+            "SELECT id, due FROM items WHERE due <= ? AND (due, id) > (?, ?) AND id >= ? AND id < ?"
+            " ORDER BY due, id LIMIT ?"));
+        run.bind(now).bind(after->due).bind(after->item.code()).bind(firstCode).bind(endCode).bind(limit);
+        read(run);
+    } else {
+        Statement::Run run(prepared(due_,
+            "SELECT id, due FROM items WHERE due <= ? AND id >= ? AND id < ? ORDER BY due, id LIMIT ?"));
+        run.bind(now).bind(firstCode).bind(endCode).bind(limit);
+        read(run);
+    }
+    return items;
+}
+
+std::vector<std::int64_t> StudyDatabase::scheduledCodes(std::int64_t firstCode, std::int64_t endCode)
+{
+    std::vector<std::int64_t> codes;
+    Statement::Run run(prepared(scheduled_, "SELECT id FROM items WHERE id >= ? AND id < ? ORDER BY id"));
+    run.bind(firstCode).bind(endCode);
+    while (run.step())
+        codes.push_back(run.integer(0));
+    return codes;
+}
+
+std::vector<int> StudyDatabase::dueByDay(std::int64_t now, int days, int utcOffsetSeconds)
+{
+    std::vector<int> counts(static_cast<std::size_t>(std::max(days, 0)), 0);
+    if (days <= 0)
+        return counts;
+    const std::int64_t today = dayOf(now, utcOffsetSeconds);
+    const std::int64_t end = (today + days) * Schedule::Day - utcOffsetSeconds;
+    Statement::Run run(prepared(dueByDay_, "SELECT due FROM items WHERE due < ?"));
+    run.bind(end);
+    while (run.step()) {
+        const std::int64_t day = dayOf(run.integer(0), utcOffsetSeconds) - today;
+        ++counts[static_cast<std::size_t>(std::max<std::int64_t>(day, 0))];
+    }
+    return counts;
+}
+
+std::vector<DayResults> StudyDatabase::resultsByDay(std::int64_t from, std::int64_t to, int utcOffsetSeconds)
+{
+    std::vector<DayResults> results;
+    Statement::Run run(prepared(results_,
+        "SELECT answered_at, item, outcome FROM answers WHERE answered_at >= ? AND answered_at < ?"
+        " ORDER BY answered_at"));
+    run.bind(from).bind(to);
+    while (run.step()) {
+        const std::int64_t day = dayOf(run.integer(0), utcOffsetSeconds);
+        const int tense = Item::fromCode(run.integer(1)).tense;
+        // Rows come in time order, so the day's cells are the last ones.
+        DayResults* cell = nullptr;
+        for (auto it = results.rbegin(); it != results.rend() && it->day == day; ++it)
+            if (it->tense == tense)
+                cell = &*it;
+        if (!cell) {
+            results.push_back({day, tense, 0, 0, 0});
+            cell = &results.back();
+        }
+        switch (static_cast<Outcome>(run.integer(2))) {
+        case Outcome::Right: ++cell->right; break;
+        case Outcome::AccentOnly: ++cell->accentOnly; break;
+        case Outcome::Wrong: ++cell->wrong; break;
+        }
+    }
+    std::stable_sort(results.begin(), results.end(),
+        [](const DayResults& a, const DayResults& b) { return a.day != b.day ? a.day < b.day : a.tense < b.tense; });
+    return results;
+}
+
+std::vector<HistoryEntry> StudyDatabase::history(std::int64_t from, std::int64_t to)
+{
+    std::vector<HistoryEntry> entries;
+    Statement::Run run(prepared(history_,
+        "SELECT item, answered_at, outcome, quality, typed FROM answers WHERE answered_at >= ? AND answered_at < ?"
+        " ORDER BY answered_at, id"));
+    run.bind(from).bind(to);
+    while (run.step())
+        entries.push_back({Item::fromCode(run.integer(0)), run.integer(1), static_cast<Outcome>(run.integer(2)),
+            static_cast<int>(run.integer(3)), run.text(4)});
+    return entries;
+}
+
+std::int64_t StudyDatabase::answerCount()
+{
+    Statement::Run run(prepared(count_, "SELECT count(*) FROM answers"));
+    return run.step() ? run.integer(0) : 0;
+}
+
+bool StudyDatabase::intact()
+{
+    Statement statement(db_, path_, "PRAGMA integrity_check");
+    Statement::Run run(statement);
+    return run.step() && run.text(0) == u"ok" && !run.step();
+}
+
+} // namespace study

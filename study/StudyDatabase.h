@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/Item.h"
+#include "study/Outcome.h"
+#include "study/Schedule.h"
+#include "study/StudyError.h"
+
+struct sqlite3;
+
+namespace study {
+
+class Statement;
+
+// An item's schedule with the form it was made for.
+struct ItemState {
+    Item item;
+    std::u16string answer;
+    Schedule schedule;
+};
+
+// One answer as the drill gives it.
+struct Answer {
+    Item item;
+    // The table's form for the item now: the right answer.
+    std::u16string_view form;
+    std::u16string_view typed;
+    Outcome outcome = Outcome::Wrong;
+    int quality = 0; // SM-2's 0..5 (qualityOf)
+    std::int64_t at = 0; // unix seconds
+};
+
+// One answer as the history keeps it.
+struct HistoryEntry {
+    Item item;
+    std::int64_t at = 0;
+    Outcome outcome = Outcome::Wrong;
+    int quality = 0;
+    std::u16string typed;
+};
+
+struct DueItem {
+    Item item;
+    std::int64_t due = 0;
+};
+
+// Answers of one day in one tense, for the history chart.
+struct DayResults {
+    std::int64_t day = 0; // days since 1970-01-01 in the caller's time zone
+    int tense = 0;
+    int right = 0;
+    int accentOnly = 0;
+    int wrong = 0;
+};
+
+// The schedules and the answer history, in one SQLite database beside the
+// table. Nothing here reads or writes the table itself.
+//
+// One transaction per answer, WAL journal with synchronous=FULL: the commit
+// is on the disk before recordAnswer returns, so a kill or a power cut
+// loses at most the answer being given.
+//
+// An item follows its verb by record number, and keeps the form it was
+// scheduled for. When the caller's current form differs (the card was
+// edited), the item's schedule starts again: recordAnswer checks this
+// itself, and syncAnswer lets a caller check before asking. The history of
+// the old form stays.
+//
+// Every failure throws StudyError; the object stays usable for reading
+// where SQLite allows, but the drill is expected to go on without it.
+class StudyDatabase {
+public:
+    // The database's name, in the table's folder.
+    static constexpr const char* FileName = "esp_verb.study.sqlite";
+    static constexpr int SchemaVersion = 2;
+    static constexpr int BusyTimeoutMilliseconds = 250;
+
+    enum class Access { ReadWrite, ReadOnly };
+
+    // The database beside the data file `dataFile`.
+    static std::string pathBeside(const std::string& dataFile);
+
+    // Opens or creates the database and brings its layout up to
+    // SchemaVersion. A database of a later version is refused untouched.
+    explicit StudyDatabase(const std::string& path, Access access = Access::ReadWrite);
+    ~StudyDatabase();
+    StudyDatabase(const StudyDatabase&) = delete;
+    StudyDatabase& operator=(const StudyDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Schedules the item after the answer and adds the answer to the
+    // history, in one transaction. Returns the new state.
+    ItemState recordAnswer(const Answer& answer);
+
+    // If the item has a schedule for a form other than `form`, drops it so
+    // that the item is new again. True when it did.
+    bool syncAnswer(const Item& item, std::u16string_view form);
+
+    std::optional<ItemState> state(const Item& item);
+
+    // Items due at `now`, oldest first (ties in item order), at most
+    // `limit`, only those whose code lies in [firstCode, endCode), and only
+    // after `after` in that order when given (for reading in pages).
+    std::vector<DueItem> dueItems(std::int64_t now, int limit, const std::optional<DueItem>& after = std::nullopt,
+        std::int64_t firstCode = 0, std::int64_t endCode = INT64_MAX);
+
+    // Codes of every item with a schedule in [firstCode, endCode), ascending.
+    std::vector<std::int64_t> scheduledCodes(std::int64_t firstCode = 0, std::int64_t endCode = INT64_MAX);
+
+    // How many items fall due on each of `days` days from the day of `now`
+    // in a zone `utcOffsetSeconds` east of UTC; the first day includes
+    // every item already due.
+    std::vector<int> dueByDay(std::int64_t now, int days, int utcOffsetSeconds);
+
+    // Right, accent-only and wrong answers per day and tense for answers
+    // given in [from, to), in day then tense order; days without answers
+    // are left out.
+    std::vector<DayResults> resultsByDay(std::int64_t from, std::int64_t to, int utcOffsetSeconds);
+
+    // Answers given in [from, to), in the order given.
+    std::vector<HistoryEntry> history(std::int64_t from, std::int64_t to);
+
+    std::int64_t answerCount();
+
+    // SQLite's integrity check passes.
+    bool intact();
+
+private:
+    void configure(Access access);
+    void migrate();
+    Statement& prepared(std::unique_ptr<Statement>& slot, const char* sql);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statement> selectItem_;
+    std::unique_ptr<Statement> upsertItem_;
+    std::unique_ptr<Statement> deleteItem_;
+    std::unique_ptr<Statement> insertAnswer_;
+    std::unique_ptr<Statement> due_;
+    std::unique_ptr<Statement> dueAfter_;
+    std::unique_ptr<Statement> scheduled_;
+    std::unique_ptr<Statement> dueByDay_;
+    std::unique_ptr<Statement> results_;
+    std::unique_ptr<Statement> history_;
+    std::unique_ptr<Statement> count_;
+};
+
+} // namespace study

@@ -1,0 +1,88 @@
+// Layouts move forward only: an older database is brought up to date with
+// its data, a later one is refused and left exactly as it was.
+
+#include <gtest/gtest.h>
+
+#include "RawSqlite.h"
+#include "StudyFixture.h"
+
+using namespace study;
+
+namespace {
+
+using MigrationTest = StudyFixture;
+
+// Version 1 as that release created it, written here independently of the
+// study layer, with two items and three answers.
+void makeVersion1(const std::string& path, std::int64_t t)
+{
+    RawSqlite db(path);
+    db.exec("CREATE TABLE items(id INTEGER PRIMARY KEY, answer TEXT NOT NULL, repetitions INTEGER NOT NULL,"
+            " easiness INTEGER NOT NULL, interval_days INTEGER NOT NULL, reviewed_at INTEGER NOT NULL,"
+            " due INTEGER NOT NULL);"
+            "CREATE INDEX items_due ON items(due);"
+            "CREATE TABLE answers(id INTEGER PRIMARY KEY, item INTEGER NOT NULL, answered_at INTEGER NOT NULL,"
+            " outcome INTEGER NOT NULL, typed TEXT NOT NULL);"
+            "PRAGMA user_version = 1;");
+    const std::string T = std::to_string(t);
+    // Record 7, tense 6, person 2 (code 7*48+38 = 374): two right answers.
+    // Record 8, tense 0, person 5 (code 8*48+5 = 389): one accent slip.
+    db.exec("INSERT INTO items VALUES(374, 'habló', 2, 270, 6, " + T + ", " + T + " + 6 * 86400);"
+            "INSERT INTO items VALUES(389, 'comen', 1, 236, 1, " + T + ", " + T + " + 86400);"
+            "INSERT INTO answers(item, answered_at, outcome, typed) VALUES(374, " + T + " - 86400, 0, 'habló');"
+            "INSERT INTO answers(item, answered_at, outcome, typed) VALUES(374, " + T + ", 0, 'habló');"
+            "INSERT INTO answers(item, answered_at, outcome, typed) VALUES(389, " + T + ", 1, 'comén');");
+}
+
+TEST_F(MigrationTest, Version1IsBroughtUpToDateKeepingItsData)
+{
+    makeVersion1(path, T);
+    {
+        auto db = open();
+        const std::optional<ItemState> spoke = db->state({7, 6, 2});
+        ASSERT_TRUE(spoke);
+        EXPECT_EQ(spoke->answer, u"habló");
+        EXPECT_EQ(spoke->schedule, (Schedule{{2, 270, 6}, T, T + 6 * Schedule::Day, false}));
+        EXPECT_EQ(db->state({8, 0, 5})->schedule.sm2, (Sm2State{1, 236, 1}));
+
+        const std::vector<HistoryEntry> history = db->history(0, INT64_MAX);
+        ASSERT_EQ(history.size(), 3u);
+        EXPECT_EQ(history[0].item, (Item{7, 6, 2}));
+        EXPECT_EQ(history[0].quality, 5);
+        EXPECT_EQ(history[2].outcome, Outcome::AccentOnly);
+        EXPECT_EQ(history[2].quality, 3);
+        EXPECT_EQ(history[2].typed, u"comén");
+
+        // And it goes on from there.
+        const ItemState next = answer(*db, {7, 6, 2}, u"habló", Outcome::Right, T + 6 * Schedule::Day);
+        EXPECT_EQ(next.schedule.sm2, (Sm2State{3, 280, 17}));
+        EXPECT_EQ(db->dueItems(T + Schedule::Day, 10).size(), 1u);
+        EXPECT_TRUE(db->intact());
+    }
+    RawSqlite raw(path);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(StudyDatabase::SchemaVersion));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM answers"), "4");
+}
+
+TEST_F(MigrationTest, ALaterLayoutIsRefusedUntouched)
+{
+    {
+        RawSqlite db(path);
+        db.exec("CREATE TABLE items(id INTEGER PRIMARY KEY, future BLOB);"
+                "CREATE TABLE answers(id INTEGER PRIMARY KEY);"
+                "INSERT INTO items VALUES(1, x'00');"
+                "PRAGMA user_version = " + std::to_string(StudyDatabase::SchemaVersion + 1) + ";");
+    }
+    const std::string before = readBytes(path);
+    try {
+        open();
+        FAIL() << "a later layout was opened";
+    } catch (const StudyError& error) {
+        EXPECT_EQ(error.kind(), StudyError::Kind::TooNew);
+        EXPECT_EQ(error.message(), "学習記録はこの版より新しい Tavorin で作られたため、使えません。練習は記録せずに続けます。");
+    }
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+} // namespace
