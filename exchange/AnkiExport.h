@@ -1,0 +1,47 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "verbdata/VerbRecord.h"
+
+namespace exchange {
+
+inline constexpr std::u16string_view DefaultAnkiDeck = u"Tavorin スペイン語動詞";
+
+// A text file that Anki imports as it is (UTF-8, LF line ends), following
+// its text-import file headers:
+//   #separator:tab
+//   #html:false
+//   #deck:<deck>
+//   #columns:表面	裏面	ID	タグ
+//   #guid column:3
+//   #tags column:4
+// No #notetype: Anki names its stock Basic type in the profile's language
+// ("基本" in Japanese), so the import takes the type chosen in its dialog,
+// Basic by default, and fills its first two fields.
+//
+// One note per verb and tense, in the table's order: the front is the
+// infinitive and the tense's Japanese name, "hablar（直説法現在）"; the back
+// is the tense's forms, one "person: form" line each (a form left empty is
+// left out, and so is the imperative's first slot, which has no person). A
+// tense whose forms are all empty gives no note, nor does a record without
+// an infinitive. The back's line breaks are kept by quoting the field as CSV
+// does, which Anki reads; a tab inside a field is written as a blank, since
+// it would split the field.
+//
+// The ID is stable per infinitive and tense (ankiGuid), so exporting again
+// updates the notes instead of adding them twice. The tag names the tense:
+// tavorin::presente ...
+std::string ankiText(std::span<const verbdata::VerbRecord> records, std::u16string_view deck = DefaultAnkiDeck);
+
+// "tavorin-" + 16 hex digits of the infinitive (without surrounding blanks)
+// + "-" + the tense's index; a later record with the same infinitive gets
+// "-2", "-3" ... after it, as its `occurrence`.
+std::string ankiGuid(std::u16string_view infinitive, int tense, int occurrence = 1);
+
+// The tag of a tense: ASCII without blanks.
+std::string_view ankiTenseTag(int tense);
+
+} // namespace exchange

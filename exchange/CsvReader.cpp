@@ -1,0 +1,205 @@
+#include "exchange/CsvReader.h"
+
+#include "exchange/Utf8.h"
+#include "verbdata/FieldCodec.h"
+
+namespace exchange {
+
+namespace {
+
+std::string utf16ToUtf8(std::string_view bytes, bool littleEndian)
+{
+    std::u16string text;
+    text.reserve(bytes.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        text.push_back(static_cast<char16_t>(littleEndian ? (a | b << 8) : (b | a << 8)));
+    }
+    if (bytes.size() % 2)
+        text.push_back(u'\xFFFD');
+    return toUtf8(text);
+}
+
+} // namespace
+
+CsvReader::CsvReader(std::string_view bytes)
+{
+    auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (startsWith("\xEF\xBB\xBF")) {
+        encoding_ = CsvEncoding::Utf8WithBom;
+        data_ = bytes.substr(3);
+    } else if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
+        encoding_ = CsvEncoding::Utf16;
+        converted_ = utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF');
+        data_ = converted_;
+    } else if (isValidUtf8(bytes)) {
+        encoding_ = CsvEncoding::Utf8;
+        data_ = bytes;
+    } else {
+        encoding_ = CsvEncoding::Cp932;
+        data_ = bytes;
+        codec_ = &verbdata::FieldCodec::local();
+    }
+    separator_ = detectSeparator();
+}
+
+template <typename CellSink>
+CsvReader::Status CsvReader::record(Cursor& c, char sep, std::string& quoted, std::int64_t& blankLines,
+                                    std::int64_t& startLine, CellSink&& cell)
+{
+    const std::string_view d = data_;
+    const std::size_t n = d.size();
+    // A line end at `at`: its length, or 0.
+    auto lineEnd = [&](std::size_t at) -> std::size_t {
+        if (d[at] == '\n')
+            return 1;
+        if (d[at] == '\r')
+            return at + 1 < n && d[at + 1] == '\n' ? 2 : 1;
+        return 0;
+    };
+
+    blankLines = 0;
+    while (c.at < n) {
+        const std::size_t end = lineEnd(c.at);
+        if (end == 0)
+            break;
+        c.at += end;
+        ++c.line;
+        ++blankLines;
+    }
+    if (c.at >= n)
+        return Status::End;
+    startLine = c.line;
+
+    for (;;) {
+        // One cell from c.at.
+        if (d[c.at] != '"') {
+            const std::size_t from = c.at;
+            while (c.at < n && d[c.at] != sep && d[c.at] != '\n' && d[c.at] != '\r')
+                ++c.at;
+            cell(d.substr(from, c.at - from));
+        } else {
+            const std::int64_t openLine = c.line;
+            quoted.clear();
+            ++c.at;
+            for (;;) {
+                if (c.at >= n) {
+                    c.line = openLine;
+                    return Status::Unterminated;
+                }
+                const char ch = d[c.at];
+                if (ch == '"') {
+                    if (c.at + 1 < n && d[c.at + 1] == '"') {
+                        quoted.push_back('"');
+                        c.at += 2;
+                        continue;
+                    }
+                    ++c.at;
+                    break;
+                }
+                if (const std::size_t end = lineEnd(c.at)) {
+                    quoted.append(d.substr(c.at, end));
+                    c.at += end;
+                    ++c.line;
+                    continue;
+                }
+                // Up to the next quote or line break at once.
+                std::size_t stop = c.at + 1;
+                while (stop < n && d[stop] != '"' && d[stop] != '\n' && d[stop] != '\r')
+                    ++stop;
+                quoted.append(d.substr(c.at, stop - c.at));
+                c.at = stop;
+            }
+            // Text after the closing quote belongs to the cell as it is.
+            const std::size_t from = c.at;
+            while (c.at < n && d[c.at] != sep && d[c.at] != '\n' && d[c.at] != '\r')
+                ++c.at;
+            quoted.append(d.substr(from, c.at - from));
+            cell(std::string_view(quoted));
+        }
+        if (c.at >= n)
+            return Status::Record;
+        if (d[c.at] == sep) {
+            ++c.at;
+            if (c.at >= n) {
+                cell(std::string_view());
+                return Status::Record;
+            }
+            continue;
+        }
+        c.at += lineEnd(c.at);
+        ++c.line;
+        return Status::Record;
+    }
+}
+
+char CsvReader::detectSeparator()
+{
+    auto count = [&](char sep) {
+        Cursor c;
+        std::string quoted;
+        std::int64_t blank = 0;
+        std::int64_t start = 0;
+        int cells = 0;
+        record(c, sep, quoted, blank, start, [&](std::string_view) { ++cells; });
+        return cells - 1;
+    };
+    const int commas = count(',');
+    const int tabs = count('\t');
+    constexpr int Separators = 52;
+    if (commas == Separators)
+        return ',';
+    if (tabs == Separators)
+        return '\t';
+    return tabs > commas ? '\t' : ',';
+}
+
+void CsvReader::decode(std::string_view raw, std::u16string& out)
+{
+    if (!raw.empty() && raw[0] == '\'')
+        raw.remove_prefix(1);
+    if (codec_) {
+        out.resize(raw.size());
+        out.resize(codec_->decode(raw.data(), raw.size(), out.data()));
+    } else {
+        decodeUtf8(raw, out);
+    }
+}
+
+bool CsvReader::next(CsvRow& row)
+{
+    if (error_)
+        return false;
+    std::size_t count = 0;
+    std::int64_t blank = 0;
+    std::int64_t start = cursor_.line;
+    const Status status = record(cursor_, separator_, quoted_, blank, start, [&](std::string_view raw) {
+        if (count == row.cells.size())
+            row.cells.emplace_back();
+        decode(raw, row.cells[count++]);
+    });
+    rowNumber_ += blank;
+    if (status == Status::End)
+        return false;
+    ++rowNumber_;
+    if (status == Status::Unterminated) {
+        error_ = CsvError{CsvError::Kind::UnterminatedQuote, rowNumber_, cursor_.line};
+        return false;
+    }
+    row.cells.resize(count);
+    row.number = rowNumber_;
+    row.line = start;
+    return true;
+}
+
+std::vector<CsvRow> CsvReader::readAll()
+{
+    std::vector<CsvRow> rows;
+    CsvRow row;
+    while (next(row))
+        rows.push_back(row);
+    return rows;
+}
+
+} // namespace exchange

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/CsvReader.h"
+#include "verbdata/VerbRecord.h"
+
+namespace exchange {
+
+// A cell, or a whole row, that cannot be kept as the file has it.
+struct ImportProblem {
+    enum class Kind {
+        TooLong,          // more than 20 UTF-16 units, or more than 20 bytes in esp_verb.dat
+        NoCode,           // characters esp_verb.dat cannot hold (they would become '?')
+        WrongColumnCount, // not 53 cells
+    };
+    Kind kind = Kind::TooLong;
+    std::int64_t row = 0; // CsvRow::number: the row as a spreadsheet shows it, the heading counted
+    int field = -1;    // 0 to 52; -1 for a problem of the whole row
+    std::size_t units = 0;     // TooLong: the trimmed cell's length in UTF-16 units
+    std::size_t bytes = 0;     // TooLong: and in the data file's bytes
+    std::size_t columns = 0;   // WrongColumnCount: the cells found
+    std::u16string characters; // NoCode: each such character once
+};
+
+// What importing a CSV would do, worked out before anything is written: the
+// records to append after the last one, and every cell that cannot be kept
+// whole. A cell's text is taken without its trailing blanks and U+0000 (the
+// filling of the export) and set by the fixed-width rule; a row any of whose
+// cells would be cut or changed is never among the records, so the user
+// either corrects the file or takes only the rows that fit whole.
+//
+// The first row is the heading when its cells are the 53 field names;
+// otherwise every row is data.
+class ImportPlan {
+public:
+    enum class Outcome {
+        Ready,            // every row fits: records holds them all
+        SomeRowsDoNotFit, // problems lists why; records holds the rows that fit whole
+        NothingToImport,  // no data row
+        TooManyRecords,   // the table would pass verbdata::MaxRecords
+        Unreadable,       // error() says where the reading stopped
+    };
+
+    // `currentCount`: the records the table holds now.
+    static ImportPlan make(std::string_view csvBytes, std::int64_t currentCount);
+
+    Outcome outcome() const;
+
+    // What to append: on Ready every row; on SomeRowsDoNotFit the rows that
+    // fit whole when the user chose that; otherwise nothing.
+    std::span<const verbdata::VerbRecord> recordsToAppend(bool onlyRowsThatFit) const;
+
+    const std::vector<verbdata::VerbRecord>& records() const { return records_; }
+    // The CSV row each record comes from.
+    const std::vector<std::int64_t>& recordRows() const { return recordRows_; }
+    const std::vector<ImportProblem>& problems() const { return problems_; }
+    const std::optional<CsvError>& error() const { return error_; }
+
+    std::int64_t currentCount() const { return currentCount_; }
+    std::int64_t dataRows() const { return dataRows_; }
+    // Data rows left out because of a problem.
+    std::int64_t rowsThatDoNotFit() const { return dataRows_ - static_cast<std::int64_t>(records_.size()); }
+    bool hasHeading() const { return hasHeading_; }
+    CsvEncoding encoding() const { return encoding_; }
+    char separator() const { return separator_; }
+
+    // One Japanese sentence for the user: what the import would do, or why not.
+    std::string summaryText() const;
+
+private:
+    std::vector<verbdata::VerbRecord> records_;
+    std::vector<std::int64_t> recordRows_;
+    std::vector<ImportProblem> problems_;
+    std::optional<CsvError> error_;
+    std::int64_t currentCount_ = 0;
+    std::int64_t dataRows_ = 0;
+    bool hasHeading_ = false;
+    CsvEncoding encoding_ = CsvEncoding::Utf8;
+    char separator_ = ',';
+};
+
+// The Japanese texts shown for a problem and for a reading error (UTF-8),
+// e.g. "3 行目 「直説法現在 1」: 長すぎます (23 バイト／20 バイト)".
+std::string problemText(const ImportProblem& problem);
+std::string errorText(const CsvError& error);
+
+} // namespace exchange

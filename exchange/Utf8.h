@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace exchange {
+
+// UTF-8 to and from the UTF-16 texts of the records. Written here rather
+// than through iconv: every cell of a large table passes through them.
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// Appends the text as UTF-8; half a surrogate pair becomes U+FFFD.
+void appendUtf8(std::string& out, std::u16string_view text);
+std::string toUtf8(std::u16string_view text);
+
+// Replaces `out` with the text; each ill-formed sequence reads as one
+// U+FFFD (the longest start of a valid sequence counts as one).
+void decodeUtf8(std::string_view bytes, std::u16string& out);
+std::u16string fromUtf8(std::string_view bytes);
+
+} // namespace exchange
