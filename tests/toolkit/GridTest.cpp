@@ -4,6 +4,7 @@
 #include "toolkit/Twips.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -266,4 +267,123 @@ TEST(Grid, CurrentCellFollowsRowAndColWithoutText)
     EXPECT_EQ(g.grid.currentIndex(), model->index(2, 0));
     EXPECT_EQ(g.grid.Row(), 3);
     EXPECT_EQ(g.grid.Col(), 1);
+}
+
+namespace {
+
+// Thirty rows of five columns far wider than the view, shown.
+struct WideGrid : ListGrid {
+    WideGrid()
+    {
+        for (int i = 1; i <= 30; ++i)
+            grid.AddItem(QStringLiteral(" %1\ta\tb\tc\td\te").arg(i), i);
+        for (int k = 1; k < 6; ++k)
+            grid.setColWidth(k, 2250);
+        grid.resize(300, 200);
+    }
+    int left() const { return grid.horizontalScrollBar()->value(); }
+    int top() const { return grid.verticalScrollBar()->value(); }
+    // The body row of grid row r is within the viewport.
+    bool rowInView(int r) const
+    {
+        const int y = grid.rowViewportPosition(r - 1);
+        return y >= 0 && y + grid.rowHeight(r - 1) <= grid.viewport()->height();
+    }
+};
+
+} // namespace
+
+// A store sets its row's cells and leaves the current cell in column 5: the
+// view follows the row up or down but keeps its columns, so the infinitive
+// stays in view; hidden meanwhile, the view does the same when shown.
+TEST(Grid, CurrentCellMovedByTheProgramKeepsTheColumnsInView)
+{
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown" : "hidden, then shown");
+        WideGrid g;
+        if (shownFirst) {
+            g.grid.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+        }
+        ASSERT_EQ(g.left(), 0);
+        g.grid.setRow(25);
+        g.grid.setCol(5);
+        g.grid.setTextMatrix(25, 5, QStringLiteral("stored"));
+        g.grid.setText(QStringLiteral("stored"));
+        if (!shownFirst) {
+            g.grid.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g.grid.currentIndex() == g.grid.model()->index(24, 4); }));
+        EXPECT_EQ(g.left(), 0);
+        EXPECT_GT(g.top(), 0);
+        EXPECT_TRUE(g.rowInView(25));
+    }
+}
+
+// The user's own moves still bring the column they go to into view.
+TEST(Grid, ArrowKeysBringTheirColumnIntoView)
+{
+    WideGrid g;
+    g.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(&g.grid, Qt::Key_Right);
+    EXPECT_EQ(g.grid.Col(), 5);
+    EXPECT_GT(g.left(), 0);
+    EXPECT_TRUE(g.grid.viewport()->rect().intersects(g.grid.visualRect(g.grid.currentIndex())));
+}
+
+// The number cell (the row's heading) answers as the row's other cells: a
+// press makes its row current in the column that was current, a double-click
+// then opens it, and Enter opens the row it made current.
+TEST(Grid, NumberCellPressAndDoubleClickActOnItsRow)
+{
+    WideGrid g;
+    g.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    g.grid.setRow(1);
+    g.grid.setCol(2);
+    QHeaderView* numbers = g.grid.verticalHeader();
+    const QPoint row3(numbers->width() / 2, numbers->sectionViewportPosition(2) + numbers->sectionSize(2) / 2);
+
+    int opened = 0;
+    int rowAtDblClick = -1;
+    QObject::connect(&g.grid, &Grid::DblClick, [&] {
+        ++opened;
+        rowAtDblClick = g.grid.Row();
+    });
+    QList<int> keys;
+    QObject::connect(&g.grid, &Grid::KeyPress, [&](int key) { keys << key * 100 + g.grid.Row(); });
+
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, row3);
+    EXPECT_EQ(g.grid.Row(), 3);
+    EXPECT_EQ(g.grid.Col(), 2);
+    EXPECT_EQ(g.grid.currentIndex(), g.grid.model()->index(2, 1));
+    EXPECT_EQ(opened, 0);
+    QTest::keyClick(&g.grid, Qt::Key_Return);
+    EXPECT_EQ(keys, QList<int>{13 * 100 + 3});
+
+    const QPoint row5(row3.x(), numbers->sectionViewportPosition(4) + numbers->sectionSize(4) / 2);
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, row5);
+    QTest::mouseDClick(numbers->viewport(), Qt::LeftButton, {}, row5);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(rowAtDblClick, 5);
+}
+
+// U+0000 left in a zero-filled field shows as a blank, in cells and
+// headings, and is read out as one; the cell keeps what it was given.
+TEST(Grid, ZeroFillingShowsAsBlanks)
+{
+    ListGrid g;
+    g.grid.AddItem(QString(), 1);
+    const QString zeros = QStringLiteral("a") + QString(3, QChar(0)) + QStringLiteral("b");
+    g.grid.setTextMatrix(1, 0, zeros);
+    g.grid.setTextMatrix(1, 3, zeros);
+    EXPECT_EQ(g.grid.TextMatrix(1, 3), zeros);
+    const QAbstractItemModel* model = g.grid.model();
+    for (const int role : {int(Qt::DisplayRole), int(Qt::AccessibleTextRole)}) {
+        EXPECT_EQ(model->data(model->index(0, 2), role).toString(), QStringLiteral("a   b")) << role;
+        EXPECT_EQ(model->headerData(0, Qt::Vertical, role).toString(), QStringLiteral("a   b")) << role;
+    }
 }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyleOptionTitleBar>
 #include <QTest>
 
@@ -234,6 +235,23 @@ TEST_F(ListTest, LargeFileFillsEveryRowInOrder)
     EXPECT_EQ(modRecord->WorkRecord.field(52), padded(u""));
 }
 
+// A store leaves the row's last cell current, as before, but the list does
+// not scroll sideways for it: the infinitive stays in view.
+TEST_F(ListTest, StoreKeepsTheListsColumnsInView)
+{
+    startWithThree();
+    frame->table().setWidth(3000);
+    QScrollBar* columns = grid()->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return columns->maximum() > 0; })) << "the list is not narrower than its columns";
+    ASSERT_EQ(columns->value(), 0);
+    doubleClick(2);
+    verbo(0)->setText(QStringLiteral("beber"));
+    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid()->currentIndex() == grid()->model()->index(1, 4); }));
+    EXPECT_EQ(grid()->Col(), 5);
+    EXPECT_EQ(columns->value(), 0);
+}
+
 TEST_F(ListTest, StoreUpdatesItsRowAndLeavesItCurrentForEnter)
 {
     startWithThree();
@@ -274,16 +292,38 @@ TEST_F(ListTest, AddFromTheMainWindowInsertsBeforeTheNewEntryRow)
     EXPECT_EQ(fileBytes().size(), 4u * 1060);
 }
 
-enum class Gesture { DoubleClick, Enter };
+// On a cell of the row, or on its number (the row's heading).
+enum class Gesture { DoubleClick, Enter, NumberDoubleClick, NumberEnter };
+
+std::string gestureName(Gesture g)
+{
+    static const char* const names[] = {"DoubleClick", "Enter", "NumberDoubleClick", "NumberEnter"};
+    return names[static_cast<int>(g)];
+}
 
 class ListOpenTest : public ListTest, public ::testing::WithParamInterface<Gesture> {
 protected:
     void open(int r)
     {
-        if (GetParam() == Gesture::DoubleClick)
-            doubleClick(r);
-        else
-            clickThenEnter(r);
+        switch (GetParam()) {
+        case Gesture::DoubleClick:
+            return doubleClick(r);
+        case Gesture::Enter:
+            return clickThenEnter(r);
+        case Gesture::NumberDoubleClick:
+        case Gesture::NumberEnter:
+            break;
+        }
+        QHeaderView* numbers = grid()->verticalHeader();
+        cellCenter(r, 1);
+        const QPoint at(numbers->width() / 2, numbers->sectionViewportPosition(r - 1) + numbers->sectionSize(r - 1) / 2);
+        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, at);
+        if (GetParam() == Gesture::NumberEnter) {
+            QTest::keyClick(grid(), Qt::Key_Return);
+        } else {
+            QTest::mouseDClick(numbers->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(numbers->viewport(), Qt::LeftButton, {}, at);
+        }
     }
 };
 
@@ -399,10 +439,9 @@ TEST_P(ListOpenTest, OpeningLosesTheCardsUnstoredEdits)
     EXPECT_EQ(shown(7), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Gestures, ListOpenTest, ::testing::Values(Gesture::DoubleClick, Gesture::Enter),
-    [](const ::testing::TestParamInfo<Gesture>& info) {
-        return info.param == Gesture::DoubleClick ? "DoubleClick" : "Enter";
-    });
+INSTANTIATE_TEST_SUITE_P(Gestures, ListOpenTest,
+    ::testing::Values(Gesture::DoubleClick, Gesture::Enter, Gesture::NumberDoubleClick, Gesture::NumberEnter),
+    [](const ::testing::TestParamInfo<Gesture>& info) { return gestureName(info.param); });
 
 TEST_F(ListTest, OtherKeysOpenNothing)
 {

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 
@@ -81,6 +83,14 @@ Grid::Grid(int cols, QWidget* parent)
     connect(m_model, &GridModel::cornerChanged, this, [this] {
         if (m_corner)
             m_corner->update();
+    });
+
+    // The number cell opens its row as the row's other cells do: a press
+    // makes the row current, a double-click opens it.
+    side->viewport()->installEventFilter(this);
+    connect(side, &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (section >= 0)
+            emit DblClick();
     });
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &Grid::currentMoved);
@@ -199,7 +209,36 @@ bool Grid::event(QEvent* event)
     // finds the view's current cell where Row and Col say.
     if (m_syncPending && event->type() != QEvent::Paint)
         syncCurrent();
+    if (event->type() == QEvent::Show && m_keepColumnsOnShow) {
+        // A hidden view scrolls to its current cell when it is shown.
+        m_keepColumnsOnShow = false;
+        m_keepColumns = true;
+        const bool handled = QTableView::event(event);
+        m_keepColumns = false;
+        return handled;
+    }
     return QTableView::event(event);
+}
+
+void Grid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!m_keepColumns) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int left = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(left);
+}
+
+void Grid::rowHeadingPressed(int row)
+{
+    if (row < 1 || row > Rows() - 1)
+        return;
+    m_row = row;
+    if (m_col < 1)
+        m_col = 1;
+    syncCurrent();
 }
 
 bool Grid::viewportEvent(QEvent* event)
@@ -211,6 +250,14 @@ bool Grid::viewportEvent(QEvent* event)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            rowHeadingPressed(verticalHeader()->logicalIndexAt(press->position().toPoint()) + 1);
+            setFocus(Qt::MouseFocusReason);
+        }
+        return QTableView::eventFilter(watched, event);
+    }
     if (watched == m_corner && event->type() == QEvent::Paint) {
         // The corner is cell (0, 0): draw it as a heading with its text.
         QStylePainter painter(m_corner);
@@ -258,8 +305,13 @@ void Grid::syncCurrent()
     if (m_row < 1 || m_col < 1)
         return;
     const QModelIndex index = m_model->index(m_row - 1, m_col - 1);
-    if (index.isValid() && index != currentIndex())
+    if (index.isValid() && index != currentIndex()) {
+        m_keepColumns = true;
         setCurrentIndex(index);
+        m_keepColumns = false;
+        if (!isVisible())
+            m_keepColumnsOnShow = true;
+    }
 }
 
 void Grid::updateRowHeight()

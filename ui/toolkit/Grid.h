@@ -53,6 +53,10 @@ public:
 
     void setCellColors(quint32 back, quint32 fore);
 
+    // Scrolls the body only up or down while the program moves the current
+    // cell, so the columns stay where the user left them.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void DblClick();
     // The character code: 13 for Return and Enter.
@@ -70,6 +74,7 @@ private:
     void syncLater();
     void syncCurrent();
     void updateRowHeight();
+    void rowHeadingPressed(int row);
 
     // First, so that it is set before creating the model sends the grid its
     // first event.
@@ -78,6 +83,10 @@ private:
     QWidget* m_corner = nullptr;
     int m_row = 1;
     int m_col = 1;
+    // Set while the program moves the current cell (and, for a grid not yet
+    // shown, until the view scrolls to it as it is shown).
+    bool m_keepColumns = false;
+    bool m_keepColumnsOnShow = false;
 };
 
 } // namespace toolkit

@@ -18,6 +18,15 @@ std::uint32_t lengthAt(const char16_t* data, int col)
     return n;
 }
 
+// A zero-filled field's U+0000 are drawn and read out as blanks; the cell
+// keeps them as they are.
+QString shown(QString text)
+{
+    if (text.contains(QChar(u'\0')))
+        text.replace(QChar(u'\0'), QChar(u' '));
+    return text;
+}
+
 } // namespace
 
 PackedRow::PackedRow(int cols, const QStringView* cells, int count)
@@ -179,14 +188,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
-    return cell(index.row() + 1, index.column() + 1);
+    return shown(cell(index.row() + 1, index.column() + 1));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return orientation == Qt::Horizontal ? cell(0, section + 1) : cell(section + 1, 0);
+    return shown(orientation == Qt::Horizontal ? cell(0, section + 1) : cell(section + 1, 0));
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
