@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "FieldCodec.h"
+#include "FirstLayoutJournal.h"
 #include "TempDir.h"
 #include "VerbFile.h"
 
@@ -495,5 +501,510 @@ TEST_F(VerbFileTest, ShortAndInterruptedTransfersStillMoveWholeRecords)
     file.read(2, read);
     EXPECT_EQ(read, record);
 }
+
+// ---- The journal's name, and what it is applied to -------------------------
+
+// Real calls; keeps what the journal holds whenever something is flushed,
+// so that a test has the journal a store leaves when it is cut short.
+class JournalCapture : public verbdata::SystemCalls {
+public:
+    explicit JournalCapture(std::string journal)
+        : journal_(std::move(journal))
+    {
+    }
+    int fdatasync(int fd) override
+    {
+        const int r = SystemCalls::fdatasync(fd);
+        if (std::string bytes = readBytes(journal_); !bytes.empty())
+            captured = bytes;
+        return r;
+    }
+    std::string captured;
+
+private:
+    std::string journal_;
+};
+
+std::vector<std::string> setAside(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("esp_verb.dat-journal.invalid-"))
+            names.push_back(entry.path().string());
+    return names;
+}
+
+// `count` records, each named by its number and `tag` at both ends.
+std::string tableOf(int count, const std::u16string& tag)
+{
+    TempDir scratch;
+    const std::string file = scratch.file("t.dat");
+    VerbFile table;
+    table.open(file, Length);
+    for (int n = 1; n <= count; ++n)
+        table.write(n, recordOf({{0, number(n)}, {1, tag}, {52, tag}}));
+    table.close();
+    return readBytes(file);
+}
+
+class JournalTest : public VerbFileTest {
+protected:
+    const std::string journal = path + "-journal";
+    // Differs from every table's records in both halves.
+    const VerbRecord fresh = recordOf({{0, u"nuevo"}, {1, u"ñandú"}, {52, u"último"}});
+
+    // The journal a store of record `n` leaves when cut short, on a table
+    // of `count` records, and the file as that cut leaves it: the first
+    // half of the new record written.
+    struct Cut {
+        std::string before;
+        std::string journal;
+        std::string torn;
+    };
+    Cut cutStore(int count, std::int64_t n)
+    {
+        Cut cut;
+        writeBytes(path, tableOf(count, u"antes"));
+        cut.before = readBytes(path);
+        JournalCapture calls(journal);
+        {
+            VerbFile file(calls);
+            file.open(path, Length);
+            file.write(n, fresh);
+            file.close();
+        }
+        const std::string after = readBytes(path);
+        cut.journal = calls.captured;
+        const std::size_t offset = static_cast<std::size_t>((n - 1) * Length);
+        cut.torn = cut.before;
+        if (cut.torn.size() < offset + Length / 2)
+            cut.torn.resize(offset + Length / 2, '\0');
+        cut.torn.replace(offset, Length / 2, after.substr(offset, Length / 2));
+        writeBytes(path, cut.before);
+        return cut;
+    }
+};
+
+enum class Found { SymlinkToAnotherFile, DanglingSymlink, SymlinkToTheDataFile, HardLinkToTheDataFile,
+    HardLinkToAnotherFile, Pipe, Folder };
+
+struct JournalName {
+    const char* name;
+    Found found;
+    FileError::Operation operation;
+    FileError::Kind kind;
+};
+
+void PrintTo(const JournalName& c, std::ostream* os) { *os << c.name; }
+
+const JournalName JournalNames[] = {
+    {"SymlinkToAnotherFile", Found::SymlinkToAnotherFile, FileError::Operation::NotAFile, FileError::Kind::SymbolicLink},
+    {"DanglingSymlink", Found::DanglingSymlink, FileError::Operation::NotAFile, FileError::Kind::SymbolicLink},
+    {"SymlinkToTheDataFile", Found::SymlinkToTheDataFile, FileError::Operation::NotAFile, FileError::Kind::SymbolicLink},
+    {"HardLinkToTheDataFile", Found::HardLinkToTheDataFile, FileError::Operation::NotAFile,
+        FileError::Kind::SameAsDataFile},
+    {"HardLinkToAnotherFile", Found::HardLinkToAnotherFile, FileError::Operation::NotAFile, FileError::Kind::HardLink},
+    {"Pipe", Found::Pipe, FileError::Operation::NotAFile, FileError::Kind::Pipe},
+    {"Folder", Found::Folder, FileError::Operation::Open, FileError::Kind::None},
+};
+
+class JournalNameTest : public JournalTest, public ::testing::WithParamInterface<JournalName> {};
+
+// Whatever the journal's name leads to, the open refuses it, naming the
+// journal, and no file is changed, made or removed.
+TEST_P(JournalNameTest, IsRefusedAndNoFileChanges)
+{
+    const JournalName& c = GetParam();
+    writeBytes(path, tableOf(3, u"tabla"));
+    const std::string other = dir.file("notes.txt");
+    writeBytes(other, "the user's own notes\n");
+    switch (c.found) {
+    case Found::SymlinkToAnotherFile: ASSERT_EQ(::symlink(other.c_str(), journal.c_str()), 0); break;
+    case Found::DanglingSymlink: ASSERT_EQ(::symlink(dir.file("missing.txt").c_str(), journal.c_str()), 0); break;
+    case Found::SymlinkToTheDataFile: ASSERT_EQ(::symlink(path.c_str(), journal.c_str()), 0); break;
+    case Found::HardLinkToTheDataFile: ASSERT_EQ(::link(path.c_str(), journal.c_str()), 0); break;
+    case Found::HardLinkToAnotherFile: ASSERT_EQ(::link(other.c_str(), journal.c_str()), 0); break;
+    case Found::Pipe: ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); break;
+    case Found::Folder: ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0); break;
+    }
+    const std::string table = readBytes(path);
+
+    VerbFile file;
+    try {
+        file.open(path, Length);
+        FAIL() << "the open took it";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), c.operation) << e.what();
+        EXPECT_EQ(e.kind(), c.kind) << e.what();
+        EXPECT_EQ(e.fileName(), journal);
+    }
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(readBytes(path), table);
+    EXPECT_EQ(readBytes(other), "the user's own notes\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.txt")));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(journal)));
+    EXPECT_TRUE(setAside(dir.file("")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, JournalNameTest, ::testing::ValuesIn(JournalNames),
+    [](const ::testing::TestParamInfo<JournalName>& info) { return std::string(info.param.name); });
+
+enum class Change { None, Landed, RestoredFromABackup, CopiedBackInPlace, RewrittenInPlace, ReachedThroughALink };
+
+struct AtNextStart {
+    const char* name;
+    int records;    // in the table the store was made on
+    std::int64_t n; // the store's record
+    Change change;  // what became of the file before the next start
+    bool setAside;  // the journal is kept aside, unused
+};
+
+void PrintTo(const AtNextStart& c, std::ostream* os) { *os << c.name; }
+
+const AtNextStart AtNextStarts[] = {
+    // The store's own file: put back, or kept once the store landed.
+    {"ItsOwnTornStore", 10, 2, Change::None, false},
+    {"ItsOwnTornAppend", 10, 11, Change::None, false},
+    {"ItsOwnLandedStore", 10, 2, Change::Landed, false},
+    // 50 records became 10, 500 became 0, before the journal named its file.
+    {"RestoredFromABackup", 10, 11, Change::RestoredFromABackup, true},
+    {"CopiedBackInPlace", 10, 11, Change::CopiedBackInPlace, true},
+    {"RewrittenInPlaceWithOtherRecords", 10, 2, Change::RewrittenInPlace, true},
+    {"ReachedThroughALinkToAnotherTable", 0, 1, Change::ReachedThroughALink, true},
+};
+
+class JournalAtNextStart : public JournalTest, public ::testing::WithParamInterface<AtNextStart> {};
+
+TEST_P(JournalAtNextStart, IsAppliedOnlyToTheStoreItWasMadeFor)
+{
+    const AtNextStart& c = GetParam();
+    const Cut cut = cutStore(c.records, c.n);
+    ASSERT_FALSE(cut.journal.empty());
+    std::string expected;
+    switch (c.change) {
+    case Change::None:
+        writeBytes(path, cut.torn);
+        expected = cut.before;
+        break;
+    case Change::Landed: {
+        VerbFile file;
+        file.open(path, Length);
+        file.write(c.n, fresh);
+        file.close();
+        expected = readBytes(path);
+        break;
+    }
+    case Change::RestoredFromABackup: {
+        const std::string backup = dir.file("backup.dat");
+        writeBytes(backup, tableOf(50, u"copia"));
+        ASSERT_EQ(::rename(backup.c_str(), path.c_str()), 0);
+        expected = readBytes(path);
+        break;
+    }
+    case Change::CopiedBackInPlace:
+        writeBytes(path, tableOf(50, u"copia"));
+        expected = readBytes(path);
+        break;
+    case Change::RewrittenInPlace:
+        writeBytes(path, tableOf(c.records, u"otra"));
+        expected = readBytes(path);
+        break;
+    case Change::ReachedThroughALink: {
+        TempDir elsewhere;
+        const std::string table = elsewhere.file("esp_verb.dat");
+        writeBytes(table, tableOf(500, u"otra"));
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_EQ(::symlink(table.c_str(), path.c_str()), 0);
+        expected = readBytes(path);
+        writeBytes(journal, cut.journal);
+        VerbFile file;
+        file.open(path, Length);
+        file.close();
+        EXPECT_EQ(readBytes(table), expected);
+        EXPECT_EQ(setAside(dir.file("")).size(), 1u);
+        return;
+    }
+    }
+    writeBytes(journal, cut.journal);
+
+    VerbFile file;
+    file.open(path, Length);
+    EXPECT_EQ(readBytes(path), expected);
+    const std::vector<std::string> kept = setAside(dir.file(""));
+    if (c.setAside) {
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readBytes(kept[0]), cut.journal);
+        EXPECT_EQ(file.setAsideJournal(), kept[0]);
+    } else {
+        EXPECT_TRUE(kept.empty());
+        EXPECT_EQ(file.setAsideJournal(), "");
+    }
+    // The session goes on with a journal of its own.
+    EXPECT_EQ(readBytes(journal), "");
+    file.write(1, recordOf({{0, u"después"}}));
+    file.close();
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, JournalAtNextStart, ::testing::ValuesIn(AtNextStarts),
+    [](const ::testing::TestParamInfo<AtNextStart>& info) { return std::string(info.param.name); });
+
+// A second journal set aside in the same second keeps the first.
+TEST_F(JournalTest, ASetAsideJournalIsNeverOverwritten)
+{
+    writeBytes(path, tableOf(3, u"tabla"));
+    for (const std::string bytes : {"first journal", "second journal"}) {
+        writeBytes(journal, bytes);
+        VerbFile file;
+        file.open(path, Length);
+        file.close();
+    }
+    std::vector<std::string> kept = setAside(dir.file(""));
+    ASSERT_EQ(kept.size(), 2u);
+    std::vector<std::string> contents{readBytes(kept[0]), readBytes(kept[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first journal", "second journal"}));
+    EXPECT_EQ(readBytes(path), tableOf(3, u"tabla"));
+}
+
+struct CraftedEntry {
+    const char* name;
+    std::int64_t offset;
+    std::int64_t oldLength;
+    std::int64_t recordLength;
+    std::size_t oldBytes;
+};
+
+void PrintTo(const CraftedEntry& c, std::ostream* os) { *os << c.name; }
+
+// Entries in the layout the previous version read, with bounds no store of
+// a 10-record table has: none reaches the file.
+const CraftedEntry CraftedEntries[] = {
+    {"OldLengthOfATerabyte", Length, std::int64_t{1} << 40, Length, static_cast<std::size_t>(Length)},
+    {"OffsetATerabyteOut", std::int64_t{1} << 40, (std::int64_t{1} << 40) + 10, Length, 10},
+    {"CutsTheTableToNothing", 0, 0, Length, 0},
+    {"CutsMoreThanOneRecord", 3 * Length, 3 * Length, Length, 0},
+    {"NotOnARecord", 1000, 10 * Length, Length, static_cast<std::size_t>(Length)},
+    {"PastRecord32767", 32767 * Length, 32767 * Length, Length, 0},
+    {"RecordOfAnotherLength", 0, 10 * Length, 2000, 2000},
+};
+
+class CraftedJournal : public JournalTest, public ::testing::WithParamInterface<CraftedEntry> {};
+
+TEST_P(CraftedJournal, NeverReachesTheFile)
+{
+    const CraftedEntry& c = GetParam();
+    writeBytes(path, tableOf(10, u"tabla"));
+    const std::string table = readBytes(path);
+    const std::string entry = firstlayout::entry(c.offset, c.oldLength, c.recordLength,
+        std::string(c.oldBytes, 'x'), std::string(static_cast<std::size_t>(c.recordLength), 'y'));
+    writeBytes(journal, entry);
+
+    VerbFile file;
+    file.open(path, Length);
+    EXPECT_EQ(file.length(), static_cast<std::int64_t>(table.size()));
+    file.close();
+    EXPECT_EQ(std::filesystem::file_size(path), table.size());
+    EXPECT_EQ(readBytes(path), table);
+    const std::vector<std::string> kept = setAside(dir.file(""));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readBytes(kept[0]), entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CraftedJournal, ::testing::ValuesIn(CraftedEntries),
+    [](const ::testing::TestParamInfo<CraftedEntry>& info) { return std::string(info.param.name); });
+
+// What the previous version left, whole and within bounds: a file as
+// before or after its store is as it should be, and the journal is done
+// with; a torn record cannot be told from another file's without the new
+// bytes, so that journal is set aside and the file left as found.
+TEST_F(JournalTest, AJournalOfThePreviousVersionIsAppliedToNothing)
+{
+    const std::string table = tableOf(10, u"tabla");
+    const std::string newRecord(static_cast<std::size_t>(Length), 'n');
+    const std::string oldRecord = table.substr(Length, Length);
+    std::string landed = table;
+    landed.replace(Length, Length, newRecord);
+    std::string torn = table;
+    torn.replace(Length, 530, newRecord.substr(0, 530));
+    const std::string entry = firstlayout::entry(Length, 10 * Length, Length, oldRecord, newRecord);
+    for (const auto& [file, kept] : {std::pair{table, false}, std::pair{landed, false}, std::pair{torn, true}}) {
+        TempDir folder;
+        const std::string data = folder.file("esp_verb.dat");
+        writeBytes(data, file);
+        writeBytes(data + "-journal", entry);
+        VerbFile verbs;
+        verbs.open(data, Length);
+        verbs.close();
+        EXPECT_EQ(readBytes(data), file);
+        EXPECT_EQ(setAside(folder.file("")).size(), kept ? 1u : 0u);
+        EXPECT_FALSE(std::filesystem::exists(data + "-journal"));
+    }
+}
+
+// ---- The file's name while the file is open -------------------------------
+
+enum class Meanwhile { RenamedOver, Deleted, RenamedAway, LinkRetargeted, AnotherHardLinkAdded };
+
+struct WhileOpen {
+    const char* name;
+    Meanwhile meanwhile;
+    bool stores; // the next store is still made
+};
+
+void PrintTo(const WhileOpen& c, std::ostream* os) { *os << c.name; }
+
+const WhileOpen WhileOpenCases[] = {
+    {"RenamedOverByAnEditor", Meanwhile::RenamedOver, false},
+    {"Deleted", Meanwhile::Deleted, false},
+    {"RenamedAway", Meanwhile::RenamedAway, false},
+    {"LinkRetargeted", Meanwhile::LinkRetargeted, false},
+    {"AnotherHardLinkAdded", Meanwhile::AnotherHardLinkAdded, true},
+};
+
+class NameWhileOpen : public JournalTest, public ::testing::WithParamInterface<WhileOpen> {};
+
+// A store into a file that no longer bears the name would be lost without
+// a word: when the name leads elsewhere, or nowhere, nothing is stored and
+// the failure says so; a name that still leads to the file stores as ever.
+TEST_P(NameWhileOpen, StoresOnlyWhileTheNameLeadsToTheOpenFile)
+{
+    const WhileOpen& c = GetParam();
+    const std::string target = dir.file("tabla.dat");
+    const std::string opened = c.meanwhile == Meanwhile::LinkRetargeted ? dir.file("link.dat") : path;
+    writeBytes(target, tableOf(3, u"tabla"));
+    if (c.meanwhile == Meanwhile::LinkRetargeted)
+        ASSERT_EQ(::symlink(target.c_str(), opened.c_str()), 0);
+    else
+        ASSERT_EQ(::rename(target.c_str(), opened.c_str()), 0);
+    const std::string newer = dir.file("newer.dat");
+    writeBytes(newer, tableOf(4, u"nueva"));
+
+    VerbFile file;
+    file.open(opened, Length);
+    file.write(1, recordOf({{0, u"primero"}}));
+    const std::string stored = readBytes(opened);
+    std::string kept; // where the open file's bytes are now
+    switch (c.meanwhile) {
+    case Meanwhile::RenamedOver:
+        ASSERT_EQ(::link(opened.c_str(), dir.file("old.dat").c_str()), 0);
+        ASSERT_EQ(::rename(newer.c_str(), opened.c_str()), 0);
+        kept = dir.file("old.dat");
+        break;
+    case Meanwhile::Deleted:
+        ASSERT_EQ(::link(opened.c_str(), dir.file("old.dat").c_str()), 0);
+        ASSERT_EQ(::unlink(opened.c_str()), 0);
+        kept = dir.file("old.dat");
+        break;
+    case Meanwhile::RenamedAway:
+        ASSERT_EQ(::rename(opened.c_str(), dir.file("moved.dat").c_str()), 0);
+        kept = dir.file("moved.dat");
+        break;
+    case Meanwhile::LinkRetargeted:
+        ASSERT_EQ(::unlink(opened.c_str()), 0);
+        ASSERT_EQ(::symlink(newer.c_str(), opened.c_str()), 0);
+        kept = target;
+        break;
+    case Meanwhile::AnotherHardLinkAdded:
+        ASSERT_EQ(::link(opened.c_str(), dir.file("second.dat").c_str()), 0);
+        kept = opened;
+        break;
+    }
+    const std::string atTheName = std::filesystem::exists(opened) ? readBytes(opened) : std::string();
+
+    if (c.stores) {
+        file.write(2, recordOf({{0, u"segundo"}}));
+        file.close();
+        EXPECT_NE(readBytes(kept), stored);
+        return;
+    }
+    try {
+        file.write(2, recordOf({{0, u"segundo"}}));
+        FAIL() << "stored into a file the name no longer leads to";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), FileError::Operation::Replaced) << e.what();
+        EXPECT_EQ(e.fileName(), opened);
+    }
+    EXPECT_THROW(file.write(2, recordOf({{0, u"segundo"}})), FileError);
+    EXPECT_EQ(readBytes(kept), stored);
+    EXPECT_EQ(std::filesystem::exists(opened) ? readBytes(opened) : std::string(), atTheName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NameWhileOpen, ::testing::ValuesIn(WhileOpenCases),
+    [](const ::testing::TestParamInfo<WhileOpen>& info) { return std::string(info.param.name); });
+
+// The close removes the journal's name only while it leads to its own
+// journal: another file put there in the meantime stays.
+TEST_F(JournalTest, CloseLeavesAJournalNameThatIsNoLongerItsOwn)
+{
+    VerbFile file;
+    file.open(path, Length);
+    file.write(1, recordOf({{0, u"hablar"}}));
+    const std::string other = dir.file("other");
+    writeBytes(other, "another copy's journal");
+    ASSERT_EQ(::rename(other.c_str(), journal.c_str()), 0);
+    file.close();
+    EXPECT_EQ(readBytes(journal), "another copy's journal");
+}
+
+// ---- What the data file's name leads to ----------------------------------
+
+enum class DataIs { Pipe, LinkToDevZero, LinkToDevNull, LinkToARegularFile };
+
+struct DataKind {
+    const char* name;
+    DataIs is;
+    FileError::Kind refused; // None: taken
+};
+
+void PrintTo(const DataKind& c, std::ostream* os) { *os << c.name; }
+
+const DataKind DataKinds[] = {
+    {"Pipe", DataIs::Pipe, FileError::Kind::Pipe},
+    {"LinkToDevZero", DataIs::LinkToDevZero, FileError::Kind::Device},
+    {"LinkToDevNull", DataIs::LinkToDevNull, FileError::Kind::Device},
+    {"LinkToARegularFile", DataIs::LinkToARegularFile, FileError::Kind::None},
+};
+
+class DataFileKind : public VerbFileTest, public ::testing::WithParamInterface<DataKind> {};
+
+// Only a regular file holds a table; a pipe or a device would read as an
+// empty one and swallow every store. Refused before anything is made.
+TEST_P(DataFileKind, OnlyARegularFileIsTaken)
+{
+    const DataKind& c = GetParam();
+    const std::string table = dir.file("elsewhere.dat");
+    switch (c.is) {
+    case DataIs::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+    case DataIs::LinkToDevZero: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
+    case DataIs::LinkToDevNull: ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); break;
+    case DataIs::LinkToARegularFile:
+        writeBytes(table, std::string(1060, ' '));
+        ASSERT_EQ(::symlink(table.c_str(), path.c_str()), 0);
+        break;
+    }
+    VerbFile file;
+    if (c.refused == FileError::Kind::None) {
+        file.open(path, Length);
+        file.write(2, recordOf({{0, u"ir"}}));
+        file.close();
+        EXPECT_EQ(std::filesystem::file_size(table), 2120u);
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+        return;
+    }
+    try {
+        file.open(path, Length);
+        FAIL() << "the open took it";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), FileError::Operation::NotAFile) << e.what();
+        EXPECT_EQ(e.kind(), c.refused);
+        EXPECT_EQ(e.fileName(), path);
+    }
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DataFileKind, ::testing::ValuesIn(DataKinds),
+    [](const ::testing::TestParamInfo<DataKind>& info) { return std::string(info.param.name); });
 
 } // namespace

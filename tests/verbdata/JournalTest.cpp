@@ -1,0 +1,272 @@
+// The journal's layout and what it may do to a data file, on their own:
+// every entry reads back as written; a cut entry means nothing; a damaged
+// one, or one with bounds no store can have, is invalid; and a whole entry
+// is applied only to what its store, cut anywhere, can leave.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FirstLayoutJournal.h"
+#include "Journal.h"
+
+using verbdata::FileIdentity;
+using verbdata::Journal;
+using verbdata::JournalEntry;
+using Content = Journal::Content;
+using Finding = Journal::Finding;
+
+namespace {
+
+constexpr std::int64_t Length = 1060;
+const FileIdentity Data{2049, 131077};
+
+std::string filled(std::size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + (i * 7) % 53);
+    return bytes;
+}
+
+// A store of record `n` on a file of `oldLength` bytes made of `file`.
+JournalEntry storeOf(std::int64_t n, const std::string& file)
+{
+    JournalEntry e;
+    e.file = Data;
+    e.recordLength = Length;
+    e.offset = (n - 1) * Length;
+    e.oldLength = static_cast<std::int64_t>(file.size());
+    if (e.offset < e.oldLength)
+        e.oldBytes = file.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(Length));
+    e.newBytes = filled(static_cast<std::size_t>(Length), 'a');
+    return e;
+}
+
+// The file the store leaves, or what it leaves of it when cut after `written` bytes.
+std::string after(const JournalEntry& e, const std::string& file, std::size_t written)
+{
+    std::string bytes = file;
+    const std::size_t end = static_cast<std::size_t>(e.offset) + written;
+    if (bytes.size() < end)
+        bytes.resize(end, '\0');
+    bytes.replace(static_cast<std::size_t>(e.offset), written, e.newBytes.substr(0, written));
+    return bytes;
+}
+
+Journal::DataFile view(const std::string& bytes, FileIdentity file = Data)
+{
+    return {file, static_cast<std::int64_t>(bytes.size()), [bytes](std::int64_t offset, std::size_t size) {
+                if (offset >= static_cast<std::int64_t>(bytes.size()))
+                    return std::string();
+                return bytes.substr(static_cast<std::size_t>(offset), size);
+            }};
+}
+
+void expectSame(const JournalEntry& a, const JournalEntry& b)
+{
+    EXPECT_EQ(a.file, b.file);
+    EXPECT_EQ(a.offset, b.offset);
+    EXPECT_EQ(a.oldLength, b.oldLength);
+    EXPECT_EQ(a.recordLength, b.recordLength);
+    EXPECT_EQ(a.oldBytes, b.oldBytes);
+    EXPECT_EQ(a.newBytes, b.newBytes);
+    EXPECT_FALSE(b.firstLayout);
+}
+
+struct Store {
+    const char* name;
+    std::int64_t record;
+    std::size_t fileSize; // before the store
+};
+
+void PrintTo(const Store& s, std::ostream* out) { *out << s.name; }
+
+// Over a stored record, over a partial last one, just past the end, past a
+// gap, and the last record a table can have.
+const Store Stores[] = {
+    {"over_record_2", 2, 2 * Length},
+    {"over_a_partial_record_3", 3, 2 * Length + 300},
+    {"new_record_3", 3, 2 * Length},
+    {"past_a_gap_5", 5, 2 * Length},
+    {"first_of_an_empty_file", 1, 0},
+    {"record_32767", 32767, 32766 * Length},
+};
+
+class JournalStore : public testing::TestWithParam<Store> {
+protected:
+    const std::string file = filled(GetParam().fileSize, 'A');
+    const JournalEntry entry = storeOf(GetParam().record, file);
+};
+
+} // namespace
+
+TEST_P(JournalStore, ReadsBackAsWrittenAndEveryCutEntryMeansNothing)
+{
+    const std::string bytes = Journal::encode(entry);
+    EXPECT_LE(bytes.size(), Journal::largestSize(Length));
+    JournalEntry read;
+    ASSERT_EQ(Journal::parse(bytes, Length, read), Content::Whole);
+    expectSame(entry, read);
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        JournalEntry ignored;
+        ASSERT_EQ(Journal::parse(bytes.substr(0, cut), Length, ignored), Content::Unfinished) << "cut at " << cut;
+    }
+    JournalEntry ignored;
+    EXPECT_EQ(Journal::parse(bytes + '\0', Length, ignored), Content::Invalid);
+    EXPECT_EQ(Journal::parse("", Length, ignored), Content::Empty);
+    // Kept for a file of other records it is not that file's.
+    EXPECT_EQ(Journal::parse(bytes, Length + 20, ignored), Content::Invalid);
+}
+
+TEST_P(JournalStore, AnyChangedByteMakesItInvalid)
+{
+    const std::string bytes = Journal::encode(entry);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+        JournalEntry ignored;
+        const Content content = Journal::parse(damaged, Length, ignored);
+        // A changed count can make the entry look cut short: that too changes nothing.
+        ASSERT_TRUE(content == Content::Invalid || content == Content::Unfinished) << "byte " << at;
+    }
+}
+
+// Each place the store can be cut: the untouched file, each length it can
+// have grown to, the record part written (a prefix, as a write goes) or
+// whole, and a record of old and new pieces out of order, as a power cut
+// can leave pages.
+TEST_P(JournalStore, IsAppliedOnlyToWhatItsStoreCanLeave)
+{
+    EXPECT_EQ(Journal::examine(entry, view(file)), Finding::Untouched);
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, Length))), Finding::Landed);
+    for (std::size_t written : {1u, 20u, 530u, 1059u}) {
+        const std::string torn = after(entry, file, written);
+        EXPECT_EQ(Journal::examine(entry, view(torn)), torn == file ? Finding::Untouched : Finding::Torn)
+            << written << " bytes written";
+    }
+    std::string pieces = after(entry, file, Length);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(Length); at += 2 * 128) {
+        const std::size_t i = static_cast<std::size_t>(entry.offset) + at;
+        if (i < file.size())
+            pieces.replace(i, std::min<std::size_t>(128, file.size() - i), file.substr(i, 128));
+    }
+    if (file.size() >= static_cast<std::size_t>(entry.offset + Length))
+        EXPECT_EQ(Journal::examine(entry, view(pieces)), Finding::Torn);
+
+    // Another file of the same bytes, a file longer than the store can
+    // make it, one shorter than before it, and a byte that is neither.
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, 530), {Data.device, Data.inode + 1})),
+        Finding::NotItsStore);
+    EXPECT_EQ(Journal::examine(entry, view({Data.device + 1, Data.inode})), Finding::NotItsStore);
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, Length) + 'x')), Finding::NotItsStore);
+    if (!file.empty())
+        EXPECT_EQ(Journal::examine(entry, view(file.substr(0, file.size() - 1))), Finding::NotItsStore);
+    std::string neither = after(entry, file, 530);
+    neither[static_cast<std::size_t>(entry.offset) + 100] = '#';
+    EXPECT_EQ(Journal::examine(entry, view(neither)), Finding::NotItsStore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, JournalStore, testing::ValuesIn(Stores),
+    [](const testing::TestParamInfo<Store>& info) { return std::string(info.param.name); });
+
+TEST(Journal, AGapThatIsNotZeroIsNotItsStore)
+{
+    const std::string file = filled(2 * Length, 'A');
+    const JournalEntry entry = storeOf(5, file);
+    std::string torn = after(entry, file, 530);
+    EXPECT_EQ(Journal::examine(entry, view(torn)), Finding::Torn);
+    torn[2 * Length + 10] = 'g';
+    EXPECT_EQ(Journal::examine(entry, view(torn)), Finding::NotItsStore);
+}
+
+namespace {
+
+struct Bounds {
+    const char* name;
+    std::int64_t offset;
+    std::int64_t oldLength;
+    std::size_t oldBytes;
+};
+
+void PrintTo(const Bounds& b, std::ostream* out) { *out << b.name; }
+
+// Entries whose checksum is right but which no store can have written.
+const Bounds BadBounds[] = {
+    {"past_record_32767", 32767 * Length, 32767 * Length, 0},
+    {"a_terabyte_past_the_end", std::int64_t{1} << 40, 0, 0},
+    {"old_length_a_terabyte", Length, std::int64_t{1} << 40, static_cast<std::size_t>(Length)},
+    {"old_length_of_32768_records", Length, 32768 * Length, static_cast<std::size_t>(Length)},
+    {"old_length_rounding_to_32768", Length, 32767 * Length + Length / 2, static_cast<std::size_t>(Length)},
+    {"not_on_a_record", 1000, 4 * Length, static_cast<std::size_t>(Length)},
+    {"negative_offset", -Length, 2 * Length, 0},
+    {"negative_old_length", Length, -1, 0},
+    {"fewer_old_bytes_than_the_file_had", Length, 2 * Length, 10},
+    {"old_bytes_where_the_file_had_none", 2 * Length, 2 * Length, 10},
+};
+
+class JournalBounds : public testing::TestWithParam<Bounds> {};
+
+} // namespace
+
+TEST_P(JournalBounds, MakeItInvalid)
+{
+    const Bounds& b = GetParam();
+    JournalEntry e;
+    e.file = Data;
+    e.recordLength = Length;
+    e.offset = b.offset;
+    e.oldLength = b.oldLength;
+    e.oldBytes = filled(b.oldBytes, 'o');
+    e.newBytes = filled(static_cast<std::size_t>(Length), 'n');
+    JournalEntry ignored;
+    EXPECT_EQ(Journal::parse(Journal::encode(e), Length, ignored), Content::Invalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, JournalBounds, testing::ValuesIn(BadBounds),
+    [](const testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
+
+TEST(Journal, TheLastBoundsAStoreCanHaveAreWhole)
+{
+    JournalEntry e;
+    e.file = Data;
+    e.recordLength = Length;
+    e.offset = 32766 * Length;
+    e.oldLength = 32767 * Length + Length / 2 - 1; // still counted as 32,767 records
+    e.oldBytes = filled(static_cast<std::size_t>(Length), 'o');
+    e.newBytes = filled(static_cast<std::size_t>(Length), 'n');
+    JournalEntry read;
+    EXPECT_EQ(Journal::parse(Journal::encode(e), Length, read), Content::Whole);
+}
+
+// An entry left by the previous version names no file and has no new
+// bytes: it may say the file is as before or as after its store, which
+// changes nothing, but a torn record cannot be told from another file's.
+TEST_P(JournalStore, AnEntryOfTheFirstLayoutIsNeverApplied)
+{
+    const std::string bytes = firstlayout::entry(entry.offset, entry.oldLength, Length, entry.oldBytes, entry.newBytes);
+    JournalEntry read;
+    ASSERT_EQ(Journal::parse(bytes, Length, read), Content::Whole);
+    EXPECT_TRUE(read.firstLayout);
+    EXPECT_EQ(read.offset, entry.offset);
+    EXPECT_EQ(read.oldLength, entry.oldLength);
+    EXPECT_EQ(read.oldBytes, entry.oldBytes);
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        JournalEntry ignored;
+        ASSERT_EQ(Journal::parse(bytes.substr(0, cut), Length, ignored), Content::Unfinished) << "cut at " << cut;
+    }
+    const FileIdentity anyFile{1, 2};
+    EXPECT_EQ(Journal::examine(read, view(file, anyFile)), Finding::Untouched);
+    EXPECT_EQ(Journal::examine(read, view(after(entry, file, Length), anyFile)), Finding::Landed);
+    EXPECT_EQ(Journal::examine(read, view(after(entry, file, 530), anyFile)), Finding::NotItsStore);
+}
+
+TEST(Journal, AnythingElseIsInvalid)
+{
+    JournalEntry ignored;
+    for (const std::string bytes : {std::string(2176, '\0'), std::string("TVRNJNL3") + std::string(2168, '\0'),
+             std::string("hello"), std::string(1060, ' ')})
+        EXPECT_EQ(Journal::parse(bytes, Length, ignored), Content::Invalid) << bytes.substr(0, 8);
+}
