@@ -54,6 +54,8 @@ Drill::Drill(StudyDatabase* database, std::vector<DrillVerb> verbs, const DrillC
         endCode_ = Item{verbs_.back().record + 1, 0, 0}.code();
     }
     askedForms_.assign(verbs_.size(), 0);
+    scheduled_.assign(verbs_.size(), 0);
+    known_.assign(verbs_.size(), false);
 }
 
 std::optional<Question> Drill::next(std::int64_t now)
@@ -91,8 +93,7 @@ std::optional<Question> Drill::nextDue(std::int64_t now)
                 continue;
             // Edited on the card since: a new item now, for the next tier.
             if (database_->syncAnswer(due.item, form)) {
-                if (scheduledLoaded_)
-                    scheduled_[static_cast<std::size_t>(indexOf(due.item.record))] &= ~(std::uint64_t(1) << due.item.form());
+                scheduled_[static_cast<std::size_t>(indexOf(due.item.record))] &= ~(std::uint64_t(1) << due.item.form());
                 continue;
             }
             return ask(due.item, std::move(form), true);
@@ -103,43 +104,52 @@ std::optional<Question> Drill::nextDue(std::int64_t now)
     }
 }
 
-void Drill::loadScheduled()
+void Drill::know(std::size_t first, std::size_t last)
 {
-    if (scheduledLoaded_)
-        return;
-    scheduledLoaded_ = true;
-    scheduled_.assign(verbs_.size(), 0);
-    if (!database_)
-        return;
-    try {
-        // Both in record order: one pass.
-        const std::vector<std::int64_t> codes = database_->scheduledCodes(firstCode_, endCode_);
-        std::size_t v = 0;
-        for (const std::int64_t code : codes) {
-            const Item item = Item::fromCode(code);
-            while (v < verbs_.size() && verbs_[v].record < item.record)
-                ++v;
-            if (v == verbs_.size())
-                break;
-            if (verbs_[v].record == item.record)
-                scheduled_[v] |= std::uint64_t(1) << item.form();
+    if (database_) {
+        try {
+            // Both in record order: one pass.
+            const std::vector<ScheduledForms> verbs
+                = database_->scheduledForms(verbs_[first].record, verbs_[last].record);
+            std::size_t v = first;
+            for (const ScheduledForms& verb : verbs) {
+                while (v <= last && verbs_[v].record < verb.record)
+                    ++v;
+                if (v > last)
+                    break;
+                if (verbs_[v].record == verb.record)
+                    scheduled_[v] = verb.forms;
+            }
+        } catch (const StudyError& error) {
+            lose(error); // from now on every item counts as new
         }
-    } catch (const StudyError& error) {
-        lose(error);
-        scheduled_.assign(verbs_.size(), 0);
     }
+    std::fill(known_.begin() + static_cast<std::ptrdiff_t>(first), known_.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
 }
 
 std::optional<Question> Drill::nextNew()
 {
-    loadScheduled();
-    auto candidates = [&](std::size_t v) { return verbs_[v].filled & forms_ & ~scheduled_[v] & ~askedForms_[v]; };
+    // Which items of a verb have a schedule is read only as the search
+    // reaches the verb: in record order a page of verbs at a time, shuffled
+    // one verb at a time for the verb drawn. A draw that lands on a
+    // scheduled item is drawn again (still uniform over the new items);
+    // after many such draws, all verbs are read at once.
+    constexpr std::size_t Page = 256;
+    constexpr int DrawsBeforeReadingAll = 64;
+    auto candidates = [&](std::size_t v) {
+        return verbs_[v].filled & forms_ & ~askedForms_[v] & ~(known_[v] ? scheduled_[v] : 0);
+    };
+    int draws = 0;
     for (;;) {
         std::size_t v = 0;
         int form = 0;
         if (!choice_.shuffleNew) {
-            while (newPosition_ < verbs_.size() && candidates(newPosition_) == 0)
-                ++newPosition_;
+            for (; newPosition_ < verbs_.size(); ++newPosition_) {
+                if (!known_[newPosition_])
+                    know(newPosition_, std::min(newPosition_ + Page, verbs_.size()) - 1);
+                if (candidates(newPosition_) != 0)
+                    break;
+            }
             if (newPosition_ == verbs_.size())
                 return std::nullopt;
             v = newPosition_;
@@ -161,6 +171,14 @@ std::optional<Question> Drill::nextNew()
             for (; pick > 0; --pick)
                 mask &= mask - 1;
             form = std::countr_zero(mask);
+            if (!known_[v]) {
+                know(v, v);
+                if (scheduled_[v] & (std::uint64_t(1) << form)) {
+                    if (++draws == DrawsBeforeReadingAll)
+                        know(0, verbs_.size() - 1);
+                    continue;
+                }
+            }
         }
         const Item item = Item::ofForm(verbs_[v].record, form);
         std::u16string text = formOf_(item);

@@ -84,7 +84,8 @@ public:
 private:
     std::optional<Question> nextDue(std::int64_t now);
     std::optional<Question> nextNew();
-    void loadScheduled();
+    // Reads which forms of verbs_[first..last] have a schedule.
+    void know(std::size_t first, std::size_t last);
     // Position of the record among verbs_, or -1.
     int indexOf(int record) const;
     bool askable(const Item& item) const;
@@ -100,8 +101,8 @@ private:
     std::int64_t endCode_ = 0;
 
     std::vector<std::uint64_t> askedForms_;
-    std::vector<std::uint64_t> scheduled_;
-    bool scheduledLoaded_ = false;
+    std::vector<std::uint64_t> scheduled_; // as far as known_
+    std::vector<bool> known_;
 
     std::vector<DueItem> duePage_;
     std::size_t duePosition_ = 0;

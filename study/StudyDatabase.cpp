@@ -42,6 +42,17 @@ const char* const migrations[] = {
     "ALTER TABLE answers ADD COLUMN quality INTEGER NOT NULL DEFAULT 0;"
     "UPDATE answers SET quality = CASE outcome WHEN 0 THEN 5 WHEN 1 THEN 3 ELSE 1 END;"
     "CREATE INDEX answers_time ON answers(answered_at);",
+    // 3: which forms of each verb have a schedule, one row a verb, so the
+    // drill finds the new items by reading at most 32,767 rows rather than
+    // every scheduled item; and the history by time with what the chart
+    // needs in the index.
+    "CREATE TABLE verbs("
+    "  record INTEGER PRIMARY KEY,"
+    "  scheduled INTEGER NOT NULL);" // bit Item::form() set for each item in items
+    "INSERT INTO verbs(record, scheduled) SELECT id / 48, sum(1 << (id % 48)) FROM items GROUP BY id / 48;"
+    // The chart reads days, tenses and outcomes from the index alone.
+    "DROP INDEX answers_time;"
+    "CREATE INDEX answers_time ON answers(answered_at, item, outcome);",
 };
 static_assert(std::size(migrations) == StudyDatabase::SchemaVersion);
 
@@ -86,7 +97,10 @@ StudyDatabase::~StudyDatabase()
     due_.reset();
     dueAfter_.reset();
     scheduled_.reset();
-    dueByDay_.reset();
+    markVerb_.reset();
+    unmarkVerb_.reset();
+    dueBefore_.reset();
+    dueBetween_.reset();
     results_.reset();
     history_.reset();
     count_.reset();
@@ -119,9 +133,10 @@ void StudyDatabase::configure(Access access)
     }
     if (version < SchemaVersion)
         migrate();
-    Statement tables(db_, path_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('items', 'answers')");
+    Statement tables(
+        db_, path_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('items', 'answers', 'verbs')");
     Statement::Run run(tables);
-    if (!run.step() || run.integer(0) != 2)
+    if (!run.step() || run.integer(0) != 3)
         throw StudyError(StudyError::Kind::Damaged, path_ + ": its tables are missing");
 }
 
@@ -168,6 +183,7 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
         throw std::invalid_argument("study: no such item");
     Transaction transaction(db_, path_);
     std::optional<ItemState> before = state(answer.item);
+    const bool scheduled = before.has_value();
     if (before && before->answer != answer.form)
         before.reset(); // the form was edited: its schedule starts again
     ItemState after{answer.item, std::u16string(answer.form),
@@ -188,6 +204,13 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
         run.bind(answer.quality);
         run.step();
     }
+    if (!scheduled) {
+        Statement::Run run(prepared(markVerb_,
+            "INSERT INTO verbs(record, scheduled) VALUES(?, ?)"
+            " ON CONFLICT(record) DO UPDATE SET scheduled = scheduled | excluded.scheduled"));
+        run.bind(answer.item.record).bind(std::int64_t(1) << answer.item.form());
+        run.step();
+    }
     transaction.commit();
     return after;
 }
@@ -197,10 +220,20 @@ bool StudyDatabase::syncAnswer(const Item& item, std::u16string_view form)
     const std::optional<ItemState> current = state(item);
     if (!current || current->answer == form)
         return false;
-    Statement::Run run(prepared(deleteItem_, "DELETE FROM items WHERE id = ? AND answer <> ?"));
-    run.bind(item.code()).bind(form);
-    run.step();
-    return sqlite3_changes(db_) > 0;
+    Transaction transaction(db_, path_);
+    {
+        Statement::Run run(prepared(deleteItem_, "DELETE FROM items WHERE id = ? AND answer <> ?"));
+        run.bind(item.code()).bind(form);
+        run.step();
+    }
+    const bool dropped = sqlite3_changes(db_) > 0;
+    if (dropped) {
+        Statement::Run run(prepared(unmarkVerb_, "UPDATE verbs SET scheduled = scheduled & ~? WHERE record = ?"));
+        run.bind(std::int64_t(1) << item.form()).bind(item.record);
+        run.step();
+    }
+    transaction.commit();
+    return dropped;
 }
 
 std::vector<DueItem> StudyDatabase::dueItems(
@@ -226,14 +259,15 @@ std::vector<DueItem> StudyDatabase::dueItems(
     return items;
 }
 
-std::vector<std::int64_t> StudyDatabase::scheduledCodes(std::int64_t firstCode, std::int64_t endCode)
+std::vector<ScheduledForms> StudyDatabase::scheduledForms(int firstRecord, int lastRecord)
 {
-    std::vector<std::int64_t> codes;
-    Statement::Run run(prepared(scheduled_, "SELECT id FROM items WHERE id >= ? AND id < ? ORDER BY id"));
-    run.bind(firstCode).bind(endCode);
+    std::vector<ScheduledForms> verbs;
+    Statement::Run run(prepared(scheduled_,
+        "SELECT record, scheduled FROM verbs WHERE record >= ? AND record <= ? AND scheduled <> 0 ORDER BY record"));
+    run.bind(firstRecord).bind(lastRecord);
     while (run.step())
-        codes.push_back(run.integer(0));
-    return codes;
+        verbs.push_back({static_cast<int>(run.integer(0)), static_cast<std::uint64_t>(run.integer(1))});
+    return verbs;
 }
 
 std::vector<int> StudyDatabase::dueByDay(std::int64_t now, int days, int utcOffsetSeconds)
@@ -242,12 +276,16 @@ std::vector<int> StudyDatabase::dueByDay(std::int64_t now, int days, int utcOffs
     if (days <= 0)
         return counts;
     const std::int64_t today = dayOf(now, utcOffsetSeconds);
-    const std::int64_t end = (today + days) * Schedule::Day - utcOffsetSeconds;
-    Statement::Run run(prepared(dueByDay_, "SELECT due FROM items WHERE due < ?"));
-    run.bind(end);
-    while (run.step()) {
-        const std::int64_t day = dayOf(run.integer(0), utcOffsetSeconds) - today;
-        ++counts[static_cast<std::size_t>(std::max<std::int64_t>(day, 0))];
+    // Day d starts at this many seconds of unix time.
+    auto start = [&](std::int64_t day) { return day * Schedule::Day - utcOffsetSeconds; };
+    // Counted in the index, a range per day, without reading the rows.
+    Statement::Run overdue(prepared(dueBefore_, "SELECT count(*) FROM items WHERE due < ?"));
+    overdue.bind(start(today + 1));
+    counts[0] = overdue.step() ? static_cast<int>(overdue.integer(0)) : 0;
+    for (int d = 1; d < days; ++d) {
+        Statement::Run run(prepared(dueBetween_, "SELECT count(*) FROM items WHERE due >= ? AND due < ?"));
+        run.bind(start(today + d)).bind(start(today + d + 1));
+        counts[static_cast<std::size_t>(d)] = run.step() ? static_cast<int>(run.integer(0)) : 0;
     }
     return counts;
 }
@@ -255,18 +293,21 @@ std::vector<int> StudyDatabase::dueByDay(std::int64_t now, int days, int utcOffs
 std::vector<DayResults> StudyDatabase::resultsByDay(std::int64_t from, std::int64_t to, int utcOffsetSeconds)
 {
     std::vector<DayResults> results;
+    // From the index alone, in time order, so each day's cells are the last
+    // ones made. (Grouping in SQL sorts, and took three times as long.)
     Statement::Run run(prepared(results_,
-        "SELECT answered_at, item, outcome FROM answers WHERE answered_at >= ? AND answered_at < ?"
-        " ORDER BY answered_at"));
+        "SELECT answered_at, item, outcome FROM answers WHERE answered_at >= ? AND answered_at < ? ORDER BY answered_at"));
     run.bind(from).bind(to);
+    std::size_t dayStart = 0;
     while (run.step()) {
         const std::int64_t day = dayOf(run.integer(0), utcOffsetSeconds);
         const int tense = Item::fromCode(run.integer(1)).tense;
-        // Rows come in time order, so the day's cells are the last ones.
+        if (results.empty() || results.back().day != day)
+            dayStart = results.size();
         DayResults* cell = nullptr;
-        for (auto it = results.rbegin(); it != results.rend() && it->day == day; ++it)
-            if (it->tense == tense)
-                cell = &*it;
+        for (std::size_t i = dayStart; i < results.size(); ++i)
+            if (results[i].tense == tense)
+                cell = &results[i];
         if (!cell) {
             results.push_back({day, tense, 0, 0, 0});
             cell = &results.back();

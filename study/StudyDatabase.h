@@ -45,6 +45,13 @@ struct HistoryEntry {
     std::u16string typed;
 };
 
+struct ScheduledForms {
+    int record = 0;
+    std::uint64_t forms = 0; // bit Item::form()
+
+    bool operator==(const ScheduledForms&) const = default;
+};
+
 struct DueItem {
     Item item;
     std::int64_t due = 0;
@@ -78,7 +85,7 @@ class StudyDatabase {
 public:
     // The database's name, in the table's folder.
     static constexpr const char* FileName = "esp_verb.study.sqlite";
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static constexpr int BusyTimeoutMilliseconds = 250;
 
     enum class Access { ReadWrite, ReadOnly };
@@ -111,8 +118,9 @@ public:
     std::vector<DueItem> dueItems(std::int64_t now, int limit, const std::optional<DueItem>& after = std::nullopt,
         std::int64_t firstCode = 0, std::int64_t endCode = INT64_MAX);
 
-    // Codes of every item with a schedule in [firstCode, endCode), ascending.
-    std::vector<std::int64_t> scheduledCodes(std::int64_t firstCode = 0, std::int64_t endCode = INT64_MAX);
+    // The verbs among records firstRecord..lastRecord that have items with
+    // a schedule, in record order, each with a mask of those items' forms.
+    std::vector<ScheduledForms> scheduledForms(int firstRecord = 1, int lastRecord = Item::MaxRecord);
 
     // How many items fall due on each of `days` days from the day of `now`
     // in a zone `utcOffsetSeconds` east of UTC; the first day includes
@@ -146,7 +154,10 @@ private:
     std::unique_ptr<Statement> due_;
     std::unique_ptr<Statement> dueAfter_;
     std::unique_ptr<Statement> scheduled_;
-    std::unique_ptr<Statement> dueByDay_;
+    std::unique_ptr<Statement> markVerb_;
+    std::unique_ptr<Statement> unmarkVerb_;
+    std::unique_ptr<Statement> dueBefore_;
+    std::unique_ptr<Statement> dueBetween_;
     std::unique_ptr<Statement> results_;
     std::unique_ptr<Statement> history_;
     std::unique_ptr<Statement> count_;

@@ -168,6 +168,30 @@ TEST_F(DrillTest, ShuffledNewItemsFollowTheSeedAndNeverRepeat)
     EXPECT_GT(records.size(), 20u); // spread over the table, not its first verbs
 }
 
+TEST_F(DrillTest, ShuffledNewItemsLeaveOutScheduledOnes)
+{
+    // Every present-tense form scheduled (not yet due) but those of one
+    // verb: most draws land on scheduled items and must be drawn again.
+    verbCount = 100;
+    for (int r = 1; r <= verbCount; ++r)
+        if (r != 37)
+            for (int p = 0; p < Item::Persons; ++p)
+                schedule({r, 0, p}, Outcome::Right, T);
+    DrillChoice choice = presentOnly(100);
+    choice.shuffleNew = true;
+    for (std::uint64_t seed : {1, 2, 3}) {
+        choice.seed = seed;
+        Drill d = drill(choice);
+        std::set<std::int64_t> asked;
+        while (std::optional<Question> q = d.next(T)) {
+            EXPECT_EQ(q->item.record, 37);
+            EXPECT_FALSE(q->due);
+            asked.insert(q->item.code());
+        }
+        EXPECT_EQ(asked.size(), 6u) << "seed " << seed;
+    }
+}
+
 TEST_F(DrillTest, AnItemEditedOnTheCardIsNewAgain)
 {
     schedule({2, 0, 1}, Outcome::Right, T - 3 * Schedule::Day);

@@ -42,7 +42,7 @@ TEST_P(BadDatabaseTest, GivesItsKindAndMessage)
     try {
         StudyDatabase db(path);
         db.dueItems(1'800'000'000, 100);
-        db.scheduledCodes();
+        db.scheduledForms();
         db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, 5, 1'700'000'000});
         FAIL() << "the database was used";
     } catch (const StudyError& error) {

@@ -44,6 +44,8 @@ TEST_F(MigrationTest, Version1IsBroughtUpToDateKeepingItsData)
         EXPECT_EQ(spoke->answer, u"habló");
         EXPECT_EQ(spoke->schedule, (Schedule{{2, 270, 6}, T, T + 6 * Schedule::Day, false}));
         EXPECT_EQ(db->state({8, 0, 5})->schedule.sm2, (Sm2State{1, 236, 1}));
+        EXPECT_EQ(db->scheduledForms(),
+            (std::vector<ScheduledForms>{{7, std::uint64_t(1) << 38}, {8, std::uint64_t(1) << 5}}));
 
         const std::vector<HistoryEntry> history = db->history(0, INT64_MAX);
         ASSERT_EQ(history.size(), 3u);

@@ -80,10 +80,12 @@ TEST_F(StudyDatabaseTest, AnEditedFormStartsTheScheduleAgainAndKeepsTheHistory)
     EXPECT_EQ(db->state(item)->answer, u"anduvo");
 
     // Through syncAnswer: the item has no schedule until answered again.
+    answer(*db, {3, 0, 1}, u"andas", Outcome::Right, T);
     EXPECT_TRUE(db->syncAnswer(item, u"anda"));
     EXPECT_FALSE(db->state(item));
+    EXPECT_EQ(db->scheduledForms(), (std::vector<ScheduledForms>{{3, std::uint64_t(1) << 1}}));
     EXPECT_FALSE(db->syncAnswer(item, u"anda"));
-    EXPECT_EQ(db->answerCount(), 3);
+    EXPECT_EQ(db->answerCount(), 4);
 }
 
 TEST_F(StudyDatabaseTest, DueItemsComeOldestFirstInPagesAndRanges)
@@ -110,8 +112,10 @@ TEST_F(StudyDatabaseTest, DueItemsComeOldestFirstInPagesAndRanges)
         (std::vector<Item>{{4, 0, 0}, {9, 1, 2}}));
     EXPECT_EQ(items(db->dueItems(T + Schedule::Day, 10)).size(), 4u);
 
-    EXPECT_EQ(db->scheduledCodes(), (std::vector<std::int64_t>{Item{2, 3, 4}.code(), Item{4, 0, 0}.code(),
-                                         Item{5, 0, 1}.code(), Item{9, 1, 2}.code()}));
+    auto bit = [](int form) { return std::uint64_t(1) << form; };
+    EXPECT_EQ(db->scheduledForms(),
+        (std::vector<ScheduledForms>{{2, bit(22)}, {4, bit(0)}, {5, bit(1)}, {9, bit(8)}}));
+    EXPECT_EQ(db->scheduledForms(3, 5), (std::vector<ScheduledForms>{{4, bit(0)}, {5, bit(1)}}));
 }
 
 TEST_F(StudyDatabaseTest, DueCountsByDayInTheLearnersTimeZone)
