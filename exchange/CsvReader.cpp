@@ -134,19 +134,45 @@ CsvReader::Status CsvReader::record(Cursor& c, char sep, std::string& quoted, st
     }
 }
 
-char CsvReader::detectSeparator()
+char CsvReader::detectSeparator() const
 {
-    auto count = [&](char sep) {
-        Cursor c;
-        std::string quoted;
-        std::int64_t blank = 0;
-        std::int64_t start = 0;
-        int cells = 0;
-        record(c, sep, quoted, blank, start, [&](std::string_view) { ++cells; });
-        return cells - 1;
-    };
-    const int commas = count(',');
-    const int tabs = count('\t');
+    // Commas and tabs outside quotes in the first record. A quote opens a
+    // quoted cell at the start of a line or after either separator, so the
+    // count does not depend on the answer: a file our writer made, whose
+    // cells with tabs are quoted, always reads as comma separated.
+    const std::string_view d = data_;
+    std::size_t at = 0;
+    while (at < d.size() && (d[at] == '\r' || d[at] == '\n'))
+        ++at;
+    int commas = 0;
+    int tabs = 0;
+    bool cellStart = true;
+    while (at < d.size()) {
+        const char c = d[at];
+        if (c == '"' && cellStart) {
+            const std::size_t close = [&] {
+                std::size_t i = at + 1;
+                for (; i < d.size(); ++i) {
+                    if (d[i] != '"')
+                        continue;
+                    if (i + 1 < d.size() && d[i + 1] == '"')
+                        ++i;
+                    else
+                        break;
+                }
+                return i;
+            }();
+            at = close + 1;
+            cellStart = false;
+            continue;
+        }
+        if (c == '\r' || c == '\n')
+            break;
+        cellStart = c == ',' || c == '\t';
+        commas += c == ',';
+        tabs += c == '\t';
+        ++at;
+    }
     constexpr int Separators = 52;
     if (commas == Separators)
         return ',';

@@ -43,6 +43,8 @@ struct CsvError {
 //
 // Separator: comma or tab, whichever splits the first record outside quotes
 // into 53 cells, else the one that occurs more often there (comma on a tie).
+// A quote at the start of a line or after either of them opens a quoted
+// cell for this count.
 //
 // Cells: double-quoted cells may hold separators, line breaks and doubled
 // quotes; a quote inside an unquoted cell, and text after a closing quote,
@@ -78,7 +80,7 @@ private:
     template <typename CellSink>
     Status record(Cursor& cursor, char sep, std::string& quoted, std::int64_t& blankLines, std::int64_t& startLine,
                   CellSink&& cell);
-    char detectSeparator();
+    char detectSeparator() const;
     void decode(std::string_view raw, std::u16string& out);
 
     std::string converted_;

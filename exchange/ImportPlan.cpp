@@ -62,7 +62,8 @@ ImportPlan ImportPlan::make(std::string_view csvBytes, std::int64_t currentCount
     plan.encoding_ = reader.encoding();
     plan.separator_ = reader.separator();
 
-    CellMeter meter(verbdata::FieldCodec::local());
+    // What the codec said of each character is kept for the next import.
+    static thread_local CellMeter meter(verbdata::FieldCodec::local());
     CellMeter::Measure measure;
     CsvRow row;
     bool first = true;

@@ -71,6 +71,55 @@ CYCLE_SEEDS = {
 }
 
 
+def csv_heading():
+    tenses = ["直説法現在", "直説法不完了過去", "直説法未来", "接続法現在",
+              "接続法過去 ra 形", "直説法過去未来", "直説法過去", "命令法"]
+    names = ["不定法", "過去分詞", "現在分詞", "追加項目 1", "追加項目 2"]
+    names += ["%s %d" % (t, k) for t in tenses for k in range(1, 7)]
+    return names
+
+
+def csv_line(cells, sep=","):
+    def quoted(c):
+        if c[:1] and c[:1] in "=+-@\t\r'":
+            c = "'" + c
+        if any(x in c for x in ',"\r\n\t'):
+            return '"' + c.replace('"', '""') + '"'
+        return c
+    return sep.join(quoted(c) for c in cells) + "\r\n"
+
+
+def cp932_2004(text):
+    """CP932, with shift_jis_2004 for the letters CP932 lacks."""
+    out = b""
+    for c in text:
+        try:
+            out += c.encode("cp932")
+        except UnicodeEncodeError:
+            out += c.encode("shift_jis_2004")
+    return out
+
+
+HABLAR_ROW = csv_line(HABLAR)
+ANADIR_ROW = csv_line(ANADIR + [""] * (53 - len(ANADIR)))
+
+CSV_SEEDS = {
+    "empty": b"",
+    "heading_utf8_bom": ("\ufeff" + csv_line(csv_heading()) + HABLAR_ROW + ANADIR_ROW).encode("utf-8"),
+    "no_heading_utf8": (HABLAR_ROW + ANADIR_ROW).encode("utf-8"),
+    "cp932_accents": cp932_2004(HABLAR_ROW + ANADIR_ROW),
+    "tab_separated": csv_line(HABLAR, "\t").encode("utf-8"),
+    "utf16_bom": ("\ufeff" + csv_line(KANJI)).encode("utf-16-le"),
+    "quoted_breaks": 'a,"b\r\nc","d""e"\nf,"",\'=1\n\n\rg'.encode("utf-8"),
+    "formula_cells": csv_line(["=SUM(A1)", "+1", "-x", "@a", "'tis", "\tx"] + [""] * 47).encode("utf-8"),
+    "too_long_and_no_code": csv_line(["一二三四五六七八九十百", "a" * 21, "₩", "😀"] + [""] * 49).encode("utf-8"),
+    "wrong_columns": "a,b,c\r\n" + ",".join(["x"] * 54) + "\r\n",
+    "unterminated": b'a,b\n"c,d\ne',
+    "invalid_bytes": bytes([0xEF, 0xBB, 0xBF, 0xFF, 0x2C, 0x85, 0x22, 0x0A, 0x80, 0x0D]),
+}
+CSV_SEEDS["wrong_columns"] = CSV_SEEDS["wrong_columns"].encode("utf-8")
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
     shutil.rmtree(folder, ignore_errors=True)
@@ -82,3 +131,4 @@ def write(target, seeds):
 
 write("field_codec", FIELD_SEEDS)
 write("record_cycle", CYCLE_SEEDS)
+write("csv", CSV_SEEDS)

@@ -65,6 +65,8 @@ std::vector<ReadCase> readCases()
          {std::vector<std::u16string>(53, u"x,y,z")}},
         {"SeparatorFromTheFirstRecordOutsideQuotes", "\"a\tb\tc\",d\ne\tf\n", CsvEncoding::Utf8, ',',
          {{u"a\tb\tc", u"d"}, {u"e\tf"}}},
+        {"QuotedTabsAfterACommaAreNotCounted", "x,\"a\tb\tc\"\n", CsvEncoding::Utf8, ',', {{u"x", u"a\tb\tc"}}},
+        {"QuoteAfterATabOpensACellToo", "x\t\"a,b,c\"\n", CsvEncoding::Utf8, '\t', {{u"x", u"a,b,c"}}},
         {"QuotedCellsWithSeparatorsQuotesAndLineBreaks",
          "\"a,b\",\"he said \"\"hi\"\"\",\"line1\r\nline2\nline3\"\r\nz,\"\"\r\n", CsvEncoding::Utf8, ',',
          {{u"a,b", u"he said \"hi\"", u"line1\r\nline2\nline3"}, {u"z", u""}}, {1, 2}, {1, 4}},
