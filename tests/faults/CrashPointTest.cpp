@@ -5,7 +5,10 @@
 // it was, or with the new record whole once that reached the file whole,
 // and the file's old length; and it leaves no journal behind. A second
 // crash, or a failing call, while the open puts a record back only leaves
-// that to the open after.
+// that to the open after. A journal a crash left is never applied to
+// another table put under the name before the next start, nor after the
+// name was renamed over while the store was under way; and a store that
+// failed and was taken back leaves no live journal for a crash to keep.
 
 #include <cerrno>
 #include <cstdint>
@@ -317,3 +320,167 @@ TEST_P(FaultDuringRollBack, FailsTheOpenAndTheNextOpenFinishes)
 
 INSTANTIATE_TEST_SUITE_P(EachStep, FaultDuringRollBack, testing::ValuesIn(RollBackFaults),
     [](const testing::TestParamInfo<RollBackFault>& info) { return std::string(info.param.name); });
+
+namespace {
+
+enum class Replacement { RestoredFromABackup, CopiedBackInPlace };
+
+struct Replaced {
+    const char* name;
+    Replacement how;
+};
+
+void PrintTo(const Replaced& c, std::ostream* out) { *out << c.name; }
+
+// Between the crash and the next start the table is put back from a
+// backup: a new file renamed over the name, or the old one rewritten in
+// place; either has more records than the one the store was made on.
+const Replaced Replacements[] = {
+    {"restored_from_a_backup", Replacement::RestoredFromABackup},
+    {"copied_back_in_place", Replacement::CopiedBackInPlace},
+};
+
+std::string fiftyRecords()
+{
+    TempDir scratch;
+    const std::string file = scratch.file("backup.dat");
+    VerbFile table;
+    table.open(file, RecordLength);
+    for (int n = 1; n <= 50; ++n)
+        table.write(n, recordOf(u"copia " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26))));
+    table.close();
+    return ::readBytes(file);
+}
+
+class CrashThenReplaced : public TwoRecords,
+                          public testing::WithParamInterface<std::tuple<CrashPoint, Replaced, std::int64_t>> {};
+
+} // namespace
+
+// The journal a crash left is not applied to another table under the
+// name: the table is found as it was put there, and whatever journal was
+// whole is kept aside, unused.
+TEST_P(CrashThenReplaced, LeavesTheTableFoundUnderTheName)
+{
+    const auto [point, replaced, n] = GetParam();
+    inChild(point.call, point.on, point.when, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        file.write(n, fresh);
+    });
+    const std::string backup = fiftyRecords();
+    if (replaced.how == Replacement::RestoredFromABackup) {
+        const std::string copy = folder.file("backup.dat");
+        ::writeBytes(copy, backup);
+        ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+    } else {
+        ::writeBytes(path, backup);
+    }
+
+    EXPECT_EQ(reopened(), backup);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStepEachWay, CrashThenReplaced,
+    testing::Combine(testing::ValuesIn(CrashPoints), testing::ValuesIn(Replacements), testing::ValuesIn(Records)),
+    [](const testing::TestParamInfo<CrashThenReplaced::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_record_"
+            + std::to_string(std::get<2>(info.param));
+    });
+
+namespace {
+
+struct FailedThenCrash {
+    const char* name;
+    Call call;
+    On on;
+    bool half; // the record half written before the failure
+};
+
+void PrintTo(const FailedThenCrash& c, std::ostream* out) { *out << c.name; }
+
+const FailedThenCrash FailedThenCrashes[] = {
+    {"record_write_fails", Call::Pwrite, On::DataFile, false},
+    {"half_written_then_fails", Call::Pwrite, On::DataFile, true},
+    {"flush_fails", Call::Fdatasync, On::DataFile, false},
+    {"emptying_the_journal_fails", Call::Ftruncate, On::Journal, false},
+};
+
+class CrashAfterAFailedStore : public TwoRecords,
+                               public testing::WithParamInterface<std::tuple<FailedThenCrash, std::int64_t>> {};
+
+} // namespace
+
+// A store that failed and was taken back, and then a crash before the end:
+// the journal left behind is empty, so nothing of that store can reach the
+// table found at the next start.
+TEST_P(CrashAfterAFailedStore, LeavesAnEmptyJournal)
+{
+    const auto [c, n] = GetParam();
+    const std::string before = ::readBytes(path);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        faults::FaultyCalls calls;
+        VerbFile file(calls);
+        try {
+            file.open(path, RecordLength);
+            if (c.half)
+                calls.failAfterHalfWrite(EIO, c.on);
+            else
+                calls.failNext(c.call, EIO, 0, c.on);
+            file.write(n, fresh);
+        } catch (const verbdata::FileError&) {
+            _exit(calls.fired() ? 0 : 3);
+        }
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    EXPECT_EQ(::readBytes(path), before);
+    ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(std::filesystem::file_size(path + "-journal"), 0u);
+    EXPECT_EQ(reopened(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFailureEachPlace, CrashAfterAFailedStore,
+    testing::Combine(testing::ValuesIn(FailedThenCrashes), testing::ValuesIn(Records)),
+    [](const testing::TestParamInfo<CrashAfterAFailedStore::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_record_" + std::to_string(std::get<1>(info.param));
+    });
+
+namespace {
+
+class CrashAfterTheFileWasReplaced : public TwoRecords, public testing::WithParamInterface<CrashPoint> {};
+
+} // namespace
+
+// Another program renames a new table over the name while a copy has the
+// old one open; that copy's next store is refused, and a crash at any
+// step of it leaves the new table as it was put there.
+TEST_P(CrashAfterTheFileWasReplaced, LeavesTheNewTableAlone)
+{
+    const CrashPoint& point = GetParam();
+    const std::string newer = fiftyRecords();
+    inChild(point.call, point.on, point.when, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        const std::string copy = folder.file("newer.dat");
+        ::writeBytes(copy, newer);
+        if (::rename(copy.c_str(), path.c_str()) != 0)
+            _exit(4);
+        try {
+            file.write(2, fresh);
+        } catch (const verbdata::FileError& e) {
+            // Refused before anything was written: the crash comes now.
+            _exit(e.operation() == verbdata::FileError::Operation::Replaced ? 0 : 5);
+        }
+    });
+
+    EXPECT_EQ(::readBytes(path), newer);
+    EXPECT_EQ(reopened(), newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, CrashAfterTheFileWasReplaced, testing::ValuesIn(CrashPoints),
+    [](const testing::TestParamInfo<CrashPoint>& info) { return std::string(info.param.name); });

@@ -3,7 +3,9 @@
 // turn. The failure comes out as a FileError naming the file and the
 // system's reason; nothing is written after it; and the file holds exactly
 // what the stores before the failure left in it, both at once and after
-// the next open has dealt with whatever journal was left.
+// the next open has dealt with whatever journal was left. A store taken
+// back after a failure leaves the journal empty; setting a foreign
+// journal aside can fail at each of its calls and the table stays as it is.
 
 #include <cerrno>
 #include <cstring>
@@ -249,5 +251,152 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
 INSTANTIATE_TEST_SUITE_P(EachPlaceEachError, HalfWriteThenFailure,
     testing::Combine(testing::ValuesIn(HalfWrites), testing::ValuesIn(Errors)),
     [](const testing::TestParamInfo<HalfWriteThenFailure::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + errorName(std::get<1>(info.param));
+    });
+
+namespace {
+
+enum class Fault { Once, HalfThenFailure, FromNow };
+
+struct UndoneStore {
+    const char* name;
+    Fault fault;
+    Call call;
+    On on;
+    std::int64_t record;
+    bool undone; // the old record is back at once
+};
+
+void PrintTo(const UndoneStore& c, std::ostream* out) { *out << c.name; }
+
+// Failures after the journal holds the store's entry, over a stored record
+// and on a new one; the last, where putting the old record back fails as
+// well, leaves that to the next open.
+const UndoneStore UndoneStores[] = {
+    {"record_write_fails", Fault::Once, Call::Pwrite, On::DataFile, 2, true},
+    {"half_written_then_fails", Fault::HalfThenFailure, Call::Pwrite, On::DataFile, 2, true},
+    {"half_of_a_new_record_then_fails", Fault::HalfThenFailure, Call::Pwrite, On::DataFile, 3, true},
+    {"flush_fails", Fault::Once, Call::Fdatasync, On::DataFile, 2, true},
+    {"flush_of_a_new_record_fails", Fault::Once, Call::Fdatasync, On::DataFile, 3, true},
+    {"emptying_the_journal_fails", Fault::Once, Call::Ftruncate, On::Journal, 2, true},
+    {"every_flush_fails", Fault::FromNow, Call::Fdatasync, On::DataFile, 2, false},
+};
+
+class FailedStore : public testing::TestWithParam<UndoneStore> {};
+
+} // namespace
+
+// A store told as failed and taken back leaves the journal empty: a live
+// entry would be applied again at the next start, to whatever file then
+// bears the name. Only when the old record could not be put back does the
+// entry stay, and the next open puts it back.
+TEST_P(FailedStore, LeavesNoLiveJournalOnceUndone)
+{
+    const UndoneStore& c = GetParam();
+    TwoRecordFile data;
+    const std::string before = ::readBytes(data.path);
+    const std::string journal = data.path + "-journal";
+
+    FaultyCalls calls;
+    {
+        VerbFile file(calls);
+        file.open(data.path, RecordLength);
+        switch (c.fault) {
+        case Fault::Once: calls.failNext(c.call, EIO, 0, c.on); break;
+        case Fault::HalfThenFailure: calls.failAfterHalfWrite(EIO, c.on); break;
+        case Fault::FromNow: calls.failFromNow(c.call, EIO, c.on); break;
+        }
+        EXPECT_THROW(file.write(c.record, NewSecond), FileError);
+        EXPECT_TRUE(calls.fired());
+        if (c.undone) {
+            EXPECT_EQ(::readBytes(data.path), before);
+            EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+        } else {
+            EXPECT_GT(std::filesystem::file_size(journal), 0u);
+        }
+    }
+    EXPECT_EQ(std::filesystem::exists(journal), !c.undone);
+    {
+        VerbFile next;
+        next.open(data.path, RecordLength);
+        EXPECT_EQ(next.setAsideJournal(), "");
+        next.close();
+    }
+    EXPECT_EQ(::readBytes(data.path), before);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FailedStore, testing::ValuesIn(UndoneStores),
+    [](const testing::TestParamInfo<UndoneStore>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct SetAsideFault {
+    const char* name;
+    Call call;
+    int skip; // uses of the call on the journal that succeed first
+    FileError::Operation operation;
+};
+
+void PrintTo(const SetAsideFault& c, std::ostream* out) { *out << c.name; }
+
+// Setting a journal aside: renamed beside the file, then a new one made
+// (opened, seen to be a regular file of one link, made blocking).
+const SetAsideFault SetAsideFaults[] = {
+    {"rename", Call::Rename, 0, Op::Open},
+    {"open_the_new_journal", Call::Open, 1, Op::Open},
+    {"fstat_the_new_journal", Call::Fstat, 1, Op::Length},
+    {"clear_nonblocking_of_the_new_journal", Call::SetStatusFlags, 1, Op::Open},
+};
+
+class SettingAside : public testing::TestWithParam<std::tuple<SetAsideFault, int>> {};
+
+} // namespace
+
+// A failure while a journal is set aside fails the start, naming the
+// journal, and changes nothing of the table; the next start keeps the
+// journal aside just once.
+TEST_P(SettingAside, FailsTheOpenAndKeepsTheTable)
+{
+    const auto [fault, error] = GetParam();
+    TwoRecordFile data;
+    const std::string before = ::readBytes(data.path);
+    const std::string journal = data.path + "-journal";
+    ::writeBytes(journal, "not a journal of this table");
+
+    FaultyCalls calls;
+    calls.failNext(fault.call, error, fault.skip, On::Journal);
+    {
+        VerbFile file(calls);
+        try {
+            file.open(data.path, RecordLength);
+            ADD_FAILURE() << "the open did not fail";
+        } catch (const FileError& e) {
+            expectReported(e, fault.operation, journal, error);
+        }
+        EXPECT_TRUE(calls.fired());
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(calls.openDescriptors(), 0);
+    EXPECT_EQ(::readBytes(data.path), before);
+    {
+        VerbFile next;
+        next.open(data.path, RecordLength);
+        next.close();
+    }
+    EXPECT_EQ(::readBytes(data.path), before);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.folder.file("")))
+        if (entry.path().filename().string().starts_with("esp_verb.dat-journal.invalid-")) {
+            ++kept;
+            EXPECT_EQ(::readBytes(entry.path().string()), "not a journal of this table");
+        }
+    EXPECT_EQ(kept, 1);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCallEachError, SettingAside,
+    testing::Combine(testing::ValuesIn(SetAsideFaults), testing::ValuesIn(Errors)),
+    [](const testing::TestParamInfo<SettingAside::ParamType>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + errorName(std::get<1>(info.param));
     });

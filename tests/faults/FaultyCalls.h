@@ -38,8 +38,17 @@ public:
         error_ = error;
         skip_ = skip;
         halfFirst_ = false;
+        sticky_ = false;
         isArmed_ = true;
         fired_ = false;
+    }
+
+    // Every use of `call` on `on` from now on fails with `error`, as a
+    // disk that has gone bad does.
+    void failFromNow(Call call, int error, On on)
+    {
+        failNext(call, error, 0, on);
+        sticky_ = true;
     }
 
     // The next pwrite on `on` writes only the first half of its bytes and
@@ -167,7 +176,7 @@ private:
             --skip_;
             return false;
         }
-        isArmed_ = false;
+        isArmed_ = sticky_;
         fired_ = true;
         errno = error_;
         return true;
@@ -178,6 +187,7 @@ private:
     int error_ = 0;
     int skip_ = 0;
     bool halfFirst_ = false;
+    bool sticky_ = false;
     bool isArmed_ = false;
     bool fired_ = false;
     int openDescriptors_ = 0;
