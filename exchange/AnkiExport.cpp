@@ -33,15 +33,12 @@ std::u16string_view trimmed(std::u16string_view text)
     return text;
 }
 
-// Without tabs, which would split the field, and without line breaks where
-// the field is one line.
-std::u16string oneField(std::u16string_view text, bool keepLineBreaks)
+// Without tabs, which would split the field (a tab is one byte in UTF-8).
+void withoutTabs(std::string& field)
 {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c == u'\t' || (!keepLineBreaks && (c == u'\n' || c == u'\r')))
-            c = u' ';
-    return out;
+    for (char& c : field)
+        if (c == '\t')
+            c = ' ';
 }
 
 // A field in Anki's file: quoted as CSV when it holds a quote or a line
@@ -57,11 +54,13 @@ void appendField(std::string& out, std::string_view field)
         return;
     }
     out.push_back('"');
-    for (char c : field) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
+    std::size_t from = 0;
+    for (std::size_t q = field.find('"'); q != std::string_view::npos; q = field.find('"', q + 1)) {
+        out.append(field.substr(from, q + 1 - from));
+        out.push_back('"');
+        from = q + 1;
     }
+    out.append(field.substr(from));
     out.push_back('"');
 }
 
@@ -84,46 +83,67 @@ std::string_view ankiTenseTag(int tense)
     return Tags[static_cast<std::size_t>(tense)];
 }
 
-std::string ankiGuid(std::u16string_view infinitive, int tense, int occurrence)
+namespace {
+
+// "tavorin-" and the infinitive's digest, then "-": the part of the IDs
+// that the tenses of one verb share.
+std::string guidStem(std::u16string_view infinitive)
 {
     static const char hex[] = "0123456789abcdef";
     std::uint64_t h = fnv1a(toUtf8(trimmed(infinitive)));
-    std::string digest(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4)
-        digest[static_cast<std::size_t>(i)] = hex[h & 0xF];
-    std::string guid = "tavorin-";
-    guid += digest;
-    guid += '-';
-    guid += std::to_string(tense);
+    std::string stem = "tavorin-0123456789abcdef-";
+    for (std::size_t i = 8 + 15; i >= 8; --i, h >>= 4)
+        stem[i] = hex[h & 0xF];
+    return stem;
+}
+
+void appendGuid(std::string& out, const std::string& stem, int tense, int occurrence)
+{
+    out += stem;
+    out += std::to_string(tense);
     if (occurrence > 1) {
-        guid += '-';
-        guid += std::to_string(occurrence);
+        out += '-';
+        out += std::to_string(occurrence);
     }
+}
+
+} // namespace
+
+std::string ankiGuid(std::u16string_view infinitive, int tense, int occurrence)
+{
+    std::string guid;
+    appendGuid(guid, guidStem(infinitive), tense, occurrence);
     return guid;
 }
 
 std::string ankiText(std::span<const VerbRecord> records, std::u16string_view deck)
 {
-    std::u16string deckName = oneField(trimmed(deck), false);
+    std::string deckName = toUtf8(trimmed(deck));
+    for (char& c : deckName)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
     if (deckName.empty())
-        deckName = DefaultAnkiDeck;
+        deckName = toUtf8(DefaultAnkiDeck);
 
     std::string out;
+    // About 1.6 kB of notes per verb.
+    out.reserve(records.size() * 1600 + 256);
     out += "#separator:tab\n";
     out += "#html:false\n";
-    out += "#deck:" + toUtf8(deckName) + "\n";
+    out += "#deck:" + deckName + "\n";
     out += "#columns:表面\t裏面\tID\tタグ\n";
     out += "#guid column:3\n";
     out += "#tags column:4\n";
 
     std::unordered_map<std::u16string, int> seen;
-    std::u16string front;
-    std::u16string back;
+    std::string front;
+    std::string back;
     for (const VerbRecord& record : records) {
         const std::u16string infinitive(trimmed(record.fieldView(0)));
         if (infinitive.empty())
             continue;
         const int occurrence = ++seen[infinitive];
+        const std::string stem = guidStem(infinitive);
         for (int tense = 0; tense < TenseCount; ++tense) {
             back.clear();
             for (int person = tense == ImperativeTense ? 1 : 0; person < PersonCount; ++person) {
@@ -132,22 +152,25 @@ std::string ankiText(std::span<const VerbRecord> records, std::u16string_view de
                 if (form.empty())
                     continue;
                 if (!back.empty())
-                    back += u'\n';
-                back += personName(person);
-                back += u": ";
-                back += form;
+                    back += '\n';
+                appendUtf8(back, personName(person));
+                back += ": ";
+                appendUtf8(back, form);
             }
             if (back.empty())
                 continue;
-            front = infinitive;
-            front += u"（";
-            front += tenseName(tense);
-            front += u"）";
-            appendField(out, toUtf8(oneField(front, true)));
+            front.clear();
+            appendUtf8(front, infinitive);
+            front += "（";
+            appendUtf8(front, tenseName(tense));
+            front += "）";
+            withoutTabs(front);
+            withoutTabs(back);
+            appendField(out, front);
             out.push_back('\t');
-            appendField(out, toUtf8(oneField(back, true)));
+            appendField(out, back);
             out.push_back('\t');
-            out += ankiGuid(infinitive, tense, occurrence);
+            appendGuid(out, stem, tense, occurrence);
             out.push_back('\t');
             out += ankiTenseTag(tense);
             out.push_back('\n');

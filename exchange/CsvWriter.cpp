@@ -75,6 +75,7 @@ std::string csvText(std::span<const verbdata::VerbRecord> records)
 {
     using verbdata::VerbRecord;
     CsvWriter writer;
+    writer.reserve(records.size() * 500 + 1024);
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
         writer.cell(fieldName(i));
     writer.endRow();

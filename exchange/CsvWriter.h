@@ -29,6 +29,8 @@ public:
     // Ends the current row.
     void endRow();
 
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
     const std::string& bytes() const { return out_; }
     std::string take() { return std::move(out_); }
 
