@@ -1,7 +1,9 @@
 // Bad files and bad places, through the real windows. Where the program
 // cannot work with the file it says so once, in Japanese, and ends, with
 // the file untouched; where it can, it shows what the file holds and
-// changes nothing the user did not store. A folder of the file's name, a
+// changes nothing the user did not store. A journal that is not the
+// table's is set aside and told of; a table replaced while open is told
+// of at the next store, which stores nothing. A folder of the file's name, a
 // lock by another copy and a count of more than 32,767 whole records are
 // in tests/ui/MainWindowTest.cpp; partial last records as the card and the
 // list treat them are in tests/ui/CardTest.cpp and ListTest.cpp.
@@ -30,6 +32,7 @@
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
 #include "toolkit/HScrollBar.h"
+#include "toolkit/TextField.h"
 
 using namespace uitest;
 
@@ -47,11 +50,14 @@ struct Snapshot {
     {
         Snapshot s;
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
+        // The name itself: a link is not followed, and only a regular
+        // file is read (a pipe would wait for a writer, /dev/zero never end).
+        if (::lstat(path.c_str(), &st) == 0) {
             s.mode = st.st_mode;
             s.modified = st.st_mtim;
         }
-        s.bytes = ::readBytes(path);
+        if (S_ISREG(st.st_mode))
+            s.bytes = ::readBytes(path);
         return s;
     }
     bool operator==(const Snapshot& o) const
@@ -99,7 +105,10 @@ bool asOrdinaryUser(const std::function<void()>& body)
     return true;
 }
 
-enum class Place { JournalNameIsAFolder, NoPermission, ReadOnlyFile, ReadOnlyFolder, LockedWithJournal, HalfRoundsUp };
+enum class Place {
+    JournalNameIsAFolder, NoPermission, ReadOnlyFile, ReadOnlyFolder, LockedWithJournal, HalfRoundsUp,
+    JournalLinksToAnotherFile, JournalIsAHardLinkToTheTable, TableIsAPipe, TableLinksToDevZero,
+};
 
 struct BadPlace {
     const char* name;
@@ -128,12 +137,26 @@ const BadPlace BadPlaces[] = {
     // 32,767.5 records: half a record rounds to the even 32,768.
     {"CountRoundsUpAbove32767", Place::HalfRoundsUp, false,
         QStringLiteral("esp_verb.dat には 32767 件を超える活用表があり、開けません"), QString()},
+    // Followed, the journal's name truncated the user's other file, or the
+    // table itself, to nothing.
+    {"JournalLinksToAnotherFile", Place::JournalLinksToAnotherFile, false,
+        QStringLiteral("esp_verb.dat-journal は通常のファイルではないため、開けません"),
+        QStringLiteral("理由: シンボリックリンクです")},
+    {"JournalIsAHardLinkToTheTable", Place::JournalIsAHardLinkToTheTable, false,
+        QStringLiteral("esp_verb.dat-journal は通常のファイルではないため、開けません"),
+        QStringLiteral("理由: 活用表のファイルそのものです")},
+    // Opened, these showed an empty table that swallowed the first store.
+    {"TableIsAPipe", Place::TableIsAPipe, false, QStringLiteral("esp_verb.dat は通常のファイルではないため、開けません"),
+        QStringLiteral("理由: 名前付きパイプです")},
+    {"TableLinksToDevZero", Place::TableLinksToDevZero, false,
+        QStringLiteral("esp_verb.dat は通常のファイルではないため、開けません"), QStringLiteral("理由: デバイスです")},
 };
 
 class BadPlaceTest : public UiFixture, public ::testing::WithParamInterface<BadPlace> {
 protected:
     std::string path() const { return dir + "/esp_verb.dat"; }
     std::string journal() const { return path() + "-journal"; }
+    std::string notes() const { return dir + "/notes.txt"; }
 
     void startAndExpectToldAndEnded(const BadPlace& c)
     {
@@ -177,7 +200,23 @@ TEST_P(BadPlaceTest, IsToldOnceAndEndsWithTheFileUntouched)
     case Place::HalfRoundsUp:
         ASSERT_EQ(::truncate(path().c_str(), off_t{32767} * RecordBytes + RecordBytes / 2), 0);
         break;
+    case Place::JournalLinksToAnotherFile:
+        ::writeBytes(notes(), "the user's own notes\n");
+        ASSERT_EQ(::symlink(notes().c_str(), journal().c_str()), 0);
+        break;
+    case Place::JournalIsAHardLinkToTheTable:
+        ASSERT_EQ(::link(path().c_str(), journal().c_str()), 0);
+        break;
+    case Place::TableIsAPipe:
+        ASSERT_EQ(::unlink(path().c_str()), 0);
+        ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+        break;
+    case Place::TableLinksToDevZero:
+        ASSERT_EQ(::unlink(path().c_str()), 0);
+        ASSERT_EQ(::symlink("/dev/zero", path().c_str()), 0);
+        break;
     }
+    const Snapshot notesBefore = Snapshot::of(notes());
     if (c.asOrdinaryUser && geteuid() == 0) {
         ASSERT_EQ(::chown(dir.c_str(), Nobody, Nobody), 0);
         ASSERT_EQ(::chown(path().c_str(), Nobody, Nobody), 0);
@@ -193,6 +232,7 @@ TEST_P(BadPlaceTest, IsToldOnceAndEndsWithTheFileUntouched)
     }
 
     EXPECT_TRUE(Snapshot::of(path()) == before);
+    EXPECT_TRUE(Snapshot::of(notes()) == notesBefore);
     // Another copy's journal is its own; none is left behind otherwise.
     EXPECT_EQ(std::filesystem::exists(journal()), journalBefore);
     if (c.place == Place::LockedWithJournal) {
@@ -309,3 +349,96 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
     EXPECT_GT(unreadable, 0);
     EXPECT_LT(unreadable, static_cast<int>(after.size() / 4));
 }
+
+// ---- A journal that is not this table's, and a table replaced while open ----
+
+// A journal found at start that is not one of this table's stores is kept
+// beside it under a name that says so, the user is told which, and the
+// program goes on with the table as it is.
+TEST_F(UiFixture, AForeignJournalIsSetAsideAndTheUserToldAtStart)
+{
+    writeRecords(ThreeVerbs);
+    const std::string table = fileBytes();
+    const std::string foreign = std::string("TVRNJNL2") + std::string(300, '\x7f');
+    ::writeBytes(dir + "/esp_verb.dat-journal", foreign);
+
+    const auto seen = startSeeing({QMessageBox::Ok});
+    ASSERT_EQ(seen.size(), 1);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("esp_verb.dat-journal.invalid-"))
+            kept = entry.path().filename().string();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(::readBytes(dir + "/" + kept), foreign);
+    const auto& box = seen.first();
+    EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("esp_verb.dat-journal は"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(kept))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("活用表は変更していません"))) << box.text.toStdString();
+    EXPECT_FALSE(toolkit::hasEnded());
+    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(fileBytes(), table);
+
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_EQ(fileBytes(), table);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
+}
+
+namespace {
+
+enum class Meanwhile { RenamedOver, Deleted };
+
+struct ReplacedCase {
+    const char* name;
+    Meanwhile meanwhile;
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* out) { *out << c.name; }
+
+const ReplacedCase ReplacedCases[] = {{"RenamedOverByAnotherProgram", Meanwhile::RenamedOver},
+    {"Deleted", Meanwhile::Deleted}};
+
+class ReplacedWhileOpen : public UiFixture, public ::testing::WithParamInterface<ReplacedCase> {};
+
+} // namespace
+
+// An editor or a sync tool puts a new file under the name while the card
+// is being edited: the card's ">" stores nothing, tells why, and ends;
+// the new file stays as it was put there, and no file reappears under a
+// deleted name.
+TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
+{
+    const ReplacedCase& c = GetParam();
+    writeRecords(ThreeVerbs);
+    ASSERT_TRUE(start().isEmpty());
+    frame->card().setWindowState(toolkit::ChildForm::vbNormal);
+    find<toolkit::TextField>(QStringLiteral("verbo_0"))->setText(QStringLiteral("editado"));
+    std::string atTheName;
+    if (c.meanwhile == Meanwhile::RenamedOver) {
+        atTheName = randomBytes(5 * RecordBytes, 11);
+        ::writeBytes(dir + "/newer.dat", atTheName);
+        ASSERT_EQ(::rename((dir + "/newer.dat").c_str(), (dir + "/esp_verb.dat").c_str()), 0);
+    } else {
+        ASSERT_EQ(::unlink((dir + "/esp_verb.dat").c_str()), 0);
+    }
+
+    const QStringList boxes = answering({QMessageBox::Ok}, [&] {
+        QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
+    });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith(
+        QStringLiteral("esp_verb.dat が別のプログラムによって置き換えられたか削除されました。")))
+        << boxes.first().toStdString();
+    EXPECT_TRUE(toolkit::hasEnded());
+    frame.reset();
+    modRecord.reset();
+    EXPECT_EQ(fileExists(), c.meanwhile == Meanwhile::RenamedOver);
+    if (c.meanwhile == Meanwhile::RenamedOver)
+        EXPECT_EQ(fileBytes(), atTheName);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ReplacedWhileOpen, ::testing::ValuesIn(ReplacedCases),
+    [](const auto& info) { return std::string(info.param.name); });
