@@ -1,14 +1,18 @@
 // The study layer's costs with Google Benchmark, on a database in a
 // temporary folder (WAL, synchronous=FULL, as the drill uses it):
 //
-//   bench_study [--answers=N] [benchmark flags]
+//   bench_study [--answers=N] [--history=spread|ordered] [benchmark flags]
 //
 // The table is full: 32,767 verbs with all 47 forms filled (48 less the
 // imperative's "yo"). The history holds N answers (100,000 by default) given
-// over the 200 days before "now" to items spread over the whole table, each
-// scheduled by the real SM-2 code, so about as many items have a schedule as
-// there are answers and most of them are due: the most the drill has to
-// look through.
+// over the 200 days before "now", each scheduled by the real SM-2 code:
+//   spread (the default): to items drawn from the whole table, so about as
+//     many items have a schedule as there are answers, on almost every verb,
+//     and most are due: the most the drill and the charts look through;
+//   ordered: half of them to new items taken in record order, half to items
+//     already seen, as a learner working down the table would: the first
+//     thousand verbs or so fully scheduled, all in front of the first new
+//     item.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +45,7 @@ struct Env {
     std::string path;
     std::vector<DrillVerb> verbs;
     long long answers = 100000;
+    bool ordered = false;
     long long scheduled = 0;
     long long dueNow = 0;
 };
@@ -77,11 +82,25 @@ void fill()
         db);
     std::mt19937_64 random(16);
     std::unordered_map<std::int64_t, Schedule> schedules;
+    std::vector<Item> seen;
+    int taken = 0; // ordered: items taken so far, in record order
     for (long long n = 0; n < env.answers; ++n) {
-        int form = static_cast<int>(random() % 47);
-        if (form >= 42)
-            ++form;
-        const Item item = Item::ofForm(1 + static_cast<int>(random() % Verbs), form);
+        Item item;
+        if (!env.ordered) {
+            int form = static_cast<int>(random() % 47);
+            if (form >= 42)
+                ++form;
+            item = Item::ofForm(1 + static_cast<int>(random() % Verbs), form);
+        } else if (seen.empty() || random() % 2 == 0) {
+            int form = taken % 47;
+            if (form >= 42)
+                ++form;
+            item = Item::ofForm(1 + taken / 47, form);
+            ++taken;
+            seen.push_back(item);
+        } else {
+            item = seen[random() % seen.size()];
+        }
         const int roll = static_cast<int>(random() % 10);
         const Outcome outcome = roll < 8 ? Outcome::Right : roll == 8 ? Outcome::AccentOnly : Outcome::Wrong;
         const int quality = qualityOf(outcome, true);
@@ -147,7 +166,7 @@ void OpenDatabase(benchmark::State& state)
         benchmark::DoNotOptimize(&db);
     }
 }
-BENCHMARK(OpenDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenDatabase)->Unit(benchmark::kMicrosecond);
 
 // A drill's first question: the oldest due item.
 void FirstQuestionDue(benchmark::State& state)
@@ -158,7 +177,7 @@ void FirstQuestionDue(benchmark::State& state)
         benchmark::DoNotOptimize(drill.next(Now));
     }
 }
-BENCHMARK(FirstQuestionDue)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstQuestionDue)->Unit(benchmark::kMicrosecond);
 
 // A drill's first question when nothing is due: every scheduled item read
 // once to find the new ones (in record order, or shuffled).
@@ -171,7 +190,7 @@ void FirstQuestionNew(benchmark::State& state)
         benchmark::DoNotOptimize(drill.next(before));
     }
 }
-BENCHMARK(FirstQuestionNew)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstQuestionNew)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMicrosecond);
 
 // Each following question in a running drill, due items first, then new
 // ones (in record order, or shuffled).
@@ -199,7 +218,7 @@ void NextQuestion(benchmark::State& state)
         benchmark::DoNotOptimize(question);
     }
 }
-BENCHMARK(NextQuestion)->Arg(0)->Arg(1)->Arg(2)->ArgName("due0_new1_shuffled2")->Unit(benchmark::kMillisecond);
+BENCHMARK(NextQuestion)->Arg(0)->Arg(1)->Arg(2)->ArgName("due0_new1_shuffled2")->Unit(benchmark::kMicrosecond);
 
 // Recording an answer: schedule and history in one transaction, committed
 // to the disk (synchronous=FULL) before it returns.
@@ -214,7 +233,7 @@ void RecordAnswer(benchmark::State& state)
         db.recordAnswer({item, form, form, Outcome::Right, 5, Now + static_cast<std::int64_t>(n)});
     }
 }
-BENCHMARK(RecordAnswer)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordAnswer)->Unit(benchmark::kMicrosecond);
 
 // The history window's two charts.
 void DueByDay(benchmark::State& state)
@@ -223,7 +242,7 @@ void DueByDay(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(db.dueByDay(Now, 30, 9 * 3600));
 }
-BENCHMARK(DueByDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(DueByDay)->Unit(benchmark::kMicrosecond);
 
 void ResultsByDay(benchmark::State& state)
 {
@@ -231,7 +250,7 @@ void ResultsByDay(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(db.resultsByDay(Now - 90 * Schedule::Day, Now + 1, 9 * 3600));
 }
-BENCHMARK(ResultsByDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResultsByDay)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -242,6 +261,8 @@ int main(int argc, char* argv[])
         const std::string arg = argv[i];
         if (arg.rfind("--answers=", 0) == 0)
             env.answers = std::atoll(arg.c_str() + 10);
+        else if (arg == "--history=ordered" || arg == "--history=spread")
+            env.ordered = arg == "--history=ordered";
         else
             args.push_back(argv[i]);
     }
@@ -264,6 +285,7 @@ int main(int argc, char* argv[])
         env.dueNow,
         static_cast<double>(std::filesystem::file_size(env.path)) / (1024.0 * 1024.0));
     benchmark::AddCustomContext("answers", std::to_string(env.answers));
+    benchmark::AddCustomContext("history", env.ordered ? "ordered" : "spread");
     benchmark::AddCustomContext("scheduled items", std::to_string(env.scheduled));
     benchmark::AddCustomContext("due now", std::to_string(env.dueNow));
 

@@ -32,6 +32,11 @@ struct BadDatabase {
     const char* message;
 };
 
+void PrintTo(const BadDatabase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BadDatabaseTest : public StudyFixture, public testing::WithParamInterface<BadDatabase> {};
 
 // Opening it, or else the first use of it, fails with the case's kind.

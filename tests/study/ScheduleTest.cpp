@@ -24,6 +24,11 @@ struct Case {
     Schedule expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ScheduleAfter : public testing::TestWithParam<Case> {};
 
 TEST_P(ScheduleAfter, Answer)

@@ -25,6 +25,11 @@ struct Sequence {
     std::vector<Step> steps;
 };
 
+void PrintTo(const Sequence& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
 class Sm2Sequence : public testing::TestWithParam<Sequence> {};
 
 TEST_P(Sm2Sequence, GivesTheWorkedIntervalsAndFactors)
