@@ -186,7 +186,8 @@ void frmCard::buildFields()
         field->setGeometry(place(i));
         field->setFont(formFont(MsMincho, 9));
         // A field keeps what the file can hold; the rest is refused as typed.
-        field->setValidator(new FieldLimitValidator(field));
+        limits_[static_cast<std::size_t>(i)] = new FieldLimitValidator(field);
+        field->setValidator(limits_[static_cast<std::size_t>(i)]);
         field->setAccessibleName(spokenName(i));
         verbo[static_cast<std::size_t>(i)] = field;
     }
@@ -288,12 +289,27 @@ void frmCard::Form_QueryUnload(bool& cancel)
 
 void frmCard::setFieldText(int index, const std::u16string& text)
 {
-    verbo[static_cast<std::size_t>(index)]->setText(fromU16(text));
+    const auto i = static_cast<std::size_t>(index);
+    given_[i] = fromU16(text);
+    shown_[i] = given_[i];
+    // A zero-filled slot's U+0000 would show as boxes.
+    shown_[i].replace(QChar(u'\0'), QChar(u' '));
+    limits_[i]->setShowing(true);
+    verbo[i]->setText(shown_[i]);
+    limits_[i]->setShowing(false);
+    // The start of the text shows, as in the forms' text boxes; with the
+    // caret at its end, a text wider than the box would show its tail.
+    verbo[i]->setCursorPosition(0);
 }
 
 std::u16string frmCard::fieldText(int index) const
 {
-    return verbo[static_cast<std::size_t>(index)]->Text().toStdU16String();
+    const auto i = static_cast<std::size_t>(index);
+    const QString text = verbo[i]->Text();
+    // What the user did not change goes back to the file as it came, so an
+    // unedited store writes the bytes it read; an edited field stores what
+    // it shows.
+    return (text == shown_[i] ? given_[i] : text).toStdU16String();
 }
 
 } // namespace ui

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <QString>
+
 #include "CardView.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/CommandButton.h"
@@ -12,6 +14,7 @@
 
 namespace ui {
 
+class FieldLimitValidator;
 class mdiMain;
 
 // The conjugation card: one record's 53 fields, the buttons that step
@@ -49,6 +52,11 @@ private:
 
     mdiMain& main;
     editing::ModRecord& modRecord;
+    std::array<FieldLimitValidator*, 53> limits_{};
+    // Each field's text as the record gave it, and as the field shows it
+    // (filling U+0000 as blanks): an unedited field gives back the former.
+    std::array<QString, 53> given_;
+    std::array<QString, 53> shown_;
 };
 
 } // namespace ui

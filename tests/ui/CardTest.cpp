@@ -3,6 +3,8 @@
 // the input limit of the fields.
 #include "UiFixture.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -567,6 +569,16 @@ const Limit limits[] = {
     {"key_paste_over_a_selection", twenty, 3, 3, Entry::PasteKey, u"日本"_qs, u"abc日ghijklmnopqrst"_qs, 4},
     {"menu_paste_accented", u"comer"_qs, 5, 0, Entry::PasteMenu, u"áéíóúñü"_qs, u"comeráéíóúñü"_qs, 12},
     {"menu_paste_into_a_full_field", tenKanji, 10, 0, Entry::PasteMenu, u"a"_qs, tenKanji, 10},
+    // Characters with no code in the file are refused as typed, pasted or
+    // committed; the accented rows' other letters (€ ŋ ø) are taken.
+    {"hangul_typed_is_refused", u"abc"_qs, 3, 0, Entry::Type, u"한"_qs, u"abc"_qs, 3},
+    {"emoji_committed_by_the_input_method_is_refused", u"日本"_qs, 2, 0, Entry::ImeCommit, u"😀"_qs, u"日本"_qs, 2},
+    {"emoji_pasted_is_refused", u"ab"_qs, 1, 0, Entry::PasteMenu, u"😀☺"_qs, u"ab"_qs, 1},
+    {"key_paste_keeps_what_the_file_holds", u"ab"_qs, 2, 0, Entry::PasteKey, u"c😀dก€e"_qs, u"abcd€e"_qs, 6},
+    {"commit_keeps_what_the_file_holds", u"x"_qs, 0, 0, Entry::ImeCommit, u"語😀ŋ"_qs, u"語ŋx"_qs, 2},
+    {"accented_row_letters_are_taken", u"a"_qs, 1, 0, Entry::Type, u"ŋø€"_qs, u"aŋø€"_qs, 4},
+    {"paste_past_the_end_after_refusals", QString(17, 'a'), 17, 0, Entry::PasteKey, u"😀bcdef"_qs,
+     QString(17, 'a') + u"bcd"_qs, 20},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, CardLimitTest, ::testing::ValuesIn(limits),
@@ -622,9 +634,64 @@ TEST_F(CardTest, ShownRecordIsNotCutByTheLimit)
 
     for (int i = 0; i < Fields; ++i) {
         SCOPED_TRACE(i);
-        const std::u16string_view read = verbdata::withoutFilling(modRecord->WorkRecord.fieldView(i));
-        EXPECT_EQ(verbo(i)->text().toStdU16String(), std::u16string(read));
+        std::u16string read(verbdata::withoutFilling(modRecord->WorkRecord.fieldView(i)));
+        std::replace(read.begin(), read.end(), u'\0', u' ');
+        EXPECT_EQ(verbo(i)->text().toStdU16String(), read);
     }
+}
+
+// U+0000 in a field (a zero-filled slot, or bytes 00 within one) show as
+// blanks. An unedited field is stored as before: its zero bytes stay, and
+// only the filling after its text is blanks; a field the user edits stores
+// what it shows, blanks as 0x20.
+TEST_F(CardTest, ZeroBytesShowAsBlanksAndStayUntilEdited)
+{
+    std::string record(RecordBytes, ' ');
+    const auto put = [&](int field, std::string_view bytes) { record.replace(static_cast<std::size_t>(field * 20), bytes.size(), bytes); };
+    put(0, std::string_view("ab\0\0cd", 6));
+    put(1, std::string("\0\0\0xyz", 6) + std::string(14, '\0'));
+    put(7, std::string(20, '\0'));
+    put(8, std::string_view("\0\0hablo", 7));
+    writeBytes(record);
+    ASSERT_TRUE(start().isEmpty());
+    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+
+    EXPECT_EQ(verbo(0)->text(), u"ab  cd"_qs);
+    EXPECT_EQ(verbo(1)->text(), u"   xyz"_qs);
+    EXPECT_EQ(verbo(7)->text(), QString());
+    EXPECT_EQ(verbo(8)->text(), u"  hablo"_qs);
+    EXPECT_EQ(grid()->model()->data(grid()->model()->index(0, 0)).toString(), u"ab  cd"_qs + QString(14, ' '));
+
+    // Only verbo(8) is edited.
+    typeAtEnd(8, u"s"_qs);
+    ASSERT_EQ(click(Close), QStringList{});
+    std::string expected = record;
+    expected.replace(1 * 20, 20, std::string("\0\0\0xyz", 6) + std::string(14, ' '));
+    expected.replace(7 * 20, 20, std::string(20, ' '));
+    expected.replace(8 * 20, 20, asciiSlot(u"  hablos"_qs));
+    EXPECT_EQ(fileBytes(), expected);
+}
+
+// After a record is shown, every field shows the start of its text, the
+// caret before the first character, however wide the text.
+TEST_F(CardTest, FieldsShowTheStartOfTheirText)
+{
+    writeRecords({{{u"abandonar", u"abandonado", u"abandonando", u"to abandon, leave be", u"捨てる、見捨てる、放棄する"}},
+                  {{u"ir", u"ido", u"yendo", u"to go"}}});
+    ASSERT_TRUE(start().isEmpty());
+    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+    for (const int n : {1, 2, 1}) {
+        SCOPED_TRACE(n);
+        scrollBar()->setValue(n);
+        for (int i = 0; i < Fields; ++i)
+            EXPECT_EQ(verbo(i)->cursorPosition(), 0) << i;
+        // The box shows the text's first letter at its left edge.
+        EXPECT_LE(verbo(3)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), verbo(3)->width() / 4);
+    }
+    // Reverting shows the record again, from its start too.
+    verbo(3)->setCursorPosition(10);
+    ASSERT_EQ(click(Revert), QStringList{});
+    EXPECT_EQ(verbo(3)->cursorPosition(), 0);
 }
 
 } // namespace
