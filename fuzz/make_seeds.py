@@ -120,6 +120,43 @@ CSV_SEEDS = {
 CSV_SEEDS["wrong_columns"] = CSV_SEEDS["wrong_columns"].encode("utf-8")
 
 
+def fnv(data):
+    """FNV-1a, 64 bits: the journal's checksum."""
+    h = 14695981039346656037
+    for b in data:
+        h = ((h ^ b) * 1099511628211) % (1 << 64)
+    return h
+
+
+def journal(offset, old_length, old, new, device=2049, inode=77):
+    """A journal entry: "TVRNJNL2", device, inode, offset, old length,
+    record length, old bytes' count, old bytes, new record, checksum."""
+    le = lambda v, n: v.to_bytes(n, "little")
+    out = b"TVRNJNL2" + le(device, 8) + le(inode, 8) + le(offset, 8) + le(old_length, 8)
+    out += le(len(new), 4) + le(len(old), 4) + old + new
+    return out + le(fnv(out), 8)
+
+
+def first_layout(offset, old_length, old, new):
+    le = lambda v, n: v.to_bytes(n, "little")
+    out = b"TVRNJNL1" + le(offset, 8) + le(old_length, 8) + le(len(old), 4) + le(len(new), 4)
+    out += le(fnv(new), 8) + old
+    return out + le(fnv(out), 8)
+
+
+# The first four bytes pick the data file the entry is examined on.
+PICK = bytes([1, 0x10, 0x02, 0x1B])
+JOURNAL_SEEDS = {
+    "empty": PICK,
+    "over_record_2": PICK + journal(1060, 2120, record(ANADIR), record(KANJI)),
+    "new_record_3": PICK + journal(2120, 2120, b"", record(HABLAR)),
+    "past_a_gap": PICK + journal(4240, 2120, b"", record(HABLAR)),
+    "partial_last_record": PICK + journal(1060, 1590, record(ANADIR)[:530], record(KANJI)),
+    "cut_short": PICK + journal(1060, 2120, record(ANADIR), record(KANJI))[:1500],
+    "first_layout": PICK + first_layout(1060, 2120, record(ANADIR), record(KANJI)),
+}
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
     shutil.rmtree(folder, ignore_errors=True)
@@ -132,3 +169,4 @@ def write(target, seeds):
 write("field_codec", FIELD_SEEDS)
 write("record_cycle", CYCLE_SEEDS)
 write("csv", CSV_SEEDS)
+write("journal", JOURNAL_SEEDS)

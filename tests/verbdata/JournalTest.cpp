@@ -153,17 +153,19 @@ TEST_P(JournalStore, IsAppliedOnlyToWhatItsStoreCanLeave)
         if (i < file.size())
             pieces.replace(i, std::min<std::size_t>(128, file.size() - i), file.substr(i, 128));
     }
-    if (file.size() >= static_cast<std::size_t>(entry.offset + Length))
+    if (file.size() >= static_cast<std::size_t>(entry.offset + Length)) {
         EXPECT_EQ(Journal::examine(entry, view(pieces)), Finding::Torn);
+    }
 
     // Another file of the same bytes, a file longer than the store can
     // make it, one shorter than before it, and a byte that is neither.
     EXPECT_EQ(Journal::examine(entry, view(after(entry, file, 530), {Data.device, Data.inode + 1})),
         Finding::NotItsStore);
-    EXPECT_EQ(Journal::examine(entry, view({Data.device + 1, Data.inode})), Finding::NotItsStore);
+    EXPECT_EQ(Journal::examine(entry, view(file, {Data.device + 1, Data.inode})), Finding::NotItsStore);
     EXPECT_EQ(Journal::examine(entry, view(after(entry, file, Length) + 'x')), Finding::NotItsStore);
-    if (!file.empty())
+    if (!file.empty()) {
         EXPECT_EQ(Journal::examine(entry, view(file.substr(0, file.size() - 1))), Finding::NotItsStore);
+    }
     std::string neither = after(entry, file, 530);
     neither[static_cast<std::size_t>(entry.offset) + 100] = '#';
     EXPECT_EQ(Journal::examine(entry, view(neither)), Finding::NotItsStore);
@@ -266,7 +268,7 @@ TEST_P(JournalStore, AnEntryOfTheFirstLayoutIsNeverApplied)
 TEST(Journal, AnythingElseIsInvalid)
 {
     JournalEntry ignored;
-    for (const std::string bytes : {std::string(2176, '\0'), std::string("TVRNJNL3") + std::string(2168, '\0'),
+    for (const std::string& bytes : {std::string(2176, '\0'), std::string("TVRNJNL3") + std::string(2168, '\0'),
              std::string("hello"), std::string(1060, ' ')})
         EXPECT_EQ(Journal::parse(bytes, Length, ignored), Content::Invalid) << bytes.substr(0, 8);
 }

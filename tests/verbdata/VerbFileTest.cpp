@@ -753,7 +753,7 @@ INSTANTIATE_TEST_SUITE_P(Each, JournalAtNextStart, ::testing::ValuesIn(AtNextSta
 TEST_F(JournalTest, ASetAsideJournalIsNeverOverwritten)
 {
     writeBytes(path, tableOf(3, u"tabla"));
-    for (const std::string bytes : {"first journal", "second journal"}) {
+    for (const char* bytes : {"first journal", "second journal"}) {
         writeBytes(journal, bytes);
         VerbFile file;
         file.open(path, Length);
