@@ -70,7 +70,10 @@ public:
     Drill(StudyDatabase* database, std::vector<DrillVerb> verbs, const DrillChoice& choice, FormSource formOf);
 
     // The next question at `now`, or none when the drill has asked its
-    // count or has nothing left to ask.
+    // count or has nothing left to ask. A question left unanswered counts
+    // as asked and is not recorded. A due item whose form differs from the
+    // one it was scheduled for has its schedule dropped here (it comes
+    // again with the new items).
     std::optional<Question> next(std::int64_t now);
 
     // Judges the answer to the last question, records it, and counts it.
