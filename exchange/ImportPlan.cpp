@@ -152,6 +152,8 @@ std::string ImportPlan::summaryText() const
         return "読み込むと活用表が " + grouped(verbdata::MaxRecords) + " 件を超えます (今 " + grouped(currentCount_)
             + " 件、読み込む行 " + grouped(static_cast<std::int64_t>(records_.size())) + " 件)";
     case Outcome::SomeRowsDoNotFit:
+        if (records_.empty())
+            return grouped(dataRows_) + " 行すべてに、そのままでは入らない項目があります";
         return grouped(dataRows_) + " 行のうち " + grouped(rowsThatDoNotFit())
             + " 行に、そのままでは入らない項目があります。入る " + grouped(static_cast<std::int64_t>(records_.size()))
             + " 行だけを読み込むことができます";

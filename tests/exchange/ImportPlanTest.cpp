@@ -198,12 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"OnlyTheHeading", 0, 0, 0, Outcome::NothingToImport, 0}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
-TEST(ImportText, ReadyAndLimitSentences)
+TEST(ImportText, ReadyLimitAndNothingFitsSentences)
 {
     const ImportPlan ready = ImportPlan::make(line({{0, u"a"}}) + line({{0, u"b"}}), 10);
     EXPECT_EQ(ready.summaryText(), "2 件の活用表を最後に追加します");
     const ImportPlan over = ImportPlan::make(line({{0, u"a"}}) + line({{0, u"b"}}), 32766);
     EXPECT_EQ(over.summaryText(), "読み込むと活用表が 32,767 件を超えます (今 32,766 件、読み込む行 2 件)");
+    const ImportPlan none = ImportPlan::make(line({{0, u"a"}}, 2) + line({{0, u"abcdefghijklmnopqrstu"}}), 0);
+    EXPECT_EQ(none.outcome(), Outcome::SomeRowsDoNotFit);
+    EXPECT_EQ(none.summaryText(), "2 行すべてに、そのままでは入らない項目があります");
 }
 
 TEST(ImportUnreadable, AnUnterminatedQuoteGivesNoRecordsAndSaysWhere)
