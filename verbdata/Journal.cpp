@@ -237,12 +237,19 @@ void Journal::fail(FileError::Operation operation, int errorNumber) const
     throw FileError(operation, name_, errorNumber);
 }
 
-void Journal::open(const std::string& name, const FileIdentity& dataFile, bool fresh)
+void Journal::open(int folder, const std::string& entry, const std::string& name, const FileIdentity& dataFile)
 {
+    folder_ = folder;
+    entry_ = entry;
     name_ = name;
+    openEntry(dataFile, false);
+}
+
+void Journal::openEntry(const FileIdentity& dataFile, bool fresh)
+{
     // No wait on a pipe or a device before it can be refused.
     const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (fresh ? O_EXCL : 0);
-    const int fd = calls_.open(name.c_str(), flags, 0666);
+    const int fd = calls_.openAt(folder_, entry_.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == ELOOP)
             throw FileError(FileError::Operation::NotAFile, name_, FileError::Kind::SymbolicLink);
@@ -327,18 +334,18 @@ bool Journal::tryEmpty()
 
 std::string Journal::setAside(const FileIdentity& dataFile)
 {
-    const std::string base = name_ + ".invalid-" + timeStamp();
-    std::string aside = base;
-    for (int k = 2; calls_.renameNoReplace(name_.c_str(), aside.c_str()) != 0; ++k) {
+    const std::string suffix = ".invalid-" + timeStamp();
+    std::string aside = suffix;
+    for (int k = 2; calls_.renameNoReplace(folder_, entry_.c_str(), (entry_ + aside).c_str()) != 0; ++k) {
         if (errno != EEXIST || k > 999)
             fail(FileError::Operation::Open, errno);
-        aside = base + "-" + std::to_string(k);
+        aside = suffix + "-" + std::to_string(k);
     }
     // Only read through, so its close has nothing to report.
     calls_.close(fd_);
     fd_ = -1;
-    open(name_, dataFile, true);
-    return aside;
+    openEntry(dataFile, true);
+    return name_ + aside;
 }
 
 int Journal::removeIfOwn()
@@ -346,11 +353,11 @@ int Journal::removeIfOwn()
     if (fd_ < 0)
         return 0;
     struct stat st {};
-    if (calls_.lstat(name_.c_str(), &st) != 0)
+    if (calls_.statAt(folder_, entry_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
     if (FileIdentity::of(st) != identity_)
         return 0;
-    return calls_.unlink(name_.c_str()) == 0 ? 0 : errno;
+    return calls_.unlinkAt(folder_, entry_.c_str()) == 0 ? 0 : errno;
 }
 
 int Journal::close()

@@ -87,11 +87,11 @@ public:
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    // Opens the journal `name` beside `dataFile`, creating it, without
-    // following a link: only a regular file with no other name that is not
-    // the data file itself is taken; anything else throws NotAFile, naming it.
-    // `fresh` requires it to be new.
-    void open(const std::string& name, const FileIdentity& dataFile, bool fresh = false);
+    // Opens the journal `entry` in the open folder `folder` beside
+    // `dataFile`, creating it, without following a link: only a regular
+    // file with no other name that is not the data file itself is taken;
+    // anything else throws NotAFile. Errors name it `name`.
+    void open(int folder, const std::string& entry, const std::string& name, const FileIdentity& dataFile);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& name() const { return name_; }
 
@@ -117,8 +117,12 @@ public:
 
 private:
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber) const;
+    // `fresh` requires it to be new.
+    void openEntry(const FileIdentity& dataFile, bool fresh);
 
     SystemCalls& calls_;
+    int folder_ = -1;
+    std::string entry_;
     std::string name_;
     int fd_ = -1;
     FileIdentity identity_;

@@ -10,10 +10,16 @@
 namespace verbdata {
 
 int SystemCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SystemCalls::openAt(int folder, const char* name, int flags, mode_t mode)
+{
+    return ::openat(folder, name, flags, mode);
+}
 int SystemCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 int SystemCalls::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-int SystemCalls::stat(const char* path, struct stat* st) { return ::stat(path, st); }
-int SystemCalls::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+int SystemCalls::statAt(int folder, const char* name, struct stat* st, int flags)
+{
+    return ::fstatat(folder, name, st, flags);
+}
 int SystemCalls::setStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 ssize_t SystemCalls::pread(int fd, void* buffer, size_t count, off_t offset) { return ::pread(fd, buffer, count, offset); }
 ssize_t SystemCalls::pwrite(int fd, const void* buffer, size_t count, off_t offset)
@@ -24,21 +30,21 @@ int SystemCalls::fdatasync(int fd) { return ::fdatasync(fd); }
 int SystemCalls::fsync(int fd) { return ::fsync(fd); }
 int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int SystemCalls::close(int fd) { return ::close(fd); }
-int SystemCalls::unlink(const char* path) { return ::unlink(path); }
+int SystemCalls::unlinkAt(int folder, const char* name) { return ::unlinkat(folder, name, 0); }
 
-int SystemCalls::renameNoReplace(const char* from, const char* to)
+int SystemCalls::renameNoReplace(int folder, const char* from, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
     // A file system without the flag: a hard link is refused over an
     // existing name just the same.
-    if (::link(from, to) != 0)
+    if (::linkat(folder, from, folder, to, 0) != 0)
         return -1;
-    if (::unlink(from) != 0) {
+    if (::unlinkat(folder, from, 0) != 0) {
         const int error = errno;
-        ::unlink(to);
+        ::unlinkat(folder, to, 0);
         errno = error;
         return -1;
     }

@@ -23,6 +23,12 @@ std::string folderOf(const std::string& fileName)
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+std::string entryOf(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
 } // namespace
 
 VerbFile::VerbFile(SystemCalls& calls)
@@ -44,8 +50,11 @@ VerbFile::~VerbFile()
 void VerbFile::closeAll()
 {
     journal_.close();
+    if (folder_ >= 0)
+        calls_.close(folder_);
     if (fd_ >= 0)
         calls_.close(fd_);
+    folder_ = -1;
     fd_ = -1;
 }
 
@@ -81,6 +90,12 @@ void VerbFile::open(const std::string& fileName, int recordLength)
             fail(FileError::Operation::Open, errno);
         if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0)
             fail(FileError::Operation::Lock, errno);
+        // The folder stays open: the names are looked up in it, not in
+        // whatever the working folder is at the time.
+        const int folder = calls_.open(folderOf(fileName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (folder < 0)
+            fail(FileError::Operation::Open, errno);
+        folder_ = folder;
         // Only the holder of the lock may look at the journal.
         openJournal();
     } catch (const FileError&) {
@@ -95,7 +110,7 @@ void VerbFile::open(const std::string& fileName, int recordLength)
 // after the user has typed: it fails the start instead.
 void VerbFile::openJournal()
 {
-    journal_.open(journalName(), identity_);
+    journal_.open(folder_, entryOf(fileName_) + "-journal", journalName(), identity_);
     rollBack();
     // The journal's entry in the folder must outlast a power cut too.
     syncFolder();
@@ -149,16 +164,8 @@ void VerbFile::rollBack()
 
 void VerbFile::syncFolder()
 {
-    const std::string folder = folderOf(fileName_);
-    int dfd = calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (dfd < 0)
+    if (calls_.fsync(folder_) != 0)
         fail(FileError::Operation::Open, errno);
-    const int synced = calls_.fsync(dfd);
-    const int error = errno;
-    // Nothing was written through it, so its close has nothing to report.
-    calls_.close(dfd);
-    if (synced != 0)
-        fail(FileError::Operation::Open, error);
 }
 
 std::int64_t VerbFile::length()
@@ -257,7 +264,7 @@ JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)
     if (calls_.fstat(fd_, &st) != 0)
         fail(FileError::Operation::Length, errno);
     struct stat named {};
-    if (calls_.stat(fileName_.c_str(), &named) != 0) {
+    if (calls_.statAt(folder_, entryOf(fileName_).c_str(), &named, 0) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             fail(FileError::Operation::Replaced, 0);
         fail(FileError::Operation::Write, errno);
@@ -337,6 +344,10 @@ void VerbFile::close()
         error = closed;
         about = journal_.name();
     }
+    // Nothing was written through the folder, so its close has nothing to report.
+    if (folder_ >= 0)
+        calls_.close(folder_);
+    folder_ = -1;
     const int fd = fd_;
     fd_ = -1;
     if (calls_.close(fd) != 0 && error == 0) {

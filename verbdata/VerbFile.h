@@ -84,6 +84,8 @@ private:
     std::string fileName_;
     int recordLength_ = 0;
     int fd_ = -1;
+    // The folder the name is in, open for the session.
+    int folder_ = -1;
     FileIdentity identity_;
     // Its length when opened.
     std::int64_t openedLength_ = 0;

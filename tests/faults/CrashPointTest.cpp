@@ -50,11 +50,11 @@ public:
 
     int open(const char* path, int flags, mode_t mode) override
     {
-        const int fd = SystemCalls::open(path, flags, mode);
-        if (fd >= 0)
-            opened_[fd] = (flags & O_DIRECTORY) ? On::Folder
-                : std::string(path).ends_with("-journal") ? On::Journal : On::DataFile;
-        return fd;
+        return opened(SystemCalls::open(path, flags, mode), path, flags);
+    }
+    int openAt(int folder, const char* name, int flags, mode_t mode) override
+    {
+        return opened(SystemCalls::openAt(folder, name, flags, mode), name, flags);
     }
     ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
     {
@@ -76,6 +76,12 @@ public:
     }
 
 private:
+    int opened(int fd, const std::string& path, int flags)
+    {
+        if (fd >= 0)
+            opened_[fd] = (flags & O_DIRECTORY) ? On::Folder : path.ends_with("-journal") ? On::Journal : On::DataFile;
+        return fd;
+    }
     bool chosen(Call call, int fd) const
     {
         auto it = opened_.find(fd);

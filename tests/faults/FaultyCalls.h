@@ -70,15 +70,11 @@ public:
 
     int open(const char* path, int flags, mode_t mode) override
     {
-        const On on = (flags & O_DIRECTORY) ? On::Folder : isJournal(path) ? On::Journal : On::DataFile;
-        if (fails(Call::Open, on))
-            return -1;
-        int fd = verbdata::SystemCalls::open(path, flags, mode);
-        if (fd >= 0) {
-            ++openDescriptors_;
-            opened_[fd] = on;
-        }
-        return fd;
+        return opened(path, flags, [&] { return verbdata::SystemCalls::open(path, flags, mode); });
+    }
+    int openAt(int folder, const char* name, int flags, mode_t mode) override
+    {
+        return opened(name, flags, [&] { return verbdata::SystemCalls::openAt(folder, name, flags, mode); });
     }
     int flock(int fd, int operation) override
     {
@@ -88,13 +84,11 @@ public:
     {
         return fails(Call::Fstat, of(fd)) ? -1 : verbdata::SystemCalls::fstat(fd, st);
     }
-    int stat(const char* path, struct stat* st) override
+    // Stat follows a link, Lstat does not.
+    int statAt(int folder, const char* name, struct stat* st, int flags) override
     {
-        return fails(Call::Stat, onPath(path)) ? -1 : verbdata::SystemCalls::stat(path, st);
-    }
-    int lstat(const char* path, struct stat* st) override
-    {
-        return fails(Call::Lstat, onPath(path)) ? -1 : verbdata::SystemCalls::lstat(path, st);
+        const Call call = (flags & AT_SYMLINK_NOFOLLOW) ? Call::Lstat : Call::Stat;
+        return fails(call, onPath(name)) ? -1 : verbdata::SystemCalls::statAt(folder, name, st, flags);
     }
     int setStatusFlags(int fd, int flags) override
     {
@@ -139,13 +133,13 @@ public:
     {
         return fails(Call::Ftruncate, of(fd)) ? -1 : verbdata::SystemCalls::ftruncate(fd, length);
     }
-    int unlink(const char* path) override
+    int unlinkAt(int folder, const char* name) override
     {
-        return fails(Call::Unlink, onPath(path)) ? -1 : verbdata::SystemCalls::unlink(path);
+        return fails(Call::Unlink, onPath(name)) ? -1 : verbdata::SystemCalls::unlinkAt(folder, name);
     }
-    int renameNoReplace(const char* from, const char* to) override
+    int renameNoReplace(int folder, const char* from, const char* to) override
     {
-        return fails(Call::Rename, onPath(from)) ? -1 : verbdata::SystemCalls::renameNoReplace(from, to);
+        return fails(Call::Rename, onPath(from)) ? -1 : verbdata::SystemCalls::renameNoReplace(folder, from, to);
     }
 
 private:
@@ -153,6 +147,19 @@ private:
     {
         const std::string suffix = "-journal";
         return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    template <typename Real>
+    int opened(const char* path, int flags, Real real)
+    {
+        const On on = (flags & O_DIRECTORY) ? On::Folder : isJournal(path) ? On::Journal : On::DataFile;
+        if (fails(Call::Open, on))
+            return -1;
+        int fd = real();
+        if (fd >= 0) {
+            ++openDescriptors_;
+            opened_[fd] = on;
+        }
+        return fd;
     }
     static On onPath(const char* path) { return isJournal(path) ? On::Journal : On::DataFile; }
     On of(int fd) const

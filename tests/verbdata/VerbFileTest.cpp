@@ -947,6 +947,30 @@ TEST_F(JournalTest, CloseLeavesAJournalNameThatIsNoLongerItsOwn)
     EXPECT_EQ(readBytes(journal), "another copy's journal");
 }
 
+// The names are those in the folder the file was opened in: a later change
+// of the working folder, to one with a table and a journal of its own,
+// neither stops the stores nor touches that other folder's files.
+TEST_F(JournalTest, TheWorkingFolderMayChangeWhileOpen)
+{
+    TempDir other;
+    writeBytes(other.file("esp_verb.dat"), tableOf(2, u"otra"));
+    writeBytes(other.file("esp_verb.dat-journal"), "");
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(dir.file("").c_str()), 0);
+    {
+        VerbFile file;
+        file.open("esp_verb.dat", Length);
+        ASSERT_EQ(::chdir(other.file("").c_str()), 0);
+        file.write(1, recordOf({{0, u"aquí"}}));
+        file.close();
+    }
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    EXPECT_EQ(readBytes(path).size(), 1060u);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(readBytes(other.file("esp_verb.dat")), tableOf(2, u"otra"));
+    EXPECT_TRUE(std::filesystem::exists(other.file("esp_verb.dat-journal")));
+}
+
 // ---- What the data file's name leads to ----------------------------------
 
 enum class DataIs { Pipe, LinkToDevZero, LinkToDevNull, LinkToARegularFile };
