@@ -1,0 +1,258 @@
+#include "conjugation/Conjugator.h"
+
+#include <algorithm>
+
+#include "conjugation/CardLayout.h"
+#include "conjugation/Inflector.h"
+#include "conjugation/ModelTable.h"
+#include "conjugation/Orthography.h"
+
+namespace conjugation {
+namespace {
+
+using namespace layout;
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\0' || c == u'\r' || c == u'\n'; }
+
+std::u16string_view trimmed(std::u16string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Blanks around removed, a run of them inside made one space.
+std::u16string tidy(std::u16string_view s)
+{
+    s = trimmed(s);
+    std::u16string out;
+    out.reserve(s.size());
+    for (char16_t c : s) {
+        if (isBlank(c)) {
+            if (out.empty() || out.back() != u' ')
+                out.push_back(u' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Small letters of the Spanish alphabet; 0 for anything else.
+char16_t spanishLetter(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return c;
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c - u'A' + u'a');
+    switch (c) {
+    case u'á': case u'é': case u'í': case u'ó': case u'ú': case u'ü': case u'ñ':
+        return c;
+    case u'Á': return u'á';
+    case u'É': return u'é';
+    case u'Í': return u'í';
+    case u'Ó': return u'ó';
+    case u'Ú': return u'ú';
+    case u'Ü': return u'ü';
+    case u'Ñ': return u'ñ';
+    default: return 0;
+    }
+}
+
+bool endsWith(std::u16string_view s, std::u16string_view tail)
+{
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool hasInfinitiveEnding(std::u16string_view v)
+{
+    if (v == u"ir")
+        return true;
+    if (v.size() < 3)
+        return false;
+    return endsWith(v, u"ar") || endsWith(v, u"er") || endsWith(v, u"ir") || endsWith(v, u"ír");
+}
+
+// The form with an unstressed word after it, written as one: báñate,
+// bañémonos (the -s goes), bañaos (the -d goes, but idos), bañándose.
+std::u16string enclitic(std::u16string_view form, std::u16string_view pronoun)
+{
+    std::u16string base(form);
+    int stress = orthography::stressedLetter(base);
+    if (pronoun == u"nos" && !base.empty() && base.back() == u's')
+        base.pop_back();
+    if (pronoun == u"os" && !base.empty() && base.back() == u'd' && base != u"id")
+        base.pop_back();
+    return orthography::writeStress(base + std::u16string(pronoun), stress);
+}
+
+template <typename F>
+void eachForm(Forms& forms, F&& f)
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        if (!isRuleField(i))
+            continue;
+        std::u16string& field = forms.field[std::size_t(i)];
+        if (!field.empty())
+            field = f(i, field);
+        for (auto& v : forms.variants[std::size_t(i)])
+            v = f(i, v);
+    }
+}
+
+void reflexive(Forms& forms, bool goVerb)
+{
+    static constexpr std::u16string_view before[6] = {u"me ", u"te ", u"se ", u"nos ", u"os ", u"se "};
+    static constexpr std::u16string_view after[6] = {u"", u"te", u"se", u"nos", u"os", u"se"};
+    eachForm(forms, [](int i, const std::u16string& form) -> std::u16string {
+        if (i == PastParticiple)
+            return form; // bañado: the participle takes no pronoun
+        if (i == PresentParticiple)
+            return enclitic(form, u"se");
+        if (i >= Imperative)
+            return enclitic(form, after[i - Imperative]);
+        return std::u16string(before[(i - Present) % 6]) + form;
+    });
+    if (goVerb)
+        forms.addVariant(Imperative + 4, u"iros"); // beside idos, accepted by the academy since 2009
+}
+
+// The consonant or vowel changes the endings bring to a regular stem.
+std::u16string_view spellingChange(std::u16string_view verb)
+{
+    std::u16string_view stem = verb.substr(0, verb.size() - 2);
+    bool a = endsWith(verb, u"ar");
+    if (stem.empty())
+        return {};
+    char16_t last = stem.back();
+    if (a) {
+        if (endsWith(stem, u"gu"))
+            return u"gu→gü";
+        if (last == u'c')
+            return u"c→qu";
+        if (last == u'g')
+            return u"g→gu";
+        if (last == u'z')
+            return u"z→c";
+        return {};
+    }
+    if (endsWith(stem, u"gu"))
+        return u"gu→g";
+    if (endsWith(stem, u"qu"))
+        return u"qu→c";
+    if (last == u'c')
+        return u"c→z";
+    if (last == u'g')
+        return u"g→j";
+    if (orthography::isStrong(last))
+        return u"i→y";
+    return {};
+}
+
+std::u16string className(std::u16string_view verb)
+{
+    if (endsWith(verb, u"ar"))
+        return u"(-ar)";
+    if (endsWith(verb, u"er"))
+        return u"(-er)";
+    return u"(-ir)";
+}
+
+} // namespace
+
+Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
+{
+    Conjugation result;
+    std::u16string_view given = trimmed(infinitive);
+    result.forms.field[Infinitive] = std::u16string(given);
+    if (given.empty())
+        return result;
+    result.status = Conjugation::Status::NotAVerb;
+
+    std::u16string verb;
+    verb.reserve(given.size());
+    for (char16_t c : given) {
+        char16_t letter = spanishLetter(c);
+        if (!letter)
+            return result;
+        verb.push_back(letter);
+    }
+    if (endsWith(verb, u"se") && hasInfinitiveEnding(std::u16string_view(verb).substr(0, verb.size() - 2))) {
+        verb.resize(verb.size() - 2);
+        result.reflexive = true;
+    }
+    if (!hasInfinitiveEnding(verb))
+        return result;
+    result.status = Conjugation::Status::Conjugated;
+
+    ModelChoice choice = ModelTable::instance().find(verb);
+    const VerbModel& model = *choice.model;
+    std::u16string_view prefix = std::u16string_view(verb).substr(0, choice.prefixLength);
+    Inflector::inflect(model, std::u16string_view(verb).substr(choice.prefixLength), result.forms);
+    if (!prefix.empty()) {
+        eachForm(result.forms, [&](int, const std::u16string& form) {
+            int stress = orthography::stressedLetter(form);
+            return orthography::writeStress(std::u16string(prefix) + form, stress < 0 ? -1 : stress + int(prefix.size()));
+        });
+    }
+    if (result.reflexive)
+        reflexive(result.forms, verb == u"ir");
+
+    if (choice.source == ModelChoice::Source::Default || model.name == u"規則動詞") {
+        result.model = u"規則動詞 " + className(verb);
+    } else if (model.head.empty()) {
+        result.model = std::u16string(model.name);
+    } else {
+        std::u16string_view shown = model.shownHead.empty() ? model.head : model.shownHead;
+        if (verb == shown || verb == model.head)
+            result.model = std::u16string(model.name);
+        else
+            result.model = std::u16string(shown) + u" 型";
+    }
+    // Spelling changes are worth naming where the model does not already.
+    if (model.head.empty() && choice.source != ModelChoice::Source::Ending) {
+        std::u16string_view change = spellingChange(verb);
+        if (!change.empty())
+            result.model += u"・綴り " + std::u16string(change);
+    }
+    result.regularByDefault = choice.source == ModelChoice::Source::Default;
+    return result;
+}
+
+CardCheck Conjugator::check(const std::array<std::u16string_view, 53>& stored) const
+{
+    CardCheck out;
+    out.rule = conjugate(stored[Infinitive]);
+    out.verdicts.fill(CardCheck::Verdict::NotChecked);
+    if (!out.rule.conjugated())
+        return out;
+    for (int i = 0; i < FieldCount; ++i) {
+        const std::u16string& rule = out.rule.forms.field[std::size_t(i)];
+        if (!isRuleField(i) || rule.empty())
+            continue;
+        std::u16string text = tidy(stored[std::size_t(i)]);
+        const auto& variants = out.rule.forms.variants[std::size_t(i)];
+        CardCheck::Verdict& v = out.verdicts[std::size_t(i)];
+        if (text.empty())
+            v = CardCheck::Verdict::NotFilled;
+        else if (text == rule)
+            v = CardCheck::Verdict::Agrees;
+        else if (std::find(variants.begin(), variants.end(), text) != variants.end())
+            v = CardCheck::Verdict::Variant;
+        else
+            v = CardCheck::Verdict::Differs;
+    }
+    return out;
+}
+
+CardCheck Conjugator::check(const std::array<std::u16string, 53>& stored) const
+{
+    std::array<std::u16string_view, 53> views;
+    for (std::size_t i = 0; i < views.size(); ++i)
+        views[i] = stored[i];
+    return check(views);
+}
+
+} // namespace conjugation

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "conjugation/CardCheck.h"
+#include "conjugation/Conjugation.h"
+
+namespace conjugation {
+
+// Spanish conjugation by rule, for the card: the 53 fields from an
+// infinitive, and a card's forms checked against them. Holds nothing of
+// its own; the model table is built once, on first use.
+class Conjugator {
+public:
+    // `infinitive` as the card holds it; surrounding blanks are ignored,
+    // capitals are taken as small letters.
+    Conjugation conjugate(std::u16string_view infinitive) const;
+
+    // `stored`: the card's 53 texts (blanks around them ignored, a run of
+    // blanks inside taken as one). The infinitive is field 0.
+    CardCheck check(const std::array<std::u16string_view, 53>& stored) const;
+    CardCheck check(const std::array<std::u16string, 53>& stored) const;
+};
+
+} // namespace conjugation

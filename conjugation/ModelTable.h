@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "conjugation/VerbModel.h"
+
+namespace conjugation {
+
+// Which model a verb follows, and where its head starts.
+struct ModelChoice {
+    enum class Source { Table, Ending, Default };
+    const VerbModel* model = nullptr;
+    // Letters before the head: "man" in mantener. The whole verb for a
+    // model without a head.
+    std::size_t prefixLength = 0;
+    Source source = Source::Default;
+};
+
+// The project's own grammar of Spanish verbs: heads with the verbs built on
+// them, verbs grouped by the change of their stem, and the endings that
+// decide a model by themselves (-ducir, -uir, vowel + -cer/-cir, -uar...).
+// Any other verb is regular.
+class ModelTable {
+public:
+    static const ModelTable& instance();
+
+    // `infinitive`: lower case, without the reflexive -se.
+    ModelChoice find(std::u16string_view infinitive) const;
+
+    // Every verb the table names, with its model: for tests.
+    std::vector<std::u16string_view> listedVerbs() const;
+
+private:
+    ModelTable();
+
+    struct Binding {
+        const VerbModel* model;
+        std::size_t headLength; // letters of the head at the end of the verb
+    };
+    std::unordered_map<std::u16string_view, Binding> verbs_;
+    // Roots every verb ending in which is built on: "poner", "ducir".
+    std::unordered_map<std::u16string_view, Binding> roots_;
+    std::size_t longestRoot_ = 0;
+};
+
+} // namespace conjugation
