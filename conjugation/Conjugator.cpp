@@ -192,9 +192,18 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
     std::u16string_view prefix = std::u16string_view(verb).substr(0, choice.prefixLength);
     Inflector::inflect(model, std::u16string_view(verb).substr(choice.prefixLength), result.forms);
     if (!prefix.empty()) {
+        bool prefixVowel = orthography::isVowel(prefix.back());
         eachForm(result.forms, [&](int, const std::u16string& form) {
+            std::u16string word = std::u16string(prefix) + form;
+            // A longer word moves no accent, unless the head was one syllable
+            // (ten → detén, vio → previó) or its stressed i/u now meets the
+            // prefix's vowel (hice → rehíce).
+            std::u16string_view start = std::u16string_view(form).substr(form.size() > 0 && form[0] == u'h' ? 1 : 0);
+            bool meets = prefixVowel && !start.empty() && (orthography::plain(start[0]) == u'i' || orthography::plain(start[0]) == u'u');
+            if (orthography::syllableCount(form) > 1 && !meets)
+                return word;
             int stress = orthography::stressedLetter(form);
-            return orthography::writeStress(std::u16string(prefix) + form, stress < 0 ? -1 : stress + int(prefix.size()));
+            return orthography::writeStress(word, stress < 0 ? -1 : stress + int(prefix.size()));
         });
     }
     if (result.reflexive)

@@ -179,6 +179,12 @@ std::u16string writeStress(std::u16string_view word, int s)
 
 std::u16string formerSpelling(std::u16string_view word, int s)
 {
+    // Most forms have vowels enough for two syllables: no copy for them.
+    int vowels = 0;
+    for (char16_t c : word)
+        vowels += isVowel(c) ? 1 : 0;
+    if (vowels < 2 || vowels > 4) // g-u-i-á-i-s: four letters, one syllable
+        return {};
     std::u16string w = withoutAccents(word);
     if (s <= 0 || size_t(s) >= w.size())
         return {};
