@@ -435,8 +435,9 @@ TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
     frame.reset();
     modRecord.reset();
     EXPECT_EQ(fileExists(), c.meanwhile == Meanwhile::RenamedOver);
-    if (c.meanwhile == Meanwhile::RenamedOver)
+    if (c.meanwhile == Meanwhile::RenamedOver) {
         EXPECT_EQ(fileBytes(), atTheName);
+    }
     EXPECT_FALSE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
 }
 
