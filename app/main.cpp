@@ -1,15 +1,29 @@
+#include <cstdio>
+
 #include <QApplication>
 
 #include "toolkit/Application.h"
+#include "toolkit/DisplayCheck.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
 #include "FileFailure.h"
+#include "FramePlace.h"
 #include "ModRecord.h"
 #include "mdiMain.h"
 
 int main(int argc, char* argv[])
 {
+    // Without a display Qt would print its own text and abort.
+    toolkit::DisplayCheck display(argc, argv);
+    if (!display.displayFound()) {
+        std::fprintf(stderr, "%s\n", toolkit::DisplayCheck::noDisplayLine());
+        return 1;
+    }
+    display.watch();
     QApplication app(argc, argv);
+    display.started();
+    // The user's settings (the frame's place) are kept under this name.
+    QApplication::setOrganizationName(QStringLiteral("Tavorin"));
     QApplication::setApplicationName(QStringLiteral("Tavorin"));
     // Lets the desktop tie the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tavorin.Tavorin"));
@@ -19,8 +33,13 @@ int main(int argc, char* argv[])
 
     editing::ModRecord modRecord;
     ui::mdiMain frame(modRecord);
-    frame.show();
+    ui::FramePlace::restore(frame);
+    // Load runs before the frame is shown, so its boxes (the empty file's
+    // greeting, a refusal) come first, over no half-made window.
     frame.Load();
+    if (!toolkit::hasEnded())
+        frame.show();
     const int status = app.exec();
+    ui::FramePlace::save(frame);
     return ui::failureReported() ? 1 : status;
 }

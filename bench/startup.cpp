@@ -92,14 +92,15 @@ int main(int argc, char* argv[])
 
     editing::ModRecord modRecord;
     ui::mdiMain frame(modRecord);
-    frame.show();
     const double frameMs = now();
+    // As the program: Load before the frame is shown.
     frame.Load();
     const double loadMs = now();
     if (toolkit::hasEnded()) {
         std::fprintf(stderr, "startup: the program ended during start-up\n");
         return 1;
     }
+    frame.show();
 
     ui::frmTable& table = frame.table();
     const bool listFirst = table.windowState() == toolkit::ChildForm::vbNormal;

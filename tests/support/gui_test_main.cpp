@@ -10,6 +10,8 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +26,24 @@ int main(int argc, char** argv)
     // Run straight from a shell as under ctest: headless unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings (the frame's place) go to a folder of this
+    // test program's own, never to the user's.
+    char settings[] = "/tmp/tavorin-settings-XXXXXX";
+    if (!mkdtemp(settings)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("XDG_CONFIG_HOME", settings, 1);
     int status = 0;
     {
         QApplication app(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("Tavorin"));
+        QApplication::setApplicationName(QStringLiteral("Tavorin"));
         toolkit::installFontSubstitutes();
         toolkit::installJapaneseTranslation(app);
         status = RUN_ALL_TESTS();
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(settings, ignored);
     return status;
 }

@@ -8,11 +8,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSettings>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FramePlace.h"
 #include "ModalAnswerer.h"
 #include "frmCard.h"
 #include "frmTable.h"
@@ -599,3 +601,123 @@ INSTANTIATE_TEST_SUITE_P(Each, LaterFailure,
         LaterCase{"ReadOnIndicator", false, [](MainWindow& t) { static_cast<LaterFailure&>(t).moveTo(2); },
             QStringLiteral("読み込めません")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The frame's place between runs -------------------------------------------
+
+namespace {
+
+// The frame as the program makes it, placed from the settings before it shows.
+std::unique_ptr<ui::mdiMain> placedFrame(editing::ModRecord& record)
+{
+    auto frame = std::make_unique<ui::mdiMain>(record);
+    ui::FramePlace::restore(*frame);
+    return frame;
+}
+
+// Inside the window frame; for a maximised frame, the place it goes back to.
+QRect placeOf(const QWidget& frame)
+{
+    return frame.windowState().testFlag(Qt::WindowMaximized) ? frame.normalGeometry() : frame.geometry();
+}
+
+QRect formsPlace(editing::ModRecord& record)
+{
+    ui::mdiMain plain(record);
+    return placeOf(plain);
+}
+
+} // namespace
+
+struct PlaceCase {
+    const char* name;
+    std::function<void(QSettings&)> saved; // what an earlier run left
+    bool formsPlace;                       // the forms' place stands
+    QRect place;
+    bool maximized;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class FramePlaceTest : public UiFixture, public ::testing::WithParamInterface<PlaceCase> {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        QSettings().clear();
+    }
+    void TearDown() override
+    {
+        QSettings().clear();
+        UiFixture::TearDown();
+    }
+};
+
+TEST_P(FramePlaceTest, RestoresWhatAnEarlierRunLeft)
+{
+    const PlaceCase& c = GetParam();
+    editing::ModRecord record;
+    const QRect forms = formsPlace(record);
+    {
+        QSettings settings;
+        c.saved(settings);
+    }
+    auto frame = placedFrame(record);
+    EXPECT_EQ(placeOf(*frame), c.formsPlace ? forms : c.place);
+    EXPECT_EQ(frame->windowState().testFlag(Qt::WindowMaximized), c.maximized);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FramePlaceTest,
+    ::testing::Values(PlaceCase{"FirstRun", [](QSettings&) {}, true, {}, false},
+        PlaceCase{"SavedPlace",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 700, 520));
+                s.setValue(QStringLiteral("frame/maximized"), false);
+            },
+            false, QRect(40, 30, 700, 520), false},
+        PlaceCase{"SavedMaximized",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(10, 20, 600, 400));
+                s.setValue(QStringLiteral("frame/maximized"), true);
+            },
+            false, QRect(10, 20, 600, 400), true},
+        // A screen since unplugged, or smaller now: the forms' place.
+        PlaceCase{"PlaceOnNoScreen",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(5000, 4000, 700, 520));
+                s.setValue(QStringLiteral("frame/maximized"), true);
+            },
+            true, {}, false},
+        PlaceCase{"LargerThanEveryScreen",
+            [](QSettings& s) { s.setValue(QStringLiteral("frame/geometry"), QRect(0, 0, 20000, 20000)); }, true,
+            {}, false},
+        PlaceCase{"Unreadable",
+            [](QSettings& s) { s.setValue(QStringLiteral("frame/geometry"), QStringLiteral("nonsense")); }, true,
+            {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What one run saves, the next restores: the place, the size and whether the
+// frame was maximised (and, maximised, the place it had before).
+TEST_F(MainWindow, FramePlaceIsSavedForTheNextRun)
+{
+    QSettings().clear();
+    editing::ModRecord record;
+    const QRect place(60, 50, 640, 480);
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximised" : "normal");
+        {
+            ui::mdiMain frame(record);
+            frame.setPlace(place);
+            frame.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+            if (maximized) {
+                frame.showMaximized();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isMaximized(); }));
+            }
+            ui::FramePlace::save(frame);
+        }
+        auto frame = placedFrame(record);
+        EXPECT_EQ(placeOf(*frame), place);
+        EXPECT_EQ(frame->windowState().testFlag(Qt::WindowMaximized), maximized);
+    }
+    QSettings().clear();
+}

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,28 @@ public:
     }
 
     QString dataFile() const { return folder.filePath(DataFileName); }
+    QString configHome() const { return scratch.filePath(QStringLiteral("config")); }
+    // Where the program keeps its settings, as QSettings names it for
+    // organisation and application "Tavorin".
+    QString settingsFile() const { return configHome() + QStringLiteral("/Tavorin/Tavorin.conf"); }
+
+    void writeFixture()
+    {
+        const QByteArray fixture = fileBytes(QStringLiteral(FIXTURE_DIR "/three_verbs.dat"));
+        QFile file(dataFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(fixture), fixture.size());
+    }
+
+    // The program's mapped windows that are no dialog.
+    std::vector<unsigned long> frames()
+    {
+        std::vector<unsigned long> found;
+        for (unsigned long window : x.windowsOf(program.processId()))
+            if (!x.transientFor(window).has_value())
+                found.push_back(window);
+        return found;
+    }
 
     std::string log() const
     {
@@ -128,6 +151,8 @@ public:
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
+        // The program's settings stay with this run, away from the user's.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(folder.path());
         // Outside the working folder, which holds the data file alone.
@@ -346,17 +371,16 @@ TEST_F(RealWindow, EmptyFolderGreetsWithTheMessageAndACloseRequestLeavesTheFileE
     const unsigned long box = run.waitForWindow(true);
     ASSERT_NE(box, 0u) << "no message box appeared\n" << run.log();
     EXPECT_EQ(run.x.property(box, "_NET_WM_NAME").toStdString(), "Tavorin");
-    const unsigned long frame = run.waitForWindow(false);
-    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
+    // The frame's Load runs before it is shown: the box comes first, over
+    // no empty frame.
+    EXPECT_TRUE(run.frames().empty()) << "the frame was shown before the start-up's box";
     // Opening created the file; nothing is written before the first store.
     ASSERT_TRUE(QFileInfo::exists(run.dataFile()));
     EXPECT_EQ(QFileInfo(run.dataFile()).size(), 0);
 
     const QRect boxRect = run.x.geometry(box);
-    const QRect both = run.x.geometry(frame).united(boxRect);
-    const QPoint boxCorner = boxRect.topLeft() - both.topLeft() + QPoint(2, 2);
-    const QImage message = run.screenshot(QStringLiteral("empty-message"), both,
-        [&](const QImage& i) { return (i.pixel(boxCorner) & 0xFFFFFF) != 0; });
+    const QImage message = run.screenshot(QStringLiteral("empty-message"), boxRect,
+        [&](const QImage& i) { return (i.pixel(2, 2) & 0xFFFFFF) != 0; });
     EXPECT_FALSE(message.isNull()) << "the message box was never painted";
 
     // Return answers OK; then the card is shown normal on the new record 1.
@@ -370,6 +394,8 @@ TEST_F(RealWindow, EmptyFolderGreetsWithTheMessageAndACloseRequestLeavesTheFileE
         },
         WindowTimeoutMs))
         << "the message box stayed\n" << run.log();
+    const unsigned long frame = run.waitForWindow(false);
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
     const QImage card = run.screenshot(QStringLiteral("empty-card"), run.x.geometry(frame),
         [](const QImage& i) { return pixelsOf(i, LightYellow) > CardCaptionPixels; });
     ASSERT_FALSE(card.isNull()) << "the card is not shown normal\n" << run.log();
@@ -379,6 +405,138 @@ TEST_F(RealWindow, EmptyFolderGreetsWithTheMessageAndACloseRequestLeavesTheFileE
     ASSERT_TRUE(run.exited());
     EXPECT_EQ(QFileInfo(run.dataFile()).size(), 0);
 }
+
+// The frame comes back where the user left it, at its size and maximised
+// or not, from the user's settings; a place on no screen gives way to the
+// forms' place.
+TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
+{
+    ProgramRun run(1);
+    ASSERT_TRUE(run.ready());
+    run.writeFixture();
+    const QRect forms(run.px(795), run.px(1545), run.px(8085), run.px(6840));
+    const QRect moved(100, 60, 820, 700);
+
+    // Runs the program, checks where the frame stands, leaves by "終了"
+    // after `meanwhile`.
+    const auto session = [&](const char* name, const QRect& expected, bool maximized,
+                             const std::function<void(unsigned long)>& meanwhile) {
+        SCOPED_TRACE(name);
+        run.start();
+        const unsigned long frame = run.waitForWindow(false);
+        ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
+        EXPECT_EQ(run.x.geometry(frame), expected);
+        const QStringList state = run.x.wmState(frame);
+        EXPECT_EQ(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
+                && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")),
+            maximized)
+            << state.join(QLatin1Char(' ')).toStdString();
+        meanwhile(frame);
+        const QRect now = run.x.geometry(frame);
+        const QImage shot = run.screenshot(QStringLiteral("restart-%1").arg(QLatin1String(name)), now,
+            [&](const QImage& i) { return run.topBarTop(i) >= 0; });
+        ASSERT_FALSE(shot.isNull()) << "the frame was never painted\n" << run.log();
+        ASSERT_TRUE(run.clickTopBarButton(frame, run.topBarTop(shot), 4200, 1335)) << XdotoolFailed;
+        ASSERT_TRUE(run.exited());
+    };
+
+    // The first run: the forms' place. The user moves and enlarges the frame.
+    session("first", forms, false, [&](unsigned long frame) {
+        ASSERT_TRUE(run.x.move(frame, moved.topLeft())) << XdotoolFailed;
+        ASSERT_TRUE(run.x.resize(frame, moved.size())) << XdotoolFailed;
+        ASSERT_TRUE(waitUntil([&] { return run.x.geometry(frame) == moved; }, WindowTimeoutMs));
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(QFileInfo::exists(run.settingsFile())) << run.settingsFile().toStdString();
+    EXPECT_EQ(fileBytes(run.dataFile()), fileBytes(QStringLiteral(FIXTURE_DIR "/three_verbs.dat")))
+        << "nothing of the place went into the table";
+    EXPECT_EQ(QDir(run.folder.path()).entryList(QDir::Files), QStringList{DataFileName});
+
+    // The second: where it was left. The user maximises it.
+    session("moved", moved, false, [&](unsigned long frame) { run.x.setMaximizedState(frame, true); });
+    if (HasFatalFailure())
+        return;
+    // The third: maximised, over the place it goes back to.
+    session("maximised", moved, true, [](unsigned long) {});
+    if (HasFatalFailure())
+        return;
+
+    // A place on a screen no longer there: the forms' place.
+    {
+        QSettings settings(run.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("frame/geometry"), QRect(3000, 2500, 820, 700));
+        settings.setValue(QStringLiteral("frame/maximized"), false);
+    }
+    session("on-no-screen", forms, false, [](unsigned long) {});
+}
+
+// Without a display the program says so in one line, in Japanese and in
+// English, and ends with status 1, instead of Qt's text and an abort.
+struct NoDisplayCase {
+    const char* name;
+    std::function<void(QProcessEnvironment&)> environment;
+    const char* said; // a part of the line
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+// A display number that no server here has.
+QString unusedDisplay()
+{
+    for (int n = 64999; n > 60000; --n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    return QStringLiteral(":64999");
+}
+
+class StartWithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(StartWithoutADisplay, SaysSoInOneLineAndEndsWithStatusOne)
+{
+    const NoDisplayCase& c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    c.environment(environment);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(TAVORIN_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForFinished(ExitTimeoutMs)) << "the program went on without a display";
+
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "it crashed or aborted:\n" << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 1);
+    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("起動できません"))) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("cannot start"))) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.said))) << err.toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    // Nothing was opened, nor made.
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StartWithoutADisplay,
+    ::testing::Values(NoDisplayCase{"NoDisplayAtAll", [](QProcessEnvironment&) {}, "DISPLAY"},
+        NoDisplayCase{"DisplayOfNoServer",
+            [](QProcessEnvironment& e) { e.insert(QStringLiteral("DISPLAY"), unusedDisplay()); },
+            "ディスプレイに接続できない"},
+        NoDisplayCase{"XcbAskedWithoutADisplay",
+            [](QProcessEnvironment& e) { e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")); },
+            "WAYLAND_DISPLAY"},
+        NoDisplayCase{"WaylandAskedWithoutItsDisplay",
+            [](QProcessEnvironment& e) { e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")); },
+            "WAYLAND_DISPLAY"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

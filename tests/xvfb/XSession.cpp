@@ -221,6 +221,43 @@ bool XSession::resize(unsigned long window, QSize size)
         QString::number(size.height())});
 }
 
+bool XSession::move(unsigned long window, QPoint place)
+{
+    return xdotool({QStringLiteral("windowmove"), QString::number(window), QString::number(place.x()),
+        QString::number(place.y())});
+}
+
+QStringList XSession::wmState(unsigned long window)
+{
+    QStringList names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+            &type, &format, &items, &after, &data) != Success || !data)
+        return names;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < items; ++i) {
+        if (char* name = XGetAtomName(display_, atoms[i])) {
+            names << QString::fromLatin1(name);
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return names;
+}
+
+void XSession::setMaximizedState(unsigned long window, bool maximized)
+{
+    const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+    Atom atoms[2] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+        XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(display_, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms),
+        maximized ? 2 : 0);
+    XSync(display_, False);
+}
+
 bool XSession::pressKey(unsigned long window, const char* key)
 {
     // No window manager hands out the focus here, so we do.

@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -57,6 +59,13 @@ public:
     bool pressKey(unsigned long window, const char* key);
     // Resizes the window, as a user dragging its border would.
     bool resize(unsigned long window, QSize size);
+    // Moves the window, as a user dragging its title bar would.
+    bool move(unsigned long window, QPoint place);
+    // The window's _NET_WM_STATE names ("_NET_WM_STATE_MAXIMIZED_VERT" ...).
+    QStringList wmState(unsigned long window);
+    // Sets _NET_WM_STATE as a window manager does when the user maximises
+    // the window (or restores it): there is no window manager here.
+    void setMaximizedState(unsigned long window, bool maximized);
     // The window manager's close request: WM_DELETE_WINDOW in WM_PROTOCOLS.
     void requestClose(unsigned long window);
 

@@ -88,6 +88,13 @@ void MdiFrame::setTwipsGeometry(int left, int top, int width, int height)
     resize(m_outer.size() - margins);
 }
 
+void MdiFrame::setPlace(const QRect& geometry)
+{
+    m_outer = QRect();
+    m_outerFitted = true;
+    setGeometry(geometry);
+}
+
 bool MdiFrame::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);

@@ -33,6 +33,9 @@ public:
     void setBackColor(quint32 value);
     // Outer position and size, window frame included.
     void setTwipsGeometry(int left, int top, int width, int height);
+    // Position and size inside the window frame, in pixels, in place of the
+    // twips geometry (a place kept from an earlier run).
+    void setPlace(const QRect& geometry);
 
     // A bar docked to the top or bottom edge, full width, fixed height; returns it
     // so the caller can give it its colour and controls.

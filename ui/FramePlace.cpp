@@ -1,0 +1,52 @@
+#include "FramePlace.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+#include "toolkit/MdiFrame.h"
+
+namespace ui {
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("frame/geometry");
+const QString MaximizedKey = QStringLiteral("frame/maximized");
+
+bool onAScreen(const QRect& place)
+{
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens)
+        if (screen->geometry().contains(place))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void FramePlace::restore(toolkit::MdiFrame& frame)
+{
+    const QSettings settings;
+    const QRect place = settings.value(GeometryKey).toRect();
+    if (!place.isValid() || !onAScreen(place))
+        return;
+    frame.setPlace(place);
+    if (settings.value(MaximizedKey).toBool())
+        frame.setWindowState(frame.windowState() | Qt::WindowMaximized);
+}
+
+void FramePlace::save(const QWidget& frame)
+{
+    QSettings settings;
+    // The place it has when not maximised, so a maximised frame comes back
+    // to it when the user restores it.
+    const QRect place = frame.isMaximized() ? frame.normalGeometry() : frame.geometry();
+    if (place.isValid())
+        settings.setValue(GeometryKey, place);
+    settings.setValue(MaximizedKey, frame.isMaximized());
+    settings.sync();
+}
+
+} // namespace ui
