@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +108,27 @@ TEST(Fonts, WindowsFamiliesRenderJapanese)
         EXPECT_TRUE(QFontMetrics(font).inFontUcs4(U'活'));
         EXPECT_TRUE(QFontMetrics(font).inFontUcs4(U'ゴ'));
     }
+}
+
+// The card's fields and the list's cells are in the Mincho family at 9
+// points: there every Spanish accent must stand above its letter, as drawn
+// at that size. (IPA Mincho squeezes the acute of í down onto the height of
+// i's dot: "hablaría" read as "hablaria".)
+TEST(Fonts, SpanishAccentsStandAboveTheirLettersInTheFieldsFont)
+{
+    const QFontMetricsF metrics(formFont(MsMincho, 9));
+    const struct {
+        char16_t accented;
+        char16_t plain;
+    } letters[] = {{u'á', u'a'}, {u'é', u'e'}, {u'í', u'i'}, {u'ó', u'o'}, {u'ú', u'u'}, {u'ü', u'u'}, {u'ñ', u'n'},
+        {u'Á', u'A'}, {u'É', u'E'}, {u'Í', u'I'}, {u'Ó', u'O'}, {u'Ú', u'U'}, {u'Ü', u'U'}, {u'Ñ', u'N'}};
+    for (const auto& l : letters) {
+        SCOPED_TRACE(QString(QChar(l.accented)).toStdString());
+        EXPECT_TRUE(metrics.inFont(QChar(l.accented)));
+        EXPECT_LT(metrics.boundingRect(QChar(l.accented)).top(), metrics.boundingRect(QChar(l.plain)).top());
+    }
+    // Japanese still comes in the Mincho the forms ask for.
+    EXPECT_TRUE(metrics.inFontUcs4(U'活'));
 }
 
 TEST(Clipboard, TextRoundTrip)
