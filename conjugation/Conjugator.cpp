@@ -97,8 +97,14 @@ void eachForm(Forms& forms, F&& f)
         std::u16string& field = forms.field[std::size_t(i)];
         if (!field.empty())
             field = f(i, field);
-        for (auto& v : forms.variants[std::size_t(i)])
-            v = f(i, v);
+        auto& variants = forms.variants[std::size_t(i)];
+        if (variants.empty())
+            continue;
+        // Two spellings of the head may make one of the longer word (rio, rió: sonrió).
+        std::vector<std::u16string> old;
+        old.swap(variants);
+        for (auto& v : old)
+            forms.addVariant(i, f(i, v));
     }
 }
 
@@ -189,8 +195,9 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
 
     ModelChoice choice = ModelTable::instance().find(verb);
     const VerbModel& model = *choice.model;
-    std::u16string_view prefix = std::u16string_view(verb).substr(0, choice.prefixLength);
-    Inflector::inflect(model, std::u16string_view(verb).substr(choice.prefixLength), result.forms);
+    std::u16string_view inflected = choice.inflectedAs.empty() ? std::u16string_view(verb) : choice.inflectedAs;
+    std::u16string_view prefix = inflected.substr(0, choice.prefixLength);
+    Inflector::inflect(model, inflected.substr(choice.prefixLength), result.forms);
     if (!prefix.empty()) {
         bool prefixVowel = orthography::isVowel(prefix.back());
         eachForm(result.forms, [&](int, const std::u16string& form) {
@@ -241,7 +248,15 @@ CardCheck Conjugator::check(const std::array<std::u16string_view, 53>& stored) c
         const std::u16string& rule = out.rule.forms.field[std::size_t(i)];
         if (!isRuleField(i) || rule.empty())
             continue;
-        std::u16string text = tidy(stored[std::size_t(i)]);
+        // Stored texts seldom hold more than single blanks: those are compared in place.
+        std::u16string_view text = trimmed(stored[std::size_t(i)]);
+        std::u16string tidied;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (isBlank(text[k]) && (text[k] != u' ' || isBlank(text[k + 1]))) {
+                tidied = tidy(text);
+                text = tidied;
+                break;
+            }
         const auto& variants = out.rule.forms.variants[std::size_t(i)];
         CardCheck::Verdict& v = out.verdicts[std::size_t(i)];
         if (text.empty())

@@ -279,11 +279,28 @@ private:
 
     // Writes the accent as the rules give it for the stress on letter
     // `stress` (-1: where the written form has it), and keeps the spelling
-    // before 2010 as a variant.
-    void put(int field, const std::u16string& joined, int stress = -1)
+    // before 2010 as a variant. Only two kinds of form can need it: a
+    // stressed i/u of the stem (envío, reúno, río), and a form that may be
+    // one syllable and carries an ending's accent (fie, rio, hui).
+    void put(int field, std::u16string joined, int stress = -1)
     {
+        bool rewrite;
+        if (stress >= 0) {
+            rewrite = std::size_t(stress) < joined.size() && isWeakLetter(plain(joined[std::size_t(stress)]));
+        } else {
+            // An accent that a single syllable would lose stands right after an i or u.
+            rewrite = false;
+            for (std::size_t i = 1; i < joined.size(); ++i)
+                if (plain(joined[i]) != joined[i] && isWeakLetter(joined[i - 1]))
+                    rewrite = true;
+        }
+        std::u16string& out = out_.field[std::size_t(field)];
+        if (!rewrite) {
+            out = std::move(joined);
+            return;
+        }
         int s = stress >= 0 ? stress : stressedLetter(joined);
-        out_.field[std::size_t(field)] = writeStress(joined, s);
+        out = writeStress(joined, s);
         out_.addVariant(field, formerSpelling(joined, s));
     }
 

@@ -97,6 +97,12 @@ constexpr VerbModel Proveer{.head = u"proveer", .name = u"過去分詞 provisto 
 // yergo and irgo are both standard; the forms with ye- are given.
 constexpr VerbModel Erguir{.head = u"erguir", .name = u"e→ie, e→i (yergo・irgo)", .change = EtoIE,
     .alsoChange = EtoI, .raises = true};
+// pudrir, also written podrir: every form with u but the participle.
+constexpr VerbModel Pudrir{.head = u"pudrir", .name = u"過去分詞 podrido", .participle = u"podrido"};
+// yazco, yazgo and yago are all standard, and so are yace and yaz.
+constexpr VerbModel Yacer{.head = u"yacer", .name = u"不規則動詞 yacer (yazco・yazgo・yago)", .insertsZ = true,
+    .variants = u"pres1=yazgo pres1=yago subj1=yazga subj1=yaga subj2=yazgas subj2=yagas subj3=yazga subj3=yaga "
+                u"subj4=yazgamos subj4=yagamos subj5=yazgáis subj5=yagáis subj6=yazgan subj6=yagan imp2=yaz"};
 constexpr VerbModel Raer{.head = u"raer", .name = u"caer 型 (raigo・rayo)", .firstPerson = u"raigo",
     .variants = u"pres1=rayo subj1=raya subj2=rayas subj3=raya subj4=rayamos subj5=rayáis subj6=rayan"};
 constexpr VerbModel Roer{.head = u"roer", .name = u"i→y (roo・roigo・royo)",
@@ -117,7 +123,7 @@ constexpr VerbModel AccentI{.head = {}, .name = u"i→í", .change = WeakStresse
 constexpr VerbModel AccentU{.head = {}, .name = u"u→ú", .change = WeakStressed};
 // Verbs stressed either way by the academy's leave: the first is given.
 constexpr VerbModel AccentIEither{.head = {}, .name = u"i→í (i も可)", .change = WeakStressed, .alsoChange = None};
-constexpr VerbModel UnaccentedEither{.head = {}, .name = u"規則動詞 (í・ú も可)", .alsoChange = WeakStressed};
+constexpr VerbModel UnaccentedEither{.head = {}, .name = u"規則動詞 (ú も可)", .alsoChange = WeakStressed};
 constexpr VerbModel Zc{.head = {}, .name = u"c→zc (conocer 型)", .insertsZ = true};
 constexpr VerbModel Uir{.head = {}, .name = u"y の挿入 (construir 型)", .change = InsertY};
 constexpr VerbModel Eer{.head = {}, .name = u"i→y (leer 型)"};
@@ -169,6 +175,8 @@ constexpr Family Families[] = {
     {&Proveer, u"proveer"},
     {&Erguir, u"erguir"},
     {&Raer, u"raer"},
+    {&Pudrir, u"pudrir"},
+    {&Yacer, u"yacer"},
     {&Roer, u"*roer"},
 
     {&EIe, u"acertar desacertar acrecentar alentar desalentar apacentar apretar arrendar asentar aserrar "
@@ -194,7 +202,7 @@ constexpr Family Families[] = {
            u"*cocer doler condoler llover moler demoler morder remorder *mover oler soler *torcer"},
     {&OUeRaising, u"*dormir"},
     {&EI, u"*pedir *medir *petir *vestir *seguir *regir *legir *servir gemir rendir *teñir *ceñir *reñir "
-          u"*streñir concebir derretir embestir henchir heñir"},
+          u"*streñir concebir derretir embestir henchir heñir desleír"},
     {&UUe, u"jugar"},
     {&IIe, u"*quirir"},
     {&AccentI, u"enviar reenviar desviar variar desvariar ampliar confiar desconfiar fiar guiar criar "
@@ -224,6 +232,11 @@ bool endsWith(std::u16string_view s, std::u16string_view tail)
 {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
+
+// Infinitives spelled two ways, conjugated as the other spelling.
+constexpr std::u16string_view Aliases[][2] = {
+    {u"podrir", u"pudrir"},
+};
 
 } // namespace
 
@@ -256,6 +269,12 @@ ModelTable::ModelTable()
 ModelChoice ModelTable::find(std::u16string_view verb) const
 {
     using Source = ModelChoice::Source;
+    for (const auto& alias : Aliases)
+        if (verb == alias[0]) {
+            ModelChoice choice = find(alias[1]);
+            choice.inflectedAs = alias[1];
+            return choice;
+        }
     if (auto it = verbs_.find(verb); it != verbs_.end())
         // A model without a head changes the verb itself, prefix and all.
         return {it->second.model, verb.size() - it->second.headLength, Source::Table};

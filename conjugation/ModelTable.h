@@ -17,6 +17,8 @@ struct ModelChoice {
     // model without a head.
     std::size_t prefixLength = 0;
     Source source = Source::Default;
+    // The spelling conjugated when it is not the verb's own (podrir: pudrir).
+    std::u16string_view inflectedAs = {};
 };
 
 // The project's own grammar of Spanish verbs: heads with the verbs built on

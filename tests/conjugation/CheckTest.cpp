@@ -72,6 +72,9 @@ const Variant Variants[] = {
     {u"erguir", layout::PresentSubjunctive + 5, u"irgan"},
     {u"repatriar", layout::Present, u"repatrio"},
     {u"adecuar", layout::Present, u"adecúo"},
+    {u"yacer", layout::Present, u"yazgo"},
+    {u"yacer", layout::Imperative + 1, u"yaz"},
+    {u"sofreír", layout::Preterite + 2, u"sofrió"},
 };
 
 class VariantTest : public testing::TestWithParam<Variant> {};
@@ -88,7 +91,10 @@ TEST_P(VariantTest, IsAcceptedAsAVariant)
     EXPECT_TRUE(r.differing().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, VariantTest, testing::ValuesIn(Variants));
+INSTANTIATE_TEST_SUITE_P(Spellings, VariantTest, testing::ValuesIn(Variants), [](const auto& info) {
+    return conjugation_test::testName(info.param.verb) + "_" + std::to_string(info.param.field) + "_" +
+           std::to_string(info.index);
+});
 
 TEST(CheckTest, WrongFormsDifferAndEmptyOnesAreOnlyNotFilled)
 {

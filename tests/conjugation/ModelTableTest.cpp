@@ -56,7 +56,8 @@ TEST_P(ModelNameTest, NamesTheModel)
     EXPECT_EQ(c.regularByDefault, n.regularByDefault) << utf8(n.verb);
 }
 
-INSTANTIATE_TEST_SUITE_P(Verbs, ModelNameTest, testing::ValuesIn(Names));
+INSTANTIATE_TEST_SUITE_P(Verbs, ModelNameTest, testing::ValuesIn(Names),
+                         [](const auto& info) { return conjugation_test::testName(info.param.verb); });
 
 TEST(ModelTableTest, ARegularVerbByDefaultSaysSo)
 {
@@ -116,6 +117,9 @@ TEST(ModelTableTest, VerbsBuiltOnAHeadTakeItsForms)
         {u"escocer", layout::Present, u"escuezo"}, {u"retorcer", layout::PresentSubjunctive, u"retuerza"},
         {u"fotografiar", layout::Present, u"fotografío"}, {u"inquirir", layout::Present, u"inquiero"},
         {u"comprobar", layout::Present, u"compruebo"}, {u"rehuir", layout::Present, u"rehúyo"},
+        {u"podrir", layout::Present, u"pudro"}, {u"podrir", layout::PastParticiple, u"podrido"},
+        {u"pudrir", layout::PastParticiple, u"podrido"}, {u"desleír", layout::Present, u"deslío"},
+        {u"engreír", layout::Preterite + 2, u"engrió"}, {u"yacer", layout::Present, u"yazco"},
     };
     conjugation::Conjugator cj;
     for (const Derived& d : cases)

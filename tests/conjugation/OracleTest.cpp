@@ -65,6 +65,7 @@ constexpr const char* Predecir = "the academy gives predice for tú, not predi";
 constexpr const char* Rehacer = "rehíce, rehízo: a stressed i after e takes the accent even across the h";
 constexpr const char* Rehuir = "rehúyo (a hiatus across the h) and rehuís (two syllables, stressed on the last)";
 constexpr const char* Torcer = "o→ue where the stem is stressed, none in nosotros: tuerces, torzamos";
+constexpr const char* Pudrir = "the academy gives podrido as the participle of pudrir, whatever the infinitive's spelling";
 constexpr const char* Verter = "an -er verb: vertemos, verteré; the oracle mixes in the forms of vertir";
 
 struct Reviewed {
@@ -102,6 +103,7 @@ const Reviewed ReviewedDifferences[] = {
     {Rehacer, "pret1 pret3", u"rehacer"},
     {Rehuir, "stressed pres5", u"rehuir"},
     {Torcer, "pres2 pres3 pres6 subj4", u"retorcer torcer"},
+    {Pudrir, "pp", u"pudrir"},
     {Verter, "pres4 pres5 fut1 fut2 fut3 fut4 fut5 fut6 cond1 cond2 cond3 cond4 cond5 cond6 imp5", u"verter"},
 };
 

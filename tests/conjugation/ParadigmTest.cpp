@@ -141,14 +141,7 @@ TEST_P(ParadigmTest, EveryFormAsTheGrammarGivesIt)
         EXPECT_EQ(utf8(c.field(fields[k])), utf8(expected[k])) << utf8(p.verb) << ", field " << fields[k];
 }
 
-std::string paradigmName(const testing::TestParamInfo<Paradigm>& info)
-{
-    std::string name;
-    for (char16_t c : std::u16string_view(info.param.verb))
-        name += (c < 0x80) ? char(c) : c == u'í' ? 'i' : c == u'ñ' ? 'n' : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Verbs, ParadigmTest, testing::ValuesIn(Paradigms), paradigmName);
+INSTANTIATE_TEST_SUITE_P(Verbs, ParadigmTest, testing::ValuesIn(Paradigms),
+                         [](const auto& info) { return conjugation_test::testName(info.param.verb); });
 
 } // namespace

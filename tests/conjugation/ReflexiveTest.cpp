@@ -48,7 +48,8 @@ TEST_P(AttachedPronounTest, GerundAndImperativeCarryThePronoun)
         EXPECT_EQ(utf8(c.field(layout::Imperative + 1 + k)), utf8(a.imperative[k])) << utf8(a.verb) << ", person " << k + 2;
 }
 
-INSTANTIATE_TEST_SUITE_P(Verbs, AttachedPronounTest, testing::ValuesIn(AttachedForms));
+INSTANTIATE_TEST_SUITE_P(Verbs, AttachedPronounTest, testing::ValuesIn(AttachedForms),
+                         [](const auto& info) { return conjugation_test::testName(info.param.verb); });
 
 // The finite forms are the plain verb's with the pronoun before them; the
 // participle stays plain and the infinitive is kept as given.
