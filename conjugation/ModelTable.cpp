@@ -186,7 +186,7 @@ constexpr Family Families[] = {
            u"estregar gobernar helar deshelar herrar invernar manifestar mentar merendar negar renegar "
            u"nevar pensar repensar plegar replegar quebrar requebrar resquebrar recomendar regar remendar "
            u"reventar segar sembrar sentar serrar sosegar soterrar temblar retemblar tentar tropezar errar "
-           u"desmembrar trasegar desenterrar "
+           u"desmembrar trasegar desenterrar abnegar "
            u"ascender atender cerner condescender contender defender descender desatender distender encender "
            u"entender extender heder hender malentender perder tender trascender transcender verter "
            u"sobrentender sobreentender subtender desentender "

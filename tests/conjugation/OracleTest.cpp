@@ -38,7 +38,7 @@ constexpr const char* BeforeE = "c→qu, g→gu, z→c and gu→gü before e kee
                                 "señalice, atestigüe); the oracle writes trunce, aboge, señalize, atestigue";
 constexpr const char* Typo = "the oracle's typing error (acertemo, bendijistesis, durmaís)";
 constexpr const char* Regular = "a verb with a stem change that the oracle conjugates as regular; the academy gives "
-                                "truena, trueco, sueldo, acuesto, almuerzo, asiento, acreciento, desaliento";
+                                "truena, trueco, sueldo, acuesto, almuerzo, asiento, acreciento, desaliento, abniego";
 constexpr const char* AccentN = "a word stressed on its last syllable that ends in n takes the accent: advén, "
                                 "antepón, prevén, provén";
 constexpr const char* Uis = "construís has two syllables and ends in s, stressed on the last: it keeps the accent "
@@ -79,7 +79,7 @@ const Reviewed ReviewedDifferences[] = {
     {Typo, "subj4", u"acertar desconcertar despertar"},
     {Typo, "pret5", u"bendecir maldecir"},
     {Typo, "subj5", u"dormir"},
-    {Regular, "stressed", u"acostar acrecentar almorzar asentar desalentar soldar trocar tronar"},
+    {Regular, "stressed", u"abnegar acostar acrecentar almorzar asentar desalentar soldar trocar tronar"},
     {AccentN, "imp2", u"advenir anteponer prevenir provenir"},
     {Uis, "pres5", u"afluir atribuir concluir constituir construir contribuir destruir diluir disminuir distribuir "
                    u"excluir incluir influir instruir obstruir prostituir reconstruir redistribuir retribuir sustituir"},

@@ -32,6 +32,10 @@ const Attached AttachedForms[] = {
     {u"despedirse", u"despidiéndose", {u"despídete", u"despídase", u"despidámonos", u"despedíos", u"despídanse"}},
     {u"caerse", u"cayéndose", {u"cáete", u"cáigase", u"caigámonos", u"caeos", u"cáiganse"}},
     {u"mantenerse", u"manteniéndose", {u"mantente", u"manténgase", u"mantengámonos", u"manteneos", u"manténganse"}},
+    {u"darse", u"dándose", {u"date", u"dese", u"démonos", u"daos", u"dense"}},
+    {u"verse", u"viéndose", {u"vete", u"véase", u"veámonos", u"veos", u"véanse"}},
+    {u"oírse", u"oyéndose", {u"óyete", u"óigase", u"oigámonos", u"oíos", u"óiganse"}},
+    {u"huirse", u"huyéndose", {u"húyete", u"húyase", u"huyámonos", u"huíos", u"húyanse"}},
 };
 
 class AttachedPronounTest : public testing::TestWithParam<Attached> {};
