@@ -537,6 +537,29 @@ TEST_F(ListTest, TabPastedOnTheCardShowsInItsCellAfterARestart)
     EXPECT_EQ(row(3), storedRow(3, {u"vivir", u"vivido", u"viviendo", u"x3", u"y3"}));
 }
 
+// The corner heading "番号" is heard as the number column's heading, where
+// Qt's own table gives it no name; the rest of the table is Qt's.
+TEST_F(ListTest, ScreenReadersHearTheCornerHeading)
+{
+    startWithThree();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    ASSERT_GT(table->childCount(), 0);
+    QAccessibleInterface* corner = table->child(0);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->text(QAccessible::Name), QStringLiteral("番号"));
+    EXPECT_EQ(corner->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(corner->parent(), table);
+    EXPECT_EQ(table->indexOfChild(corner), 0);
+    EXPECT_FALSE(corner->rect().isEmpty());
+    EXPECT_EQ(table->childAt(corner->rect().center().x(), corner->rect().center().y()), corner);
+    // A body cell's parent is the same table, so a reader moves between them.
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->parent(), table);
+}
+
 TEST_F(ListTest, ScreenReadersReachEveryCellOfTheGrid)
 {
     startWithThree();

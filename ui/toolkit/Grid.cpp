@@ -1,6 +1,7 @@
 #include "toolkit/Grid.h"
 
 #include "toolkit/Colors.h"
+#include "toolkit/GridAccessible.h"
 #include "toolkit/GridModel.h"
 #include "toolkit/Twips.h"
 
@@ -36,6 +37,7 @@ Grid::Grid(int cols, QWidget* parent)
     : QTableView(parent)
     , m_model(new GridModel(cols, 2, this))
 {
+    GridAccessible::install();
     setVerticalHeader(new RowHeadings(this));
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
