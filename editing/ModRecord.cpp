@@ -1,5 +1,8 @@
 #include "ModRecord.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace editing {
 
 using verbdata::VerbRecord;
@@ -84,6 +87,36 @@ void ModRecord::RevertRecord()
 {
     WorkRecord = SavedRecord;
     ShowRecord();
+}
+
+void ModRecord::OpenDataFile(const std::string& fileName)
+{
+    RecordLength = verbdata::FileRecordLength;
+    DataFile.open(fileName, RecordLength);
+    const std::int64_t count = fileRecordCount();
+    if (count > verbdata::MaxRecords) {
+        DataFile.close();
+        throw verbdata::FileError(verbdata::FileError::Operation::Open, fileName,
+                                  verbdata::FileError::Kind::TooManyRecords);
+    }
+    RecordCount = static_cast<std::int16_t>(count);
+}
+
+void ModRecord::ReadListRows(const ListRowsBlock& take)
+{
+    const std::int64_t count = fileRecordCount();
+    RecordCount = static_cast<std::int16_t>(count);
+    if (count == 0)
+        return;
+    // Blocks of a size that stays in the processor's cache.
+    constexpr int BlockRecords = 128;
+    std::vector<char16_t> cells(static_cast<std::size_t>(BlockRecords) * ListFields * VerbRecord::FieldWidth);
+    for (std::int64_t first = 1; first <= count; first += BlockRecords) {
+        const int n = static_cast<int>(std::min<std::int64_t>(BlockRecords, count - first + 1));
+        DataFile.readFields(first, n, ListFields, cells.data());
+        take(static_cast<int>(first), n, cells.data());
+    }
+    DataFile.read(count, WorkRecord);
 }
 
 std::int64_t ModRecord::fileRecordCount()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "CardView.h"
@@ -38,6 +39,22 @@ public:
     bool AddRecord();
     void ClearCard();
     void RevertRecord();
+
+    // Start-up: sets RecordLength, opens the data file into DataFile and
+    // sets RecordCount from its length. A file holding more records than
+    // record numbers reach is closed again and refused (FileError of kind
+    // TooManyRecords), as is any file the file layer refuses.
+    void OpenDataFile(const std::string& fileName);
+
+    // The list's rows, a block at a time: `take(first, count, cells)` gets
+    // records first .. first + count - 1, each as its five list fields of
+    // VerbRecord::FieldWidth units, filling blanks included, one after the
+    // other. The rows are those of the open file's count; reading them
+    // leaves WorkRecord holding the last record, as reading every record
+    // through it does.
+    using ListRowsBlock = std::function<void(int first, int count, const char16_t* cells)>;
+    void ReadListRows(const ListRowsBlock& take);
+    static constexpr int ListFields = 5;
 
     // The count of the open file by the rounding rule.
     std::int64_t fileRecordCount();

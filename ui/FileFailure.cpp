@@ -50,7 +50,8 @@ QString kindText(FileError::Kind kind)
     case FileError::Kind::Socket: return QStringLiteral("ソケットです");
     case FileError::Kind::Folder: return QStringLiteral("フォルダです");
     case FileError::Kind::None:
-    case FileError::Kind::Other: break;
+    case FileError::Kind::Other:
+    case FileError::Kind::TooManyRecords: break;
     }
     return QStringLiteral("通常のファイルではありません");
 }
@@ -70,7 +71,7 @@ QString failureMessage(const FileError& error)
     // The two refusals at start are said in a sentence of their own.
     if (error.isLocked())
         return QStringLiteral("%1 は別のプログラムが使用中です").arg(name);
-    if (error.operation() == FileError::Operation::TooManyRecords)
+    if (error.kind() == FileError::Kind::TooManyRecords)
         return QStringLiteral("%1 には %2 件を超える活用表があり、開けません").arg(name).arg(verbdata::MaxRecords);
     if (error.operation() == FileError::Operation::NotAFile)
         return QStringLiteral("%1 は通常のファイルではないため、開けません\n理由: %2").arg(name, kindText(error.kind()));
@@ -80,7 +81,6 @@ QString failureMessage(const FileError& error)
     switch (error.operation()) {
     case FileError::Operation::Open:
     case FileError::Operation::Lock:
-    case FileError::Operation::TooManyRecords:
     case FileError::Operation::NotAFile:
         what = QStringLiteral("%1 を開けません").arg(name);
         break;

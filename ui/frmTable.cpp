@@ -8,7 +8,6 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Colors.h"
-#include "FieldCodec.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/GridModel.h"
@@ -100,49 +99,24 @@ void frmTable::Form_Load()
 
 void frmTable::fillRows()
 {
-    const std::int64_t count = modRecord.fileRecordCount();
-    modRecord.RecordCount = static_cast<std::int16_t>(count);
-    if (count == 0)
-        return;
-
     // Every field keeps its own cell, whatever it holds; the rows go in as
-    // one batch, built in the form the grid keeps them. Only the list's five
-    // fields are decoded, as the file layer decodes them: each slot's text
-    // filled with blanks to the field's width. The file is read in blocks
-    // that stay in the processor's cache.
-    const int recordLength = modRecord.RecordLength;
-    constexpr std::int64_t BlockRecords = 128;
+    // one batch, built in the form the grid keeps them.
     constexpr int Width = VerbRecord::FieldWidth;
-    static_assert(Width == verbdata::FieldCodec::SlotSize, "a slot never reads as more units than its bytes");
-    std::vector<char> block(static_cast<std::size_t>(BlockRecords * recordLength));
-    verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
     toolkit::GridRows rows(Columns);
-    rows.reserve(static_cast<std::size_t>(count));
     char16_t number[8];
-    char16_t text[5][verbdata::FieldCodec::SlotSize];
     QStringView cells[Columns];
-    for (std::int64_t first = 1; first <= count; first += BlockRecords) {
-        const std::int64_t n = std::min(BlockRecords, count - first + 1);
-        const std::size_t got = modRecord.DataFile.readRaw(first, n, block.data());
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
-                  block.begin() + static_cast<std::ptrdiff_t>(n * recordLength), ' ');
-        for (std::int64_t i = 0; i < n; ++i) {
-            const char* raw = block.data() + i * recordLength;
-            cells[0] = listNumber(static_cast<int>(first + i), number);
-            for (int f = 0; f < 5; ++f) {
-                std::size_t units = codec.decode(raw + f * verbdata::FieldCodec::SlotSize,
-                                                 verbdata::FieldCodec::SlotSize, text[f]);
-                for (; units < static_cast<std::size_t>(Width); ++units)
-                    text[f][units] = u' ';
-                cells[f + 1] = QStringView(text[f], Width);
-            }
+    modRecord.ReadListRows([&](int first, int count, const char16_t* fields) {
+        if (first == 1)
+            rows.reserve(static_cast<std::size_t>(modRecord.RecordCount));
+        for (int i = 0; i < count; ++i) {
+            cells[0] = listNumber(first + i, number);
+            for (int f = 0; f < editing::ModRecord::ListFields; ++f)
+                cells[f + 1] = QStringView(fields + (i * editing::ModRecord::ListFields + f) * Width, Width);
             rows.append(cells, Columns);
         }
-    }
-    // The list reads every record through the working record: it ends
-    // holding the last one.
-    modRecord.DataFile.read(count, modRecord.WorkRecord);
-    grdTable->AddItems(std::move(rows), 1);
+    });
+    if (rows.size() != 0)
+        grdTable->AddItems(std::move(rows), 1);
 }
 
 void frmTable::Form_Resize()

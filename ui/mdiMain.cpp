@@ -165,14 +165,9 @@ frmTable& mdiMain::table()
 void mdiMain::Form_Load()
 {
     runHandler([this] {
-        modRecord.RecordLength = 1060;
-        modRecord.DataFile.open(DataFileName, modRecord.RecordLength);
+        modRecord.OpenDataFile(DataFileName);
         if (!modRecord.DataFile.setAsideJournal().empty())
             MsgBox(journalSetAsideNotice(modRecord.DataFile.journalName(), modRecord.DataFile.setAsideJournal()));
-        const std::int64_t count = modRecord.fileRecordCount();
-        if (count > verbdata::MaxRecords)
-            throw verbdata::FileError(verbdata::FileError::Operation::TooManyRecords, DataFileName, 0);
-        modRecord.RecordCount = static_cast<std::int16_t>(count);
         hsbRecordNumber->setMax(modRecord.RecordCount);
         if (modRecord.RecordCount != 0) {
             lblRecordNumber->setCaption(QStringLiteral("1"));

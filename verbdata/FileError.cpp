@@ -19,7 +19,6 @@ const char* operationName(FileError::Operation operation)
     case FileError::Operation::Write: return "write";
     case FileError::Operation::Sync: return "sync";
     case FileError::Operation::Close: return "close";
-    case FileError::Operation::TooManyRecords: return "count";
     case FileError::Operation::NotAFile: return "not a file of its own";
     case FileError::Operation::Replaced: return "replaced or removed";
     }
@@ -38,6 +37,7 @@ const char* kindName(FileError::Kind kind)
     case FileError::Kind::Socket: return "socket";
     case FileError::Kind::Folder: return "folder";
     case FileError::Kind::Other: return "not a regular file";
+    case FileError::Kind::TooManyRecords: return "more records than record numbers reach";
     }
     return "?";
 }

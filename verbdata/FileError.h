@@ -17,15 +17,15 @@ public:
         Write,
         Sync,
         Close,
-        TooManyRecords,
         // The name leads to something that is not a file of its own (see kind()).
         NotAFile,
         // The file's name no longer leads to the open file: renamed over or deleted.
         Replaced,
     };
 
-    // What was found at the name, for NotAFile.
-    enum class Kind { None, SymbolicLink, HardLink, SameAsDataFile, Pipe, Device, Socket, Folder, Other };
+    // What was found at the name, for NotAFile; TooManyRecords for a file
+    // that opened but holds more records than record numbers can reach.
+    enum class Kind { None, SymbolicLink, HardLink, SameAsDataFile, Pipe, Device, Socket, Folder, Other, TooManyRecords };
 
     FileError(Operation operation, std::string fileName, int errorNumber);
     FileError(Operation operation, std::string fileName, Kind kind);

@@ -15,4 +15,7 @@ bool isBeyondStored(std::int64_t n, std::int64_t length, std::int64_t recordLeng
 // The most records a file may hold: record numbers are 16-bit signed.
 constexpr std::int64_t MaxRecords = 32767;
 
+// The length of a record in the data file: 53 fields of 20 bytes.
+constexpr std::int16_t FileRecordLength = 1060;
+
 } // namespace verbdata

@@ -1,5 +1,6 @@
 #include "VerbFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -200,14 +201,30 @@ std::size_t VerbFile::readAt(std::int64_t offset, char* buffer, std::size_t size
     return done;
 }
 
-std::size_t VerbFile::readRaw(std::int64_t first, std::int64_t count, char* buffer)
+void VerbFile::readFields(std::int64_t first, std::int64_t count, int fieldCount, char16_t* out)
 {
-    return readAt((first - 1) * recordLength_, buffer, static_cast<std::size_t>(count * recordLength_));
-}
-
-void VerbFile::decodeField(const char* rawRecord, int index, VerbRecord& record)
-{
-    record.setField(index, FieldCodec::local().decode(rawRecord + index * FieldCodec::SlotSize));
+    static_assert(VerbRecord::FieldWidth == FieldCodec::SlotSize, "a slot never reads as more units than its bytes");
+    constexpr int Width = VerbRecord::FieldWidth;
+    // A block small enough to stay in the processor's cache.
+    constexpr std::int64_t BlockRecords = 128;
+    const std::size_t length = static_cast<std::size_t>(recordLength_);
+    std::vector<char> block(static_cast<std::size_t>(std::min(BlockRecords, std::max<std::int64_t>(count, 1))) * length);
+    FieldCodec& codec = FieldCodec::local();
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = std::min(BlockRecords, count - done);
+        const std::size_t size = static_cast<std::size_t>(n) * length;
+        const std::size_t got = readAt((first + done - 1) * recordLength_, block.data(), size);
+        std::memset(block.data() + got, ' ', size - got);
+        for (std::int64_t i = 0; i < n; ++i) {
+            const char* raw = block.data() + static_cast<std::size_t>(i) * length;
+            for (int f = 0; f < fieldCount; ++f) {
+                std::size_t units = codec.decode(raw + f * FieldCodec::SlotSize, FieldCodec::SlotSize, out);
+                std::fill(out + units, out + Width, u' ');
+                out += Width;
+            }
+        }
+        done += n;
+    }
 }
 
 void VerbFile::read(std::int64_t n, VerbRecord& record)
@@ -216,8 +233,9 @@ void VerbFile::read(std::int64_t n, VerbRecord& record)
     std::size_t got = readAt((n - 1) * recordLength_, raw.data(), static_cast<std::size_t>(recordLength_));
     // What the file does not have reads as blanks.
     std::memset(raw.data() + got, ' ', raw.size() - got);
+    FieldCodec& codec = FieldCodec::local();
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        decodeField(raw.data(), i, record);
+        record.setField(i, codec.decode(raw.data() + i * FieldCodec::SlotSize));
 }
 
 void VerbFile::write(std::int64_t n, const VerbRecord& record)

@@ -54,11 +54,12 @@ public:
     // closes the file.
     void close();
 
-    // Reads `count` raw records from record `first` into `buffer`
-    // (count * recordLength bytes); returns the bytes the file had.
-    std::size_t readRaw(std::int64_t first, std::int64_t count, char* buffer);
-    // Decodes field `index` of a raw record as the file layer does.
-    static void decodeField(const char* rawRecord, int index, VerbRecord& record);
+    // Fields 0 to fieldCount - 1 of records first to first + count - 1,
+    // each decoded as read() does and filled with blanks to its width,
+    // into `out`: count * fieldCount * VerbRecord::FieldWidth units, record
+    // after record. What the file does not have reads as blanks. Reads in
+    // blocks, so a whole file costs one pass and little memory.
+    void readFields(std::int64_t first, std::int64_t count, int fieldCount, char16_t* out);
 
 private:
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber);

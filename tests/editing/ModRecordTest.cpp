@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ModRecord.h"
 #include "TempDir.h"
 
@@ -147,9 +150,7 @@ protected:
         rec.attachCard(&card);
         rec.attachList(&list);
         rec.attachIndicator(&indicator);
-        rec.RecordLength = 1060;
-        rec.DataFile.open(path, rec.RecordLength);
-        rec.RecordCount = static_cast<std::int16_t>(rec.fileRecordCount());
+        rec.OpenDataFile(path);
         list.rows.assign(static_cast<std::size_t>(rec.RecordCount) + 2, FakeList::Row{});
         list.rows.front()[0] = u"heading";
         list.rows.back()[0] = u"new entry";
@@ -425,14 +426,75 @@ TEST_F(Editing, CountAndStoredTestFollowTheFileLength)
         const std::string name = dir.file("len" + std::to_string(c.bytes) + ".dat");
         writeBytes(name, std::string(c.bytes, ' '));
         ModRecord r;
-        r.RecordLength = 1060;
-        r.DataFile.open(name, r.RecordLength);
+        r.OpenDataFile(name);
+        EXPECT_EQ(r.RecordLength, 1060);
+        EXPECT_EQ(r.RecordCount, c.count) << c.bytes << " bytes";
         EXPECT_EQ(r.fileRecordCount(), c.count) << c.bytes << " bytes";
         if (c.firstUnstored > 1) {
             EXPECT_FALSE(r.isBeyondStored(c.firstUnstored - 1)) << c.bytes << " bytes";
         }
         EXPECT_TRUE(r.isBeyondStored(c.firstUnstored)) << c.bytes << " bytes";
     }
+}
+
+TEST_F(Editing, OpeningRefusesMoreRecordsThanNumbersReach)
+{
+    // 32,767 records open; 32,767.5 rounds to 32,768 and is refused, as are
+    // 32,768, with the file left as it was and closed again.
+    const struct {
+        std::int64_t bytes;
+        bool opens;
+    } cases[] = {{32767LL * 1060, true}, {32767LL * 1060 + 530, false}, {32768LL * 1060, false}};
+    for (const auto& c : cases) {
+        const std::string name = dir.file("big" + std::to_string(c.bytes) + ".dat");
+        writeBytes(name, "");
+        ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(c.bytes)), 0);
+        ModRecord r;
+        if (c.opens) {
+            r.OpenDataFile(name);
+            EXPECT_EQ(r.RecordCount, 32767);
+            continue;
+        }
+        try {
+            r.OpenDataFile(name);
+            ADD_FAILURE() << c.bytes << " bytes opened";
+        } catch (const verbdata::FileError& e) {
+            EXPECT_EQ(e.kind(), verbdata::FileError::Kind::TooManyRecords) << e.what();
+            EXPECT_EQ(e.fileName(), name);
+        }
+        EXPECT_FALSE(r.DataFile.isOpen());
+        EXPECT_EQ(r.RecordCount, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, c.bytes);
+    }
+}
+
+TEST_F(Editing, ListRowsComeInBlocksOfTheFiveListFields)
+{
+    // More rows than one block; each row its five fields with their
+    // filling; the working record ends on the last record.
+    std::vector<VerbRecord> records;
+    for (int n = 1; n <= 200; ++n)
+        records.push_back(recordOf({{0, editing::plainForm(n)}, {2, u"hablé"}, {4, u"話す"}, {5, u"not listed"}}));
+    writeRecords(records);
+    ModRecord r;
+    r.OpenDataFile(path);
+    std::vector<std::u16string> rows;
+    int expectedFirst = 1;
+    r.ReadListRows([&](int first, int count, const char16_t* cells) {
+        EXPECT_EQ(first, expectedFirst);
+        expectedFirst += count;
+        for (int i = 0; i < count * ModRecord::ListFields; ++i)
+            rows.emplace_back(cells + i * VerbRecord::FieldWidth, VerbRecord::FieldWidth);
+    });
+    ASSERT_EQ(rows.size(), 200u * ModRecord::ListFields);
+    for (int n = 1; n <= 200; ++n)
+        for (int f = 0; f < ModRecord::ListFields; ++f)
+            EXPECT_EQ(rows[static_cast<std::size_t>((n - 1) * ModRecord::ListFields + f)], records[n - 1].field(f))
+                << "row " << n << " field " << f;
+    EXPECT_EQ(r.WorkRecord, records.back());
+    EXPECT_EQ(r.RecordCount, 200);
 }
 
 TEST_F(Editing, ACycleThroughTheCardAsTheWindowsDriveIt)

@@ -49,7 +49,7 @@ VerbRecord asStored(const std::map<int, std::u16string>& fields)
     const std::string bytes = fileBytes(typed);
     VerbRecord read;
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        verbdata::VerbFile::decodeField(bytes.data(), i, read);
+        read.setField(i, verbdata::FieldCodec::local().decode(bytes.data() + i * verbdata::FieldCodec::SlotSize));
     return read;
 }
 

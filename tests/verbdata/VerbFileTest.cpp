@@ -277,22 +277,33 @@ TEST_F(VerbFileTest, AccentedLettersRoundTripAsTheirShiftJis2004Bytes)
     expectFields(back, read, "fixture");
 }
 
-TEST_F(VerbFileTest, RawRecordsDecodeAsReadDoes)
+TEST_F(VerbFileTest, FieldsInBlocksReadAsReadDoes)
 {
+    // More records than one block, a partial last record and one wholly
+    // beyond the end, which read as blanks like read() gives them.
     VerbFile file;
     file.open(path, Length);
-    for (int n = 1; n <= 3; ++n)
-        file.write(n, recordOf({{0, number(n)}, {1, u"活用表"}, {52, u"ñ"}}));
-
-    std::vector<char> raw(5 * 1060, 'x');
-    EXPECT_EQ(file.readRaw(2, 5, raw.data()), 2120u);
-    EXPECT_EQ(std::string(raw.data(), 2120), readBytes(path).substr(1060));
-    VerbRecord decoded;
-    for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        VerbFile::decodeField(raw.data() + 1060, i, decoded);
-    VerbRecord read;
-    file.read(3, read);
-    EXPECT_EQ(decoded, read);
+    constexpr int Records = 300;
+    for (int n = 1; n <= Records; ++n)
+        file.write(n, recordOf({{0, number(n)}, {1, u"活用表"}, {3, u"hablé"}, {4, u"ñ ¿?"}}));
+    {
+        std::string bytes = readBytes(path);
+        bytes.resize(bytes.size() - 1060 / 2 + 10);
+        writeBytes(path, bytes);
+    }
+    constexpr int Fields = 5;
+    constexpr int Asked = Records + 1;
+    std::vector<char16_t> cells(static_cast<std::size_t>(Asked) * Fields * VerbRecord::FieldWidth, u'x');
+    file.readFields(1, Asked, Fields, cells.data());
+    for (int n = 1; n <= Asked; ++n) {
+        VerbRecord read;
+        file.read(n, read);
+        for (int f = 0; f < Fields; ++f) {
+            const std::size_t at = (static_cast<std::size_t>(n - 1) * Fields + f) * VerbRecord::FieldWidth;
+            EXPECT_EQ(std::u16string(cells.data() + at, VerbRecord::FieldWidth), read.field(f))
+                << "record " << n << " field " << f;
+        }
+    }
 }
 
 TEST_F(VerbFileTest, LockRefusesASecondOpenUntilTheFirstCloses)
