@@ -6,13 +6,16 @@
 #include <functional>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QKeySequence>
 #include <QTest>
 
+#include "FieldCodec.h"
 #include "ModalAnswerer.h"
+#include "VerbRecord.h"
 #include "frmCard.h"
 #include "frmTable.h"
 #include "toolkit/Application.h"
@@ -376,6 +379,33 @@ TEST_F(Keyboard, CardShortcutsAskTheButtonsQuestions)
         QStringList{u"新しく活用表を追加します"_s});
     EXPECT_EQ(modRecord->RecordCount, 4);
     EXPECT_EQ(modRecord->CurrentRecord, 4);
+}
+
+// ---- Input methods ----------------------------------------------------------------
+
+// What an input method commits into a field is held to what the file can
+// hold, as typing is: an emoji is refused, accented and Japanese text taken.
+TEST_F(Keyboard, InputMethodCommitsKeepWhatTheFileHolds)
+{
+    startWithThree();
+    cardFocusedOn(3);
+    const struct {
+        QString commit;
+        QString after;
+    } commits[] = {{u"話す"_s, u"話す"_s}, {u"😀"_s, u"話す"_s}, {u"ñ😀é"_s, u"話すñé"_s}, {u"한"_s, u"話すñé"_s}};
+    for (const auto& c : commits) {
+        SCOPED_TRACE(c.commit.toStdString());
+        QInputMethodEvent preedit(c.commit, {});
+        QApplication::sendEvent(QApplication::focusWidget(), &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(c.commit);
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        EXPECT_EQ(field(3)->Text(), c.after);
+        EXPECT_EQ(focused(), u"verbo_3"_s);
+    }
+    press({Qt::Key_PageDown, Qt::AltModifier});
+    const std::u16string stored = verbdata::FieldCodec::local().decode(slot(1, 3).data());
+    EXPECT_EQ(verbdata::withoutFilling(stored), u"話すñé");
 }
 
 // ---- A session without the mouse ---------------------------------------------
