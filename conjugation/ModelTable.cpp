@@ -62,9 +62,12 @@ constexpr VerbModel Facer{.head = u"facer", .name = u"hacer 型 (satisfacer)", .
 constexpr VerbModel Decir{.head = u"decir", .name = u"不規則動詞 decir", .change = EtoI, .raises = true,
     .firstPerson = u"digo", .strongStem = u"dij", .futureStem = u"dir", .imperativeTu = u"di",
     .participle = u"dicho"};
-// contradecir, predecir...: as decir, but the tú form is the regular "-dice".
+// contradecir, predecir...: as decir, but the tú form is the regular "-dice";
+// the regular future and conditional (predeciré) are accepted too.
 constexpr VerbModel DecirDerived{.head = u"decir", .name = u"decir 型", .change = EtoI, .raises = true,
-    .firstPerson = u"digo", .strongStem = u"dij", .futureStem = u"dir", .participle = u"dicho"};
+    .firstPerson = u"digo", .strongStem = u"dij", .futureStem = u"dir", .participle = u"dicho",
+    .variants = u"fut1=deciré fut2=decirás fut3=decirá fut4=deciremos fut5=deciréis fut6=decirán "
+                u"cond1=deciría cond2=decirías cond3=deciría cond4=deciríamos cond5=deciríais cond6=decirían"};
 // bendecir, maldecir: regular future, tú form and participle.
 constexpr VerbModel Bendecir{.head = u"decir", .name = u"decir 型 (未来・過去分詞は規則形)", .change = EtoI,
     .raises = true, .firstPerson = u"digo", .strongStem = u"dij", .participle = u"decido"};

@@ -73,6 +73,8 @@ const Variant Variants[] = {
     {u"repatriar", layout::Present, u"repatrio"},
     {u"adecuar", layout::Present, u"adecúo"},
     {u"yacer", layout::Present, u"yazgo"},
+    {u"predecir", layout::Future, u"predeciré"},
+    {u"contradecir", layout::Conditional + 3, u"contradeciríamos"},
     {u"yacer", layout::Imperative + 1, u"yaz"},
     {u"sofreír", layout::Preterite + 2, u"sofrió"},
 };
@@ -121,7 +123,7 @@ TEST(CheckTest, BlanksAroundAndInsideAStoredFormDoNotCount)
     card[layout::Infinitive] = u" bañarse   ";
     card[layout::Present] = u"  me   baño ";
     card[layout::Present + 1] = u"te\u3000bañas";
-    card[layout::Present + 2] = u"se baña\0\0\0";
+    card[layout::Present + 2] = std::u16string(u"se baña\0\0\0", 10); // the file's U+0000 filling
     CardCheck r = conjugation::Conjugator().check(card);
     EXPECT_TRUE(r.rule.conjugated());
     EXPECT_TRUE(r.differing().empty());
