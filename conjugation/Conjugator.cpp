@@ -207,7 +207,7 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
             // prefix's vowel (hice → rehíce).
             std::u16string_view start = std::u16string_view(form).substr(form.size() > 0 && form[0] == u'h' ? 1 : 0);
             bool meets = prefixVowel && !start.empty() && (orthography::plain(start[0]) == u'i' || orthography::plain(start[0]) == u'u');
-            if (orthography::syllableCount(form) > 1 && !meets)
+            if (!meets && !orthography::isMonosyllable(form))
                 return word;
             int stress = orthography::stressedLetter(form);
             return orthography::writeStress(word, stress < 0 ? -1 : stress + int(prefix.size()));

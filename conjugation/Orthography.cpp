@@ -199,6 +199,26 @@ std::u16string formerSpelling(std::u16string_view word, int s)
     return w;
 }
 
+bool isMonosyllable(std::u16string_view word)
+{
+    bool seen = false;   // a syllable's vowels were met
+    bool inside = false; // and the last letter was one of them
+    char16_t last = 0;
+    for (char16_t c : word) {
+        if (!isVowel(c)) {
+            inside = false;
+            continue;
+        }
+        if (seen && !inside)
+            return false;
+        if (inside && breaksDiphthong(last) && breaksDiphthong(c))
+            return false;
+        seen = inside = true;
+        last = c;
+    }
+    return true;
+}
+
 int syllableCount(std::u16string_view word)
 {
     std::array<Nucleus, MaxNuclei> nu;

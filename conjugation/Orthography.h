@@ -25,10 +25,13 @@ std::u16string writeStress(std::u16string_view word, int stressed);
 
 // The spelling before 2010, when the current rules dropped an accent that
 // a possible hiatus used to keep ("rió", "fié", "huí", "riáis"); empty
-// when both spellings agree.
+// when both spellings agree. (dio, vio, fue and fui lost theirs in 1959;
+// they are written by the model table and never asked about here.)
 std::u16string formerSpelling(std::u16string_view word, int stressed);
 
 // Syllables of a written word, as the accent rules count them.
 int syllableCount(std::u16string_view word);
+// The same question for one syllable, answered in a single cheap pass.
+bool isMonosyllable(std::u16string_view word);
 
 } // namespace conjugation::orthography
