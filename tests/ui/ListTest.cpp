@@ -301,6 +301,8 @@ std::string gestureName(Gesture g)
     return names[static_cast<int>(g)];
 }
 
+void PrintTo(Gesture g, std::ostream* os) { *os << gestureName(g); }
+
 class ListOpenTest : public ListTest, public ::testing::WithParamInterface<Gesture> {
 protected:
     void open(int r)
