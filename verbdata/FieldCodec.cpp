@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace verbdata {
 
@@ -47,6 +48,16 @@ bool convert(iconv_t cd, const char*& in, std::size_t& inLeft, std::string& out)
 }
 
 void reset(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
+
+// ASCII is one byte a character both ways, which spares iconv.
+template <typename Unit>
+bool isAscii(const Unit* units, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (static_cast<std::make_unsigned_t<Unit>>(units[i]) >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -166,27 +177,14 @@ bool FieldCodec::toX0213Row(const char* in, std::size_t units, std::string& code
 
 std::size_t FieldCodec::encodedLength(std::u16string_view text)
 {
-    // ASCII is one byte a character, as encode() writes it.
-    bool ascii = true;
-    for (char16_t c : text)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    return ascii ? text.size() : encodeAll(text).size();
+    return isAscii(text.data(), text.size()) ? text.size() : encodeAll(text).size();
 }
 
 FieldCodec::Slot FieldCodec::encode(std::u16string_view text)
 {
     Slot slot;
     slot.fill(' ');
-    bool ascii = true;
-    for (char16_t c : text)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
+    if (isAscii(text.data(), text.size())) {
         std::size_t n = text.size() < SlotSize ? text.size() : SlotSize;
         for (std::size_t i = 0; i < n; ++i)
             slot[i] = static_cast<char>(text[i]);
@@ -217,13 +215,7 @@ std::u16string FieldCodec::decode(const char* slot, std::size_t size)
 std::size_t FieldCodec::decode(const char* slot, std::size_t size, char16_t* out)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(slot);
-    bool ascii = true;
-    for (std::size_t i = 0; i < size; ++i)
-        if (bytes[i] >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
+    if (isAscii(bytes, size)) {
         for (std::size_t i = 0; i < size; ++i)
             out[i] = bytes[i];
         return size;
