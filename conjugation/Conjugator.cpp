@@ -205,8 +205,9 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
             // A longer word moves no accent, unless the head was one syllable
             // (ten → detén, vio → previó) or its stressed i/u now meets the
             // prefix's vowel (hice → rehíce).
-            std::u16string_view start = std::u16string_view(form).substr(form.size() > 0 && form[0] == u'h' ? 1 : 0);
-            bool meets = prefixVowel && !start.empty() && (orthography::plain(start[0]) == u'i' || orthography::plain(start[0]) == u'u');
+            std::u16string_view start = std::u16string_view(form).substr(!form.empty() && form[0] == u'h' ? 1 : 0);
+            char16_t first = start.empty() ? 0 : orthography::plain(start[0]);
+            bool meets = prefixVowel && (first == u'i' || first == u'u');
             if (!meets && !orthography::isMonosyllable(form))
                 return word;
             int stress = orthography::stressedLetter(form);

@@ -32,7 +32,7 @@ public:
     // `infinitive`: lower case, without the reflexive -se.
     ModelChoice find(std::u16string_view infinitive) const;
 
-    // Every verb the table names, with its model: for tests.
+    // Every verb and root the table names: for tests.
     std::vector<std::u16string_view> listedVerbs() const;
 
 private:
