@@ -10,8 +10,9 @@
 #include "Icons.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/Twips.h"
-#include "frmTable.h"
-#include "mdiMain.h"
+#include "ChildWindows.h"
+#include "FrameServices.h"
+#include "Texts.h"
 
 namespace ui {
 
@@ -19,10 +20,6 @@ using namespace toolkit;
 
 namespace {
 
-constexpr quint32 LightGreen = 0x0080FF80;
-constexpr quint32 LightYellow = 0x0080FFFF;
-constexpr quint32 WindowBackground = 0x80000005;
-constexpr quint32 WindowText = 0x80000008;
 
 struct Block {
     int firstField;
@@ -57,16 +54,11 @@ QString spokenName(int index)
     return QStringLiteral("%1 %2").arg(QString::fromUtf16(block.title)).arg((index - 5) % 6 + 1);
 }
 
-QString fromU16(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
-frmCard::frmCard(mdiMain& mainWindow, editing::ModRecord& record)
-    : ChildForm(&mainWindow, Border::FixedSingle)
-    , main(mainWindow)
+frmCard::frmCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& record)
+    : ChildForm(&frame, Border::FixedSingle)
+    , main(services)
     , modRecord(record)
 {
     setFormName(QStringLiteral("frmCard"));
@@ -94,7 +86,7 @@ void frmCard::buildButtons()
     Shape1 = new ShapeRect(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(twipsRect(240, 120, 7095, 615));
-    Shape1->setBorderColor(WindowText);
+    Shape1->setBorderColor(SystemWindowText);
 
     struct ButtonPlace {
         const char16_t* caption;
@@ -119,7 +111,7 @@ void frmCard::buildButtons()
         button->setGeometry(twipsRect(places[i].left, 240, places[i].width, 375));
         button->setFont(formFont(MsPGothic, places[i].points));
         button->setAccessibleName(QString::fromUtf16(places[i].spoken));
-        toolkit::setBackColor(button, WindowBackground);
+        toolkit::setBackColor(button, SystemWindowBackground);
         // Only ">" is reached with Tab; the others are for the mouse.
         button->setTabStop(i == 2);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdSelectCard_Click(i); });
@@ -155,7 +147,7 @@ void frmCard::buildFields()
         l->setGeometry(twipsRect(left, top, width, height));
         l->setFont(formFont(MsPGothic, points));
         toolkit::setBackColor(l, LightYellow);
-        toolkit::setForeColor(l, WindowText);
+        toolkit::setForeColor(l, SystemWindowText);
         return l;
     };
     Label1 = label("Label1", QStringLiteral("不定法"), 120, 960, 615, 255, 9.75);
@@ -259,19 +251,16 @@ void frmCard::storeAndPutAway()
 {
     modRecord.StoreRecord();
     setWindowState(ChildForm::vbMinimized);
-    main.table().setWindowState(ChildForm::vbNormal);
+    main.showList();
 }
 
 void frmCard::finishingSteps()
 {
-    main.lblRecordNumber->setCaption(QString::number(modRecord.CurrentRecord));
-    main.hsbRecordNumber->setValue(modRecord.CurrentRecord);
+    main.showRecordNumber(modRecord.CurrentRecord);
     // A card put away takes no keys: what is typed next would go unseen into
     // it and be stored with it. The list it gave way to has the focus.
     if (windowState() == ChildForm::vbMinimized) {
-        frmTable& list = main.table();
-        main.area()->setActiveSubWindow(list.subWindow());
-        list.grdTable->setFocus(Qt::OtherFocusReason);
+        main.activateList();
     } else {
         verbo[0]->SetFocus();
     }
@@ -310,6 +299,13 @@ std::u16string frmCard::fieldText(int index) const
     // unedited store writes the bytes it read; an edited field stores what
     // it shows.
     return (text == shown_[i] ? given_[i] : text).toStdU16String();
+}
+
+ChildWindow<frmCard> makeCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord)
+{
+    auto window = std::make_unique<frmCard>(frame, services, modRecord);
+    frmCard* made = window.get();
+    return {std::move(window), made};
 }
 
 } // namespace ui

@@ -15,13 +15,13 @@
 namespace ui {
 
 class FieldLimitValidator;
-class mdiMain;
+class FrameServices;
 
 // The conjugation card: one record's 53 fields, the buttons that step
 // through the records, revert, and put the card away.
 class frmCard : public toolkit::ChildForm, public editing::CardView {
 public:
-    frmCard(mdiMain& main, editing::ModRecord& modRecord);
+    frmCard(toolkit::MdiFrame& frame, FrameServices& main, editing::ModRecord& modRecord);
 
     void cmdSelectCard_Click(int index);
 
@@ -50,7 +50,7 @@ private:
     void storeAndPutAway();
     void finishingSteps();
 
-    mdiMain& main;
+    FrameServices& main;
     editing::ModRecord& modRecord;
     std::array<FieldLimitValidator*, 53> limits_{};
     // Each field's text as the record gave it, and as the field shows it

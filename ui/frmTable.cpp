@@ -12,8 +12,10 @@
 #include "toolkit/Fonts.h"
 #include "toolkit/GridModel.h"
 #include "toolkit/MessageBox.h"
-#include "frmCard.h"
-#include "mdiMain.h"
+#include "toolkit/MdiFrame.h"
+#include "ChildWindows.h"
+#include "FrameServices.h"
+#include "Texts.h"
 
 namespace ui {
 
@@ -22,16 +24,7 @@ using verbdata::VerbRecord;
 
 namespace {
 
-constexpr quint32 LightGreen = 0x0080FF80;
-constexpr quint32 White = 0x00FFFFFF;
-constexpr quint32 WindowText = 0x80000008;
 constexpr int Columns = 6;
-
-// A plain copy: the texts are UTF-16 already, and fromUtf16 would convert.
-QString fromU16(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 // " n", as editing::listForm writes it, into `out` (room for 8 units).
 QStringView listNumber(int n, char16_t* out)
@@ -53,9 +46,9 @@ QString measurable(std::u16string_view text)
 
 } // namespace
 
-frmTable::frmTable(mdiMain& mainWindow, editing::ModRecord& record)
-    : ChildForm(&mainWindow, Border::Sizable)
-    , main(mainWindow)
+frmTable::frmTable(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& record)
+    : ChildForm(&frame, Border::Sizable)
+    , main(services)
     , modRecord(record)
 {
     setFormName(QStringLiteral("frmTable"));
@@ -67,7 +60,7 @@ frmTable::frmTable(mdiMain& mainWindow, editing::ModRecord& record)
     grdTable->setObjectName(QStringLiteral("grdTable"));
     grdTable->setRows(2);
     grdTable->setFont(formFont(MsMincho, 9));
-    grdTable->setCellColors(White, WindowText);
+    grdTable->setCellColors(White, SystemWindowText);
     connect(grdTable, &Grid::DblClick, this, [this] { grdTable_DblClick(); });
     connect(grdTable, &Grid::KeyPress, this, [this](int key) { grdTable_KeyPress(key); });
     setFocusProxy(grdTable);
@@ -78,8 +71,8 @@ void frmTable::Form_Load()
 {
     setTop(0);
     setLeft(0);
-    setWidth(main.ScaleWidth());
-    setHeight(main.ScaleHeight() * 3 / 4);
+    setWidth(frame()->ScaleWidth());
+    setHeight(frame()->ScaleHeight() * 3 / 4);
 
     for (int k = 1; k < Columns; ++k)
         grdTable->setColWidth(k, TextWidth(measurable(modRecord.WorkRecord.fieldView(k - 1))));
@@ -142,7 +135,7 @@ void frmTable::grdTable_KeyPress(int keyAscii)
 void frmTable::openCurrentRow()
 {
     runHandler([this] {
-        const bool listWasCurrent = main.area()->currentSubWindow() == subWindow();
+        const bool listWasCurrent = isActiveChild();
         const int r = grdTable->Row();
         if (modRecord.isBeyondStored(r)) {
             if (MsgBox(QStringLiteral("新しく活用形を追加します"), YesNo) != vbYes)
@@ -153,15 +146,14 @@ void frmTable::openCurrentRow()
             modRecord.CurrentRecord = static_cast<std::int16_t>(r);
             modRecord.LoadRecord();
         }
-        main.card().setWindowState(ChildForm::vbNormal);
-        main.lblRecordNumber->setCaption(QString::number(modRecord.CurrentRecord));
-        main.hsbRecordNumber->setValue(modRecord.CurrentRecord);
+        main.showCard();
+        main.showRecordNumber(modRecord.CurrentRecord);
         // Restoring the card activates it, which would take the focus into
         // it. The list keeps the focus, so Enter opens the next row at once,
         // and the card stays in front of it to be seen.
         if (listWasCurrent && !hasEnded()) {
-            main.area()->setActiveSubWindow(subWindow());
-            main.card().subWindow()->raise();
+            activate();
+            main.raiseCard();
         }
     });
 }
@@ -178,6 +170,13 @@ void frmTable::setCell(int row, int column, const std::u16string& text)
 void frmTable::insertRow(const std::u16string& text, int index)
 {
     grdTable->AddItem(fromU16(text), index);
+}
+
+ChildWindow<frmTable> makeList(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord)
+{
+    auto window = std::make_unique<frmTable>(frame, services, modRecord);
+    frmTable* made = window.get();
+    return {std::move(window), made};
 }
 
 } // namespace ui

@@ -7,12 +7,12 @@
 
 namespace ui {
 
-class mdiMain;
+class FrameServices;
 
 // The conjugation list: one row per record, and the new-entry row.
 class frmTable : public toolkit::ChildForm, public editing::ListView {
 public:
-    frmTable(mdiMain& main, editing::ModRecord& modRecord);
+    frmTable(toolkit::MdiFrame& frame, FrameServices& main, editing::ModRecord& modRecord);
 
     void grdTable_DblClick();
     void grdTable_KeyPress(int keyAscii);
@@ -32,7 +32,7 @@ private:
     void openCurrentRow();
     void fillRows();
 
-    mdiMain& main;
+    FrameServices& main;
     editing::ModRecord& modRecord;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 
 #include "toolkit/Application.h"
@@ -14,24 +15,11 @@
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Twips.h"
-#include "frmCard.h"
-#include "frmTable.h"
+#include "Texts.h"
 
 namespace ui {
 
 using namespace toolkit;
-
-namespace {
-
-constexpr quint32 Yellow = 0x0000FFFF;
-constexpr quint32 WindowBackground = 0x80000005;
-
-QString fromU16(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 mdiMain::mdiMain(editing::ModRecord& record)
     : modRecord(record)
@@ -73,7 +61,7 @@ void mdiMain::buildTopBar()
         button->setText(QString::fromUtf16(places[i].caption));
         button->setGeometry(twipsRect(places[i].left, 0, places[i].width, 420));
         button->setFont(formFont(MsPGothic, 9.75));
-        toolkit::setBackColor(button, WindowBackground);
+        toolkit::setBackColor(button, SystemWindowBackground);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdSelectForm_Click(i); });
         cmdSelectForm[static_cast<std::size_t>(i)] = button;
     }
@@ -92,13 +80,13 @@ void mdiMain::buildBottomBar()
     Picture2 = new QWidget(this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setFixedHeight(twipsToPixels(345));
-    toolkit::setBackColor(Picture2, WindowBackground);
+    toolkit::setBackColor(Picture2, SystemWindowBackground);
 
     lblRecordNumber = new Label(Picture2);
     lblRecordNumber->setObjectName(QStringLiteral("lblRecordNumber"));
     lblRecordNumber->setGeometry(twipsRect(0, 0, 732, 315));
     lblRecordNumber->setAlign(Label::Align::Center);
-    toolkit::setBackColor(lblRecordNumber, WindowBackground);
+    toolkit::setBackColor(lblRecordNumber, SystemWindowBackground);
 
     hsbRecordNumber = new HScrollBar(Picture2);
     hsbRecordNumber->setObjectName(QStringLiteral("hsbRecordNumber"));
@@ -146,20 +134,32 @@ void mdiMain::buildMenus()
 
 frmCard& mdiMain::card()
 {
-    if (!card_) {
-        card_ = std::make_unique<frmCard>(*this, modRecord);
-        card_->Load();
-    }
-    return *card_;
+    cardForm();
+    return *card_.window;
 }
 
 frmTable& mdiMain::table()
 {
-    if (!table_) {
-        table_ = std::make_unique<frmTable>(*this, modRecord);
-        table_->Load();
+    listForm();
+    return *table_.window;
+}
+
+toolkit::ChildForm& mdiMain::cardForm()
+{
+    if (!card_.form) {
+        card_ = makeCard(*this, *this, modRecord);
+        card_.form->Load();
     }
-    return *table_;
+    return *card_.form;
+}
+
+toolkit::ChildForm& mdiMain::listForm()
+{
+    if (!table_.form) {
+        table_ = makeList(*this, *this, modRecord);
+        table_.form->Load();
+    }
+    return *table_.form;
 }
 
 void mdiMain::Form_Load()
@@ -172,12 +172,12 @@ void mdiMain::Form_Load()
         if (modRecord.RecordCount != 0) {
             lblRecordNumber->setCaption(QStringLiteral("1"));
             modRecord.CurrentRecord = 1;
-            card().setWindowState(ChildForm::vbMinimized);
-            table().setWindowState(ChildForm::vbNormal);
+            cardForm().setWindowState(ChildForm::vbMinimized);
+            listForm().setWindowState(ChildForm::vbNormal);
         } else {
             MsgBox(QStringLiteral("データがありません。新しく活用表を作ります"));
-            card().setWindowState(ChildForm::vbNormal);
-            table().setWindowState(ChildForm::vbMinimized);
+            cardForm().setWindowState(ChildForm::vbNormal);
+            listForm().setWindowState(ChildForm::vbMinimized);
             modRecord.AddRecord();
         }
     });
@@ -196,14 +196,14 @@ void mdiMain::cmdSelectForm_Click(int index)
     runHandler([this, index] {
         switch (index) {
         case 0:
-            table().setWindowState(ChildForm::vbNormal);
+            listForm().setWindowState(ChildForm::vbNormal);
             break;
         case 1:
-            card().setWindowState(ChildForm::vbNormal);
+            cardForm().setWindowState(ChildForm::vbNormal);
             modRecord.LoadRecord();
             break;
         case 2:
-            card().setWindowState(ChildForm::vbNormal);
+            cardForm().setWindowState(ChildForm::vbNormal);
             modRecord.StoreRecord();
             addRecordOrTell();
             break;
@@ -279,5 +279,23 @@ void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
 void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }
 void mdiMain::setMaximum(int maximum) { hsbRecordNumber->setMax(maximum); }
 void mdiMain::setPosition(int position) { hsbRecordNumber->setValue(position); }
+
+void mdiMain::showRecordNumber(int n)
+{
+    lblRecordNumber->setCaption(QString::number(n));
+    hsbRecordNumber->setValue(n);
+}
+
+void mdiMain::showCard() { cardForm().setWindowState(ChildForm::vbNormal); }
+void mdiMain::raiseCard() { cardForm().subWindow()->raise(); }
+void mdiMain::showList() { listForm().setWindowState(ChildForm::vbNormal); }
+
+void mdiMain::activateList()
+{
+    // The list hands its focus to its grid.
+    ChildForm& list = listForm();
+    list.activate();
+    list.setFocus(Qt::OtherFocusReason);
+}
 
 } // namespace ui

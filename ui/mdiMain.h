@@ -10,6 +10,8 @@
 #include "toolkit/MdiFrame.h"
 #include "toolkit/Picture.h"
 #include "ModRecord.h"
+#include "ChildWindows.h"
+#include "FrameServices.h"
 
 class QAction;
 class QMenu;
@@ -22,7 +24,7 @@ class frmTable;
 
 // The program's frame: the two child windows, the button bar, the record
 // indicator at the foot and the menus.
-class mdiMain : public toolkit::MdiFrame, public editing::RecordIndicator {
+class mdiMain : public toolkit::MdiFrame, public editing::RecordIndicator, public FrameServices {
 public:
     // The data file opened by the start-up, relative to the working folder.
     static constexpr const char* DataFileName = "esp_verb.dat";
@@ -53,6 +55,14 @@ public:
     void setMaximum(int maximum) override;
     void setPosition(int position) override;
 
+    // What the card and the list ask of the frame.
+    void showRecordNumber(int n) override;
+    void showCard() override;
+    void raiseCard() override;
+    void showList() override;
+    void activateList() override;
+    bool addRecordOrTell() override;
+
     QWidget* Picture1 = nullptr;
     std::array<toolkit::CommandButton*, 4> cmdSelectForm{};
     toolkit::Picture* Picture3 = nullptr;
@@ -80,14 +90,14 @@ private:
     void buildBottomBar();
     void buildMenus();
     void recordIndicatorMoved();
-    // The card and the list may add a record; at the limit they tell the user.
-    friend class frmCard;
-    friend class frmTable;
-    bool addRecordOrTell();
 
     editing::ModRecord& modRecord;
-    std::unique_ptr<frmCard> card_;
-    std::unique_ptr<frmTable> table_;
+    // The windows as forms: all the frame itself does with them.
+    toolkit::ChildForm& cardForm();
+    toolkit::ChildForm& listForm();
+
+    ChildWindow<frmCard> card_;
+    ChildWindow<frmTable> table_;
 };
 
 } // namespace ui

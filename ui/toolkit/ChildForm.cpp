@@ -97,6 +97,16 @@ void ChildForm::Show()
     m_frame->area()->setActiveSubWindow(m_window);
 }
 
+void ChildForm::activate()
+{
+    m_frame->area()->setActiveSubWindow(m_window);
+}
+
+bool ChildForm::isActiveChild() const
+{
+    return m_frame->area()->currentSubWindow() == m_window;
+}
+
 void ChildForm::setCaption(const QString& caption)
 {
     m_window->setWindowTitle(caption);

@@ -38,6 +38,9 @@ public:
     int windowState() const;
     // Shows the window normal and makes it the active child.
     void Show();
+    // Makes the window the active child, in whatever state it is.
+    void activate();
+    bool isActiveChild() const;
 
     void setCaption(const QString& caption);
     void setIcon(const QIcon& icon);

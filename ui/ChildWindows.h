@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+namespace toolkit {
+class ChildForm;
+class MdiFrame;
+} // namespace toolkit
+
+namespace editing {
+class ModRecord;
+} // namespace editing
+
+namespace ui {
+
+class FrameServices;
+class frmCard;
+class frmTable;
+
+// A child window as the frame holds it: the form it owns, and the window
+// itself, which the frame hands out without knowing more of it.
+template <typename Window>
+struct ChildWindow {
+    std::unique_ptr<toolkit::ChildForm> form;
+    Window* window = nullptr;
+};
+
+// Each made by the window's own unit, so the frame includes neither
+// window's header.
+ChildWindow<frmCard> makeCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord);
+ChildWindow<frmTable> makeList(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord);
+
+} // namespace ui
