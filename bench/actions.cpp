@@ -31,12 +31,12 @@
 #include "toolkit/Grid.h"
 #include "toolkit/GridModel.h"
 #include "toolkit/HScrollBar.h"
-#include "Icons.h"
-#include "ModRecord.h"
+#include "ui/Icons.h"
+#include "editing/ModRecord.h"
 #include "VerbGenerator.h"
-#include "frmCard.h"
-#include "frmTable.h"
-#include "mdiMain.h"
+#include "ui/frmCard.h"
+#include "ui/frmTable.h"
+#include "ui/mdiMain.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ struct Session {
         frame->Load();
         QCoreApplication::processEvents();
         // As the user would press ">": on the card, shown.
-        frame->card().setWindowState(toolkit::ChildForm::vbNormal);
+        frame->card().SetFormState(toolkit::ChildForm::vbNormal);
         QCoreApplication::processEvents();
     }
 

@@ -17,11 +17,11 @@
 #include "toolkit/ChildForm.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Grid.h"
-#include "Icons.h"
-#include "ModRecord.h"
-#include "frmCard.h"
-#include "frmTable.h"
-#include "mdiMain.h"
+#include "ui/Icons.h"
+#include "editing/ModRecord.h"
+#include "ui/frmCard.h"
+#include "ui/frmTable.h"
+#include "ui/mdiMain.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     frame.show();
 
     ui::frmTable& table = frame.table();
-    const bool listFirst = table.windowState() == toolkit::ChildForm::vbNormal;
+    const bool listFirst = table.FormState() == toolkit::ChildForm::vbNormal;
     QWidget* seen = listFirst ? table.grdTable->viewport() : static_cast<QWidget*>(frame.card().verbo[0]);
     FirstPaint painted;
     seen->installEventFilter(&painted);

@@ -64,10 +64,10 @@ frmCard::frmCard(toolkit::MdiFrame& frame, FrameServices& services, editing::Mod
     setFormName(QStringLiteral("frmCard"));
     setCaption(QStringLiteral("活用形登録"));
     setIcon(programIcon());
-    setLeft(1440);
-    setTop(870);
-    setWidth(8790);
-    setHeight(7380);
+    SetLeftTwips(1440);
+    SetTopTwips(870);
+    SetWidthTwips(8790);
+    SetHeightTwips(7380);
     setBackColor(LightGreen);
     setFont(formFont(MsMincho, 9));
     buildButtons();
@@ -250,7 +250,7 @@ void frmCard::cmdSelectCard_Click(int index)
 void frmCard::storeAndPutAway()
 {
     modRecord.StoreRecord();
-    setWindowState(ChildForm::vbMinimized);
+    SetFormState(ChildForm::vbMinimized);
     main.showList();
 }
 
@@ -259,7 +259,7 @@ void frmCard::finishingSteps()
     main.showRecordNumber(modRecord.CurrentRecord);
     // A card put away takes no keys: what is typed next would go unseen into
     // it and be stored with it. The list it gave way to has the focus.
-    if (windowState() == ChildForm::vbMinimized) {
+    if (FormState() == ChildForm::vbMinimized) {
         main.activateList();
     } else {
         verbo[0]->SetFocus();
@@ -294,7 +294,7 @@ void frmCard::setFieldText(int index, const std::u16string& text)
 std::u16string frmCard::fieldText(int index) const
 {
     const auto i = static_cast<std::size_t>(index);
-    const QString text = verbo[i]->Text();
+    const QString text = verbo[i]->text();
     // What the user did not change goes back to the file as it came, so an
     // unedited store writes the bytes it read; an edited field stores what
     // it shows.

@@ -69,10 +69,10 @@ frmTable::frmTable(toolkit::MdiFrame& frame, FrameServices& services, editing::M
 
 void frmTable::Form_Load()
 {
-    setTop(0);
-    setLeft(0);
-    setWidth(frame()->ScaleWidth());
-    setHeight(frame()->ScaleHeight() * 3 / 4);
+    SetTopTwips(0);
+    SetLeftTwips(0);
+    SetWidthTwips(frame()->ScaleWidth());
+    SetHeightTwips(frame()->ScaleHeight() * 3 / 4);
 
     for (int k = 1; k < Columns; ++k)
         grdTable->setColWidth(k, TextWidth(measurable(modRecord.WorkRecord.fieldView(k - 1))));
@@ -121,7 +121,7 @@ void frmTable::Form_QueryUnload(bool& cancel)
 {
     // The list lives as long as the program; closing it puts it away.
     cancel = true;
-    setWindowState(ChildForm::vbMinimized);
+    SetFormState(ChildForm::vbMinimized);
 }
 
 void frmTable::grdTable_DblClick() { openCurrentRow(); }

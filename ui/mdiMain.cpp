@@ -92,7 +92,7 @@ void mdiMain::buildBottomBar()
     hsbRecordNumber->setObjectName(QStringLiteral("hsbRecordNumber"));
     hsbRecordNumber->setGeometry(twipsRect(720, 0, 7368, 315));
     hsbRecordNumber->setMin(1);
-    hsbRecordNumber->setValue(1);
+    hsbRecordNumber->SetFormValue(1);
     connect(hsbRecordNumber, &HScrollBar::Change, this, [this] { hsbRecordNumber_Change(); });
     connect(hsbRecordNumber, &HScrollBar::Scroll, this, [this] { hsbRecordNumber_Scroll(); });
 
@@ -172,12 +172,12 @@ void mdiMain::Form_Load()
         if (modRecord.RecordCount != 0) {
             lblRecordNumber->setCaption(QStringLiteral("1"));
             modRecord.CurrentRecord = 1;
-            cardForm().setWindowState(ChildForm::vbMinimized);
-            listForm().setWindowState(ChildForm::vbNormal);
+            cardForm().SetFormState(ChildForm::vbMinimized);
+            listForm().SetFormState(ChildForm::vbNormal);
         } else {
             MsgBox(QStringLiteral("データがありません。新しく活用表を作ります"));
-            cardForm().setWindowState(ChildForm::vbNormal);
-            listForm().setWindowState(ChildForm::vbMinimized);
+            cardForm().SetFormState(ChildForm::vbNormal);
+            listForm().SetFormState(ChildForm::vbMinimized);
             modRecord.AddRecord();
         }
     });
@@ -196,14 +196,14 @@ void mdiMain::cmdSelectForm_Click(int index)
     runHandler([this, index] {
         switch (index) {
         case 0:
-            listForm().setWindowState(ChildForm::vbNormal);
+            listForm().SetFormState(ChildForm::vbNormal);
             break;
         case 1:
-            cardForm().setWindowState(ChildForm::vbNormal);
+            cardForm().SetFormState(ChildForm::vbNormal);
             modRecord.LoadRecord();
             break;
         case 2:
-            cardForm().setWindowState(ChildForm::vbNormal);
+            cardForm().SetFormState(ChildForm::vbNormal);
             modRecord.StoreRecord();
             addRecordOrTell();
             break;
@@ -221,8 +221,8 @@ void mdiMain::cmdSelectForm_Click(int index)
 void mdiMain::recordIndicatorMoved()
 {
     runHandler([this] {
-        lblRecordNumber->setCaption(QString::number(hsbRecordNumber->Value()));
-        modRecord.CurrentRecord = static_cast<std::int16_t>(hsbRecordNumber->Value());
+        lblRecordNumber->setCaption(QString::number(hsbRecordNumber->FormValue()));
+        modRecord.CurrentRecord = static_cast<std::int16_t>(hsbRecordNumber->FormValue());
         modRecord.LoadRecord();
     });
 }
@@ -278,17 +278,17 @@ void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
 
 void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }
 void mdiMain::setMaximum(int maximum) { hsbRecordNumber->setMax(maximum); }
-void mdiMain::setPosition(int position) { hsbRecordNumber->setValue(position); }
+void mdiMain::setPosition(int position) { hsbRecordNumber->SetFormValue(position); }
 
 void mdiMain::showRecordNumber(int n)
 {
     lblRecordNumber->setCaption(QString::number(n));
-    hsbRecordNumber->setValue(n);
+    hsbRecordNumber->SetFormValue(n);
 }
 
-void mdiMain::showCard() { cardForm().setWindowState(ChildForm::vbNormal); }
+void mdiMain::showCard() { cardForm().SetFormState(ChildForm::vbNormal); }
 void mdiMain::raiseCard() { cardForm().subWindow()->raise(); }
-void mdiMain::showList() { listForm().setWindowState(ChildForm::vbNormal); }
+void mdiMain::showList() { listForm().SetFormState(ChildForm::vbNormal); }
 
 void mdiMain::activateList()
 {

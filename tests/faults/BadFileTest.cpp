@@ -24,9 +24,9 @@
 #include "ModalAnswerer.h"
 #include "TempDir.h"
 #include "UiFixture.h"
-#include "FieldCodec.h"
-#include "VerbFile.h"
-#include "frmCard.h"
+#include "verbdata/FieldCodec.h"
+#include "verbdata/VerbFile.h"
+#include "ui/frmCard.h"
 #include "toolkit/Application.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/CommandButton.h"
@@ -284,7 +284,7 @@ TEST_P(OddFileTest, OpensShowsEveryCountedRecordAndChangesNothingUnstored)
     // Every counted record comes onto the card.
     auto* bar = find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber"));
     for (int n = c.records; n >= 1; --n) {
-        bar->setValue(n);
+        bar->SetFormValue(n);
         EXPECT_EQ(modRecord->CurrentRecord, n);
     }
     EXPECT_TRUE(frame->close());
@@ -325,7 +325,7 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
     }
 
     ASSERT_TRUE(start().isEmpty());
-    frame->card().setWindowState(toolkit::ChildForm::vbNormal);
+    frame->card().SetFormState(toolkit::ChildForm::vbNormal);
     for (int n = 1; n <= 2; ++n)
         QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
     ASSERT_EQ(modRecord->CurrentRecord, 3);
@@ -413,7 +413,7 @@ TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
     const ReplacedCase& c = GetParam();
     writeRecords(ThreeVerbs);
     ASSERT_TRUE(start().isEmpty());
-    frame->card().setWindowState(toolkit::ChildForm::vbNormal);
+    frame->card().SetFormState(toolkit::ChildForm::vbNormal);
     find<toolkit::TextField>(QStringLiteral("verbo_0"))->setText(QStringLiteral("editado"));
     std::string atTheName;
     if (c.meanwhile == Meanwhile::RenamedOver) {

@@ -19,8 +19,8 @@
 #include "FaultyCalls.h"
 #include "ModalAnswerer.h"
 #include "UiFixture.h"
-#include "VerbFile.h"
-#include "frmCard.h"
+#include "verbdata/VerbFile.h"
+#include "ui/frmCard.h"
 #include "toolkit/Application.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/CommandButton.h"
@@ -165,7 +165,7 @@ TEST_P(UiFaultTest, IsToldOnceEndsAndKeepsWhatWasStored)
 
     if (fault.moment != Moment::Start) {
         ASSERT_TRUE(start({}, calls).isEmpty());
-        frame->card().setWindowState(toolkit::ChildForm::vbNormal);
+        frame->card().SetFormState(toolkit::ChildForm::vbNormal);
         named<toolkit::TextField>(QStringLiteral("verbo_0"))->setText(QStringLiteral("editado"));
     }
     calls.failNext(fault.call, error.error, fault.skip, fault.on);

@@ -47,17 +47,17 @@ protected:
     {
         ++loads;
         shownDuringLoad = subWindow()->isVisible();
-        setTop(0);
-        setLeft(0);
-        setWidth(6000);
-        setHeight(4500);
+        SetTopTwips(0);
+        SetLeftTwips(0);
+        SetWidthTwips(6000);
+        SetHeightTwips(4500);
     }
     void Form_QueryUnload(bool& cancel) override
     {
         ++queryUnloads;
         cancel = refuseClose;
         if (cancel)
-            setWindowState(vbMinimized);
+            SetFormState(vbMinimized);
     }
 };
 
@@ -83,23 +83,23 @@ TEST_F(ChildFormTest, LoadRunsOnceBeforeTheWindowIsShown)
     EXPECT_FALSE(form.subWindow()->isVisible());
     EXPECT_EQ(form.subWindow()->objectName(), QStringLiteral("frmTest_window"));
 
-    form.setWindowState(ChildForm::vbMinimized);
+    form.SetFormState(ChildForm::vbMinimized);
     form.Load();
-    form.setWindowState(ChildForm::vbNormal);
+    form.SetFormState(ChildForm::vbNormal);
 
     EXPECT_EQ(form.loads, 1);
     EXPECT_FALSE(form.shownDuringLoad);
     EXPECT_TRUE(form.subWindow()->isVisible());
-    EXPECT_EQ(form.Width(), 6000);
-    EXPECT_EQ(form.Height(), 4500);
+    EXPECT_EQ(form.WidthTwips(), 6000);
+    EXPECT_EQ(form.HeightTwips(), 4500);
 }
 
 TEST_F(ChildFormTest, WindowStateRoundTrip)
 {
     Form form(&frame);
     for (int state : {ChildForm::vbMinimized, ChildForm::vbNormal, ChildForm::vbMinimized, ChildForm::vbNormal}) {
-        form.setWindowState(state);
-        EXPECT_EQ(form.windowState(), state);
+        form.SetFormState(state);
+        EXPECT_EQ(form.FormState(), state);
         EXPECT_TRUE(form.subWindow()->isVisible());
     }
 }
@@ -127,7 +127,7 @@ TEST_F(ChildFormTest, RefusedCloseKeepsTheWindow)
         EXPECT_EQ(form.queryUnloads, 1);
         EXPECT_EQ(form.subWindow()->isVisible(), refuse);
         if (refuse) {
-            EXPECT_EQ(form.windowState(), ChildForm::vbMinimized);
+            EXPECT_EQ(form.FormState(), ChildForm::vbMinimized);
         }
         EXPECT_TRUE(frame.area()->subWindowList().contains(form.subWindow()));
     }

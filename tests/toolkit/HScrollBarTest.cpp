@@ -35,18 +35,18 @@ class ScrollBarSetValue : public ::testing::TestWithParam<SetValueCase> {};
 TEST_P(ScrollBarSetValue, RaisesChangeOnlyForANewValueBeforeReturning)
 {
     Bar b(9);
-    b.bar.setValue(GetParam().from);
+    b.bar.SetFormValue(GetParam().from);
     int seenInHandler = -1;
     QSignalSpy changes(&b.bar, &HScrollBar::Change);
-    QObject::connect(&b.bar, &HScrollBar::Change, [&] { seenInHandler = b.bar.Value(); });
+    QObject::connect(&b.bar, &HScrollBar::Change, [&] { seenInHandler = b.bar.FormValue(); });
 
-    b.bar.setValue(GetParam().to);
+    b.bar.SetFormValue(GetParam().to);
 
     EXPECT_EQ(changes.count(), GetParam().changes);
     if (GetParam().changes) {
         EXPECT_EQ(seenInHandler, GetParam().to);
     }
-    EXPECT_EQ(b.bar.Value(), GetParam().to);
+    EXPECT_EQ(b.bar.FormValue(), GetParam().to);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollBarSetValue,
@@ -59,9 +59,9 @@ TEST(ScrollBar, MaxBelowMinKeepsValueOneAndStaysQuiet)
     QSignalSpy changes(&bar, &HScrollBar::Change);
 
     bar.setMax(0);
-    bar.setValue(1);
+    bar.SetFormValue(1);
 
-    EXPECT_EQ(bar.Value(), 1);
+    EXPECT_EQ(bar.FormValue(), 1);
     EXPECT_EQ(bar.Min(), 1);
     EXPECT_EQ(bar.Max(), 0);
     EXPECT_EQ(bar.minimum(), 1);
@@ -69,7 +69,7 @@ TEST(ScrollBar, MaxBelowMinKeepsValueOneAndStaysQuiet)
 
     // The first record added: the range opens and Value is still 1.
     bar.setMax(1);
-    EXPECT_EQ(bar.Value(), 1);
+    EXPECT_EQ(bar.FormValue(), 1);
     EXPECT_EQ(changes.count(), 0);
 }
 
@@ -77,7 +77,7 @@ TEST(ScrollBar, DragRaisesScrollAtEachThumbPositionAndNoRepeatOnRelease)
 {
     Bar b(9);
     QList<int> scrolledTo;
-    QObject::connect(&b.bar, &HScrollBar::Scroll, [&] { scrolledTo.append(b.bar.Value()); });
+    QObject::connect(&b.bar, &HScrollBar::Scroll, [&] { scrolledTo.append(b.bar.FormValue()); });
     QSignalSpy changes(&b.bar, &HScrollBar::Change);
 
     b.bar.setSliderDown(true);
@@ -86,10 +86,10 @@ TEST(ScrollBar, DragRaisesScrollAtEachThumbPositionAndNoRepeatOnRelease)
     b.bar.setSliderDown(false);
 
     EXPECT_EQ(scrolledTo, (QList<int>{4, 6}));
-    EXPECT_EQ(b.bar.Value(), 6);
+    EXPECT_EQ(b.bar.FormValue(), 6);
     EXPECT_EQ(changes.count(), 0);
 
-    b.bar.setValue(2);
+    b.bar.SetFormValue(2);
     EXPECT_EQ(changes.count(), 1);
 }
 
@@ -103,7 +103,7 @@ class ScrollBarClick : public ::testing::TestWithParam<ClickCase> {};
 TEST_P(ScrollBarClick, ArrowsAndTroughStepByOne)
 {
     Bar b(9);
-    b.bar.setValue(5);
+    b.bar.SetFormValue(5);
     b.bar.resize(300, 20);
     b.bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.bar));
@@ -122,7 +122,7 @@ TEST_P(ScrollBarClick, ArrowsAndTroughStepByOne)
     ASSERT_TRUE(part.isValid());
     QTest::mouseClick(&b.bar, Qt::LeftButton, {}, part.center());
 
-    EXPECT_EQ(b.bar.Value(), 5 + GetParam().delta);
+    EXPECT_EQ(b.bar.FormValue(), 5 + GetParam().delta);
     EXPECT_EQ(changes.count(), 1);
 }
 

@@ -14,10 +14,10 @@
 #include <QSet>
 #include <QTest>
 
-#include "FieldCodec.h"
-#include "VerbFile.h"
-#include "frmCard.h"
-#include "frmTable.h"
+#include "verbdata/FieldCodec.h"
+#include "verbdata/VerbFile.h"
+#include "ui/frmCard.h"
+#include "ui/frmTable.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
 #include "toolkit/HScrollBar.h"
@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
         if (current != 1)
-            scrollBar()->setValue(current);
+            scrollBar()->SetFormValue(current);
         ASSERT_EQ(modRecord->CurrentRecord, current);
         verbo(7)->SetFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(7)->hasFocus(); }));
@@ -137,7 +137,7 @@ protected:
     void expectIndicatorAt(int n, int maximum)
     {
         EXPECT_EQ(label()->Caption(), QString::number(n));
-        EXPECT_EQ(scrollBar()->Value(), n);
+        EXPECT_EQ(scrollBar()->FormValue(), n);
         EXPECT_EQ(scrollBar()->Max(), maximum);
         EXPECT_EQ(modRecord->CurrentRecord, n);
         EXPECT_EQ(modRecord->RecordCount, maximum);
@@ -151,9 +151,9 @@ TEST_F(CardTest, WindowAndControlsStandWhereTheFormPutsThem)
     startOn(1, 1);
     ui::frmCard& card = frame->card();
     EXPECT_EQ(card.subWindow()->windowTitle(), QStringLiteral("活用形登録"));
-    EXPECT_EQ((QList<int>{card.Left(), card.Top(), card.Width()}), (QList<int>{1440, 870, 8790}));
+    EXPECT_EQ((QList<int>{card.LeftTwips(), card.TopTwips(), card.WidthTwips()}), (QList<int>{1440, 870, 8790}));
     // At least the form's height, and tall enough that the title bar hides no field.
-    EXPECT_GE(card.Height(), 7380);
+    EXPECT_GE(card.HeightTwips(), 7380);
     for (int i = 0; i < Fields; ++i)
         EXPECT_TRUE(card.rect().contains(verbo(i)->geometry())) << "verbo " << i << " is cut off";
     const Qt::WindowFlags flags = card.subWindow()->windowFlags();
@@ -443,8 +443,8 @@ TEST_P(CardPutAwayTest, StoresMinimisesAndKeepsTheCard)
     EXPECT_EQ(slotOf(fileBytes(), 2, 3), asciiSlot(value(2, 3) + u"-q"_qs));
     EXPECT_EQ(grid()->TextMatrix(2, 4), padded20(value(2, 3) + u"-q"_qs));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(card.windowState(), toolkit::ChildForm::vbMinimized);
-    EXPECT_EQ(frame->table().windowState(), toolkit::ChildForm::vbNormal);
+    EXPECT_EQ(card.FormState(), toolkit::ChildForm::vbMinimized);
+    EXPECT_EQ(frame->table().FormState(), toolkit::ChildForm::vbNormal);
     expectIndicatorAt(2, 3);
     // Put away, the card takes no keys: the list has the focus.
     EXPECT_EQ(frame->focusWidget(), grid());
@@ -682,7 +682,7 @@ TEST_F(CardTest, FieldsShowTheStartOfTheirText)
     QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
     for (const int n : {1, 2, 1}) {
         SCOPED_TRACE(n);
-        scrollBar()->setValue(n);
+        scrollBar()->SetFormValue(n);
         for (int i = 0; i < Fields; ++i)
             EXPECT_EQ(verbo(i)->cursorPosition(), 0) << i;
         // The box shows the text's first letter at its left edge.

@@ -13,11 +13,11 @@
 #include <QKeySequence>
 #include <QTest>
 
-#include "FieldCodec.h"
+#include "verbdata/FieldCodec.h"
 #include "ModalAnswerer.h"
-#include "VerbRecord.h"
-#include "frmCard.h"
-#include "frmTable.h"
+#include "verbdata/VerbRecord.h"
+#include "ui/frmCard.h"
+#include "ui/frmTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/Grid.h"
@@ -80,7 +80,7 @@ protected:
     // The card shown as 活用形表示 shows it, the focus in verbo(i).
     void cardFocusedOn(int i)
     {
-        frame->table().setWindowState(ChildForm::vbMinimized);
+        frame->table().SetFormState(ChildForm::vbMinimized);
         frame->cmdSelectForm_Click(1);
         frame->card().Show();
         field(i)->SetFocus();
@@ -155,12 +155,12 @@ TEST_P(MenuAccessKeys, RunTheFormCommands)
 
     EXPECT_EQ(toolkit::hasEnded(), c.ended);
     if (!c.ended) {
-        EXPECT_EQ(frame->table().windowState(), c.listState);
-        EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+        EXPECT_EQ(frame->table().FormState(), c.listState);
+        EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
     }
     EXPECT_EQ(slot(1, 0), asciiSlot(c.storedField0));
     EXPECT_EQ(modRecord->RecordCount, c.recordCount);
-    EXPECT_EQ(field(0)->Text().trimmed(), QString::fromLatin1(c.cardField0));
+    EXPECT_EQ(field(0)->text().trimmed(), QString::fromLatin1(c.cardField0));
 }
 
 constexpr int Normal = ChildForm::vbNormal;
@@ -209,7 +209,7 @@ TEST_P(EditAccessKeys, ActOnTheFocusedFieldsSelection)
     menu(Qt::Key_E, c.itemKey);
 
     EXPECT_EQ(toolkit::Clipboard::GetText(), c.clipboardAfter);
-    EXPECT_EQ(field(0)->Text().trimmed(), c.fieldAfter);
+    EXPECT_EQ(field(0)->text().trimmed(), c.fieldAfter);
     EXPECT_EQ(focused(), u"verbo_0"_s);
     EXPECT_EQ(fileBytes(), stored);
 }
@@ -254,7 +254,7 @@ TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
 {
     const CardKeyCase& c = GetParam();
     startWithThree();
-    frame->hsbRecordNumber->setValue(2);
+    frame->hsbRecordNumber->SetFormValue(2);
     cardFocusedOn(7);
     field(7)->setText(u"tecleado"_s);
 
@@ -263,10 +263,10 @@ TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
     EXPECT_EQ(slot(2, 7), c.storesTheEdit ? asciiSlot("tecleado") : std::string(20, ' '));
     EXPECT_EQ(modRecord->CurrentRecord, c.recordAfter);
     EXPECT_EQ(label(), QString::number(c.recordAfter));
-    EXPECT_EQ(frame->hsbRecordNumber->Value(), c.recordAfter);
-    EXPECT_EQ(frame->card().windowState(), c.cardShownAfter ? ChildForm::vbNormal : ChildForm::vbMinimized);
-    EXPECT_EQ(field(7)->Text().trimmed(), QString::fromLatin1(c.field7After));
-    EXPECT_EQ(frame->table().windowState(), c.cardShownAfter ? ChildForm::vbMinimized : ChildForm::vbNormal);
+    EXPECT_EQ(frame->hsbRecordNumber->FormValue(), c.recordAfter);
+    EXPECT_EQ(frame->card().FormState(), c.cardShownAfter ? ChildForm::vbNormal : ChildForm::vbMinimized);
+    EXPECT_EQ(field(7)->text().trimmed(), QString::fromLatin1(c.field7After));
+    EXPECT_EQ(frame->table().FormState(), c.cardShownAfter ? ChildForm::vbMinimized : ChildForm::vbNormal);
     // The finishing steps put the focus in verbo(0); a card put away leaves
     // it to the list.
     EXPECT_EQ(focused(), c.cardShownAfter ? u"verbo_0"_s : u"grdTable"_s);
@@ -302,7 +302,7 @@ public:
 TEST_P(PuttingTheCardAway, StoresItAndLeavesTheFocusToTheList)
 {
     startWithThree();
-    frame->hsbRecordNumber->setValue(2);
+    frame->hsbRecordNumber->SetFormValue(2);
     cardFocusedOn(7);
     field(7)->setText(u"tecleado"_s);
 
@@ -310,15 +310,15 @@ TEST_P(PuttingTheCardAway, StoresItAndLeavesTheFocusToTheList)
     if (IsSkipped())
         return;
 
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
-    EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
+    EXPECT_EQ(frame->table().FormState(), ChildForm::vbNormal);
     EXPECT_EQ(slot(2, 7), asciiSlot("tecleado"));
     EXPECT_EQ(active(), u"frmTable"_s);
     EXPECT_EQ(focused(), u"grdTable"_s);
     const std::string afterClose = fileBytes();
     QTest::keyClicks(QApplication::focusWidget(), "zz");
     for (int i = 0; i < 53; ++i)
-        EXPECT_FALSE(field(i)->Text().contains(u"zz"_s)) << i;
+        EXPECT_FALSE(field(i)->text().contains(u"zz"_s)) << i;
     frame->cmdSelectForm_Click(2);
     EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), afterClose);
 }
@@ -356,7 +356,7 @@ TEST_F(Keyboard, CardShortcutsDoNothingInTheList)
              Key{Qt::Key_R, Qt::ControlModifier}}) {
         press(k);
         EXPECT_EQ(modRecord->CurrentRecord, 1) << QKeySequence(k.key | k.modifiers).toString().toStdString();
-        EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+        EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
         EXPECT_EQ(focused(), u"grdTable"_s);
     }
     EXPECT_EQ(fileBytes(), stored);
@@ -371,7 +371,7 @@ TEST_F(Keyboard, CardShortcutsAskTheButtonsQuestions)
         QStringList{u"先頭のデータです"_s});
     EXPECT_EQ(modRecord->CurrentRecord, 1);
 
-    frame->hsbRecordNumber->setValue(3);
+    frame->hsbRecordNumber->SetFormValue(3);
     activate();
     field(0)->SetFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field(0)->hasFocus(); }));
@@ -400,7 +400,7 @@ TEST_F(Keyboard, InputMethodCommitsKeepWhatTheFileHolds)
         QInputMethodEvent commit;
         commit.setCommitString(c.commit);
         QApplication::sendEvent(QApplication::focusWidget(), &commit);
-        EXPECT_EQ(field(3)->Text(), c.after);
+        EXPECT_EQ(field(3)->text(), c.after);
         EXPECT_EQ(focused(), u"verbo_3"_s);
     }
     press({Qt::Key_PageDown, Qt::AltModifier});
@@ -421,9 +421,9 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     // Down and Enter open record 2; the focus stays in the list.
     press({Qt::Key_Down});
     press({Qt::Key_Return});
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
     EXPECT_EQ(modRecord->CurrentRecord, 2);
-    EXPECT_EQ(field(0)->Text().trimmed(), u"comer"_s);
+    EXPECT_EQ(field(0)->text().trimmed(), u"comer"_s);
     EXPECT_EQ(focused(), u"grdTable"_s);
 
     // Ctrl+Tab, the frame's own key for the next child window, enters the
@@ -440,8 +440,8 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
 
     // Closing the card puts it away and shows the list, which has the focus.
     press({Qt::Key_F4, Qt::ControlModifier});
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
-    EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
+    EXPECT_EQ(frame->table().FormState(), ChildForm::vbNormal);
     EXPECT_EQ(active(), u"frmTable"_s);
     EXPECT_EQ(focused(), u"grdTable"_s);
     EXPECT_EQ(grid()->TextMatrix(2, 1).trimmed(), u"xcomer"_s);

@@ -14,9 +14,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 
-#include "FieldCodec.h"
-#include "frmCard.h"
-#include "frmTable.h"
+#include "verbdata/FieldCodec.h"
+#include "ui/frmCard.h"
+#include "ui/frmTable.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
@@ -102,7 +102,7 @@ protected:
     static int px(int twips) { return toolkit::twipsToPixels(twips); }
 
     // The card shows each value without its filling blanks.
-    QString shown(int i) { return verbo(i)->Text().trimmed(); }
+    QString shown(int i) { return verbo(i)->text().trimmed(); }
 
     bool focusInCard()
     {
@@ -138,8 +138,8 @@ TEST_F(ListTest, WindowIsPlacedAtTheTopLeftOverThreeQuartersOfTheFrame)
     EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_EQ(window->width(), px(frame->ScaleWidth()));
     EXPECT_EQ(window->height(), px(frame->ScaleHeight() * 3 / 4));
-    EXPECT_EQ(table.windowState(), ChildForm::vbNormal);
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(table.FormState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
     EXPECT_EQ(grid()->geometry(), table.rect());
 }
 
@@ -240,7 +240,7 @@ TEST_F(ListTest, LargeFileFillsEveryRowInOrder)
 TEST_F(ListTest, StoreKeepsTheListsColumnsInView)
 {
     startWithThree();
-    frame->table().setWidth(3000);
+    frame->table().SetWidthTwips(3000);
     QScrollBar* columns = grid()->horizontalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return columns->maximum() > 0; })) << "the list is not narrower than its columns";
     ASSERT_EQ(columns->value(), 0);
@@ -336,9 +336,9 @@ TEST_P(ListOpenTest, StoredRowShowsItsRecordOnTheCard)
     EXPECT_EQ(modRecord->CurrentRecord, 3);
     EXPECT_EQ(shown(0), QStringLiteral("vivir"));
     EXPECT_EQ(shown(5), QStringLiteral("vivo"));
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
     EXPECT_EQ(label(), QStringLiteral("3"));
-    EXPECT_EQ(scrollBar()->Value(), 3);
+    EXPECT_EQ(scrollBar()->FormValue(), 3);
     // The list keeps the focus; the card is in front of it.
     EXPECT_FALSE(focusInCard());
     EXPECT_EQ(QApplication::focusWidget(), grid());
@@ -360,7 +360,7 @@ TEST_P(ListOpenTest, NewEntryRowAsksAndAddsOnlyOnYes)
     EXPECT_EQ(modRecord->RecordCount, 3);
     EXPECT_EQ(modRecord->CurrentRecord, 1);
     EXPECT_EQ(grid()->Rows(), 5);
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
     EXPECT_EQ(label(), QStringLiteral("1"));
     EXPECT_EQ(shown(0), QStringLiteral("hablar"));
 
@@ -370,12 +370,12 @@ TEST_P(ListOpenTest, NewEntryRowAsksAndAddsOnlyOnYes)
     ASSERT_EQ(grid()->Rows(), 6);
     EXPECT_EQ(row(4), emptyRow());
     EXPECT_EQ(row(5), newEntryRow());
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
     for (int i = 0; i < 53; ++i)
-        EXPECT_EQ(verbo(i)->Text(), QString()) << i;
+        EXPECT_EQ(verbo(i)->text(), QString()) << i;
     EXPECT_EQ(label(), QStringLiteral("4"));
     EXPECT_EQ(scrollBar()->Max(), 4);
-    EXPECT_EQ(scrollBar()->Value(), 4);
+    EXPECT_EQ(scrollBar()->FormValue(), 4);
     // Once the box has gone the frame is active again (the window system
     // does that on a desktop, the test does it here) with the list focused.
     frame->activateWindow();
@@ -397,7 +397,7 @@ TEST_P(ListOpenTest, AddedUnstoredRowAsksAndAddsAnotherAfterIt)
     EXPECT_EQ(row(5), emptyRow());
     EXPECT_EQ(row(6), newEntryRow());
     EXPECT_EQ(label(), QStringLiteral("5"));
-    EXPECT_EQ(scrollBar()->Value(), 5);
+    EXPECT_EQ(scrollBar()->FormValue(), 5);
     EXPECT_EQ(fileBytes().size(), 3u * 1060);
 
     // Storing the second leaves a zero-filled gap where the first would be.
@@ -455,7 +455,7 @@ TEST_F(ListTest, OtherKeysOpenNothing)
         QTest::keyClick(grid(), Qt::Key_Up);
     }).isEmpty());
     EXPECT_EQ(modRecord->CurrentRecord, 1);
-    EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
 }
 
 TEST_F(ListTest, GridFillsTheWindowWhateverItsSize)
@@ -495,7 +495,7 @@ TEST_F(ListTest, CloseControlMinimisesTheListAndKeepsItsRows)
         QTest::mouseClick(window, Qt::LeftButton, {}, close);
     }).isEmpty());
 
-    EXPECT_EQ(table.windowState(), ChildForm::vbMinimized);
+    EXPECT_EQ(table.FormState(), ChildForm::vbMinimized);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(frame->area()->subWindowList().size(), 2);
     EXPECT_EQ((QStringList{row(3).join('|'), row(4).join('|'), row(5).join('|')}), rowsBefore);
@@ -503,7 +503,7 @@ TEST_F(ListTest, CloseControlMinimisesTheListAndKeepsItsRows)
 
     // "活用形一覧" brings it back as it was.
     QTest::mouseClick(button(QStringLiteral("cmdSelectForm_0")), Qt::LeftButton);
-    EXPECT_EQ(table.windowState(), ChildForm::vbNormal);
+    EXPECT_EQ(table.FormState(), ChildForm::vbNormal);
     EXPECT_EQ(grid()->Rows(), 6);
     EXPECT_EQ(grid()->geometry(), table.rect());
 }
@@ -529,7 +529,7 @@ TEST_F(ListTest, TabPastedOnTheCardShowsInItsCellAfterARestart)
     verbo(1)->selectAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(1)->hasFocus(); }));
     find<QAction>(QStringLiteral("mnuEP"))->trigger();
-    ASSERT_EQ(verbo(1)->Text(), QStringLiteral("ver\tte"));
+    ASSERT_EQ(verbo(1)->text(), QStringLiteral("ver\tte"));
     QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
     const QStringList expected = storedRow(2, {u"comer", u"ver\tte", u"comiendo", u"x2", u"y2"});
     EXPECT_EQ(row(2), expected);

@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FramePlace.h"
+#include "ui/FramePlace.h"
 #include "ModalAnswerer.h"
-#include "frmCard.h"
-#include "frmTable.h"
+#include "ui/frmCard.h"
+#include "ui/frmTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/CommandButton.h"
@@ -71,7 +71,7 @@ protected:
     }
 
     toolkit::TextField* field(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
-    QString card0() { return field(0)->Text().trimmed(); }
+    QString card0() { return field(0)->text().trimmed(); }
     QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
     toolkit::HScrollBar* hsb() { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
     toolkit::Grid* grid() { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
@@ -121,8 +121,8 @@ TEST_P(StartUp, OpensTheFileAndShowsTheFirstRecord)
 
     EXPECT_EQ(start(c.boxes.isEmpty() ? QList<QMessageBox::StandardButton>{} : QList{QMessageBox::Ok}), c.boxes);
 
-    EXPECT_EQ(frame->card().windowState(), c.cardState);
-    EXPECT_EQ(frame->table().windowState(), c.listState);
+    EXPECT_EQ(frame->card().FormState(), c.cardState);
+    EXPECT_EQ(frame->table().FormState(), c.listState);
     EXPECT_FALSE(frame->card().subWindow()->isHidden());
     EXPECT_FALSE(frame->table().subWindow()->isHidden());
     // The card is made first, so the list measures its columns on record 1.
@@ -130,7 +130,7 @@ TEST_P(StartUp, OpensTheFileAndShowsTheFirstRecord)
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0], frame->card().subWindow());
     EXPECT_EQ(label(), QStringLiteral("1"));
-    EXPECT_EQ(hsb()->Value(), 1);
+    EXPECT_EQ(hsb()->FormValue(), 1);
     EXPECT_EQ(modRecord->CurrentRecord, 1);
     EXPECT_EQ(card0(), q(c.card0));
     EXPECT_EQ(grid()->Rows(), c.gridRows);
@@ -206,7 +206,7 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
     const auto [c, byMenu] = GetParam();
     startWithThree();
     // Start from the states the button changes, with an edit not stored.
-    frame->table().setWindowState(ChildForm::vbMinimized);
+    frame->table().SetFormState(ChildForm::vbMinimized);
     field(0)->setText(QStringLiteral("editado"));
 
     if (byMenu)
@@ -217,18 +217,18 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
     const std::string editedFirst = record(1);
     switch (c.index) {
     case 0: // the list comes up; the card is neither stored nor reloaded
-        EXPECT_EQ(frame->table().windowState(), ChildForm::vbNormal);
-        EXPECT_EQ(frame->card().windowState(), ChildForm::vbMinimized);
+        EXPECT_EQ(frame->table().FormState(), ChildForm::vbNormal);
+        EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
         EXPECT_EQ(card0(), QStringLiteral("editado"));
         EXPECT_EQ(fileBytes(), stored);
         break;
     case 1: // the card comes up with the record as the file has it
-        EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+        EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
         EXPECT_EQ(card0(), QStringLiteral("amar"));
         EXPECT_EQ(fileBytes(), stored);
         break;
     case 2: // the edit is stored, then a new blank record 4 is current
-        EXPECT_EQ(frame->card().windowState(), ChildForm::vbNormal);
+        EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
         EXPECT_EQ(fileBytes().size(), stored.size());
         EXPECT_EQ(editedFirst.substr(0, 20), "editado             ");
         EXPECT_EQ(grid()->TextMatrix(1, 1), q(padded(u"editado")));
@@ -236,7 +236,7 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
         EXPECT_EQ(modRecord->CurrentRecord, 4);
         EXPECT_EQ(label(), QStringLiteral("4"));
         EXPECT_EQ(hsb()->Max(), 4);
-        EXPECT_EQ(hsb()->Value(), 4);
+        EXPECT_EQ(hsb()->FormValue(), 4);
         EXPECT_EQ(grid()->Rows(), 6);
         EXPECT_EQ(card0(), QString());
         break;
@@ -315,12 +315,12 @@ TEST_P(Indicator, LoadsTheRecordWithoutStoring)
 {
     const MoveCase& c = GetParam();
     startWithThree();
-    frame->card().setWindowState(ChildForm::vbNormal);
+    frame->card().SetFormState(ChildForm::vbNormal);
     field(0)->setText(QStringLiteral("editado"));
 
     c.move(hsb());
 
-    EXPECT_EQ(hsb()->Value(), c.record);
+    EXPECT_EQ(hsb()->FormValue(), c.record);
     EXPECT_EQ(label(), QString::number(c.record));
     EXPECT_EQ(modRecord->CurrentRecord, c.record);
     EXPECT_EQ(card0(), q(c.card0));
@@ -329,9 +329,9 @@ TEST_P(Indicator, LoadsTheRecordWithoutStoring)
 
 INSTANTIATE_TEST_SUITE_P(Moves, Indicator,
     ::testing::Values(
-        MoveCase{"ProgramSetsANewValue", [](toolkit::HScrollBar* bar) { bar->setValue(2); }, 2, u"comer"},
+        MoveCase{"ProgramSetsANewValue", [](toolkit::HScrollBar* bar) { bar->SetFormValue(2); }, 2, u"comer"},
         // The same value is no change: a reverted or edited card stays as it is.
-        MoveCase{"ProgramSetsTheSameValue", [](toolkit::HScrollBar* bar) { bar->setValue(1); }, 1, u"editado"},
+        MoveCase{"ProgramSetsTheSameValue", [](toolkit::HScrollBar* bar) { bar->SetFormValue(1); }, 1, u"editado"},
         MoveCase{"RightArrow",
             [](toolkit::HScrollBar* bar) {
                 QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
@@ -362,7 +362,7 @@ TEST_F(MainWindow, DraggingShowsEachRecordUnderTheThumb)
         EXPECT_EQ(card0(), position == 3 ? QStringLiteral("vivir") : QStringLiteral("comer"));
     }
     hsb()->setSliderDown(false);
-    EXPECT_EQ(hsb()->Value(), 2);
+    EXPECT_EQ(hsb()->FormValue(), 2);
     EXPECT_EQ(card0(), QStringLiteral("comer"));
     EXPECT_EQ(fileBytes(), stored);
 }
@@ -419,7 +419,7 @@ TEST_P(EditCommands, ActOnTheSelectionOfTheFocusedField)
         action(c.menuItem)->trigger();
 
     EXPECT_EQ(toolkit::Clipboard::GetText(), c.clipboardAfter);
-    EXPECT_EQ(field(0)->Text(), c.fieldAfter);
+    EXPECT_EQ(field(0)->text(), c.fieldAfter);
     EXPECT_EQ(fileBytes(), stored);
 }
 
@@ -442,7 +442,7 @@ TEST_F(MainWindow, EditCommandsDoNothingOnTheGrid)
     grid()->setRow(1);
     grid()->setCol(1);
     const QString cell = grid()->TextMatrix(1, 1);
-    const QString fieldText = field(0)->Text();
+    const QString fieldText = field(0)->text();
 
     for (const char* item : {"mnuET", "mnuEC", "mnuEP"}) {
         toolkit::Clipboard::SetText(QStringLiteral("keep"));
@@ -455,7 +455,7 @@ TEST_F(MainWindow, EditCommandsDoNothingOnTheGrid)
         EXPECT_EQ(toolkit::Clipboard::GetText(), QStringLiteral("keep")) << key;
     }
     EXPECT_EQ(grid()->TextMatrix(1, 1), cell);
-    EXPECT_EQ(field(0)->Text(), fieldText);
+    EXPECT_EQ(field(0)->text(), fieldText);
     EXPECT_EQ(fileBytes(), stored);
 }
 
@@ -567,7 +567,7 @@ public:
     FailingCalls calls;
 
     void press(int i) { QTest::mouseClick(button(i), Qt::LeftButton); }
-    void moveTo(int record) { hsb()->setValue(record); }
+    void moveTo(int record) { hsb()->SetFormValue(record); }
 };
 
 TEST_P(LaterFailure, IsToldOnceAndEnds)

@@ -65,7 +65,7 @@ void ChildForm::Load()
         m_window->show();
 }
 
-void ChildForm::setWindowState(int state)
+void ChildForm::SetFormState(int state)
 {
     Load();
     if (state == vbMinimized) {
@@ -86,14 +86,14 @@ void ChildForm::setWindowState(int state)
     }
 }
 
-int ChildForm::windowState() const
+int ChildForm::FormState() const
 {
     return m_window->isMinimized() ? vbMinimized : vbNormal;
 }
 
 void ChildForm::Show()
 {
-    setWindowState(vbNormal);
+    SetFormState(vbNormal);
     m_frame->area()->setActiveSubWindow(m_window);
 }
 
@@ -122,30 +122,30 @@ void ChildForm::setBackColor(quint32 value)
     toolkit::setBackColor(this, value);
 }
 
-void ChildForm::setTop(int twips)
+void ChildForm::SetTopTwips(int twips)
 {
     m_window->move(m_window->x(), twipsToPixels(twips));
 }
 
-void ChildForm::setLeft(int twips)
+void ChildForm::SetLeftTwips(int twips)
 {
     m_window->move(twipsToPixels(twips), m_window->y());
 }
 
-void ChildForm::setWidth(int twips)
+void ChildForm::SetWidthTwips(int twips)
 {
     m_window->resize(twipsToPixels(twips), m_window->height());
 }
 
-void ChildForm::setHeight(int twips)
+void ChildForm::SetHeightTwips(int twips)
 {
     m_window->resize(m_window->width(), twipsToPixels(twips));
 }
 
-int ChildForm::Top() const { return pixelsToTwips(m_window->y()); }
-int ChildForm::Left() const { return pixelsToTwips(m_window->x()); }
-int ChildForm::Width() const { return pixelsToTwips(m_window->width()); }
-int ChildForm::Height() const { return pixelsToTwips(m_window->height()); }
+int ChildForm::TopTwips() const { return pixelsToTwips(m_window->y()); }
+int ChildForm::LeftTwips() const { return pixelsToTwips(m_window->x()); }
+int ChildForm::WidthTwips() const { return pixelsToTwips(m_window->width()); }
+int ChildForm::HeightTwips() const { return pixelsToTwips(m_window->height()); }
 
 int ChildForm::ScaleWidth() const { return pixelsToTwips(width()); }
 int ChildForm::ScaleHeight() const { return pixelsToTwips(height()); }

@@ -9,6 +9,15 @@ namespace toolkit {
 
 class MdiFrame;
 
+// Naming in the toolkit: the forms' own properties and methods are
+// PascalCase (Load, ScaleWidth, FormState, WidthTwips, SelText), and every
+// position or size among them is in twips. None takes a name that the Qt
+// class beneath has in any case, so that a call never lands on Qt's member
+// of the same name in pixels or with another meaning; where the forms' name
+// is taken (width, windowState, value), the property says what it is, and
+// Qt's is deleted here. Plain Qt-style names (setCaption, setBackColor) are
+// Qt's conventions for what Qt has no member of.
+//
 // A child window of the frame. The form is the content widget; the window around
 // it (caption, border, state) is a QMdiSubWindow made here.
 //
@@ -34,8 +43,11 @@ public:
     bool isLoaded() const { return m_load == LoadState::Loaded; }
 
     // Both states load the form first and leave the window shown.
-    void setWindowState(int state);
-    int windowState() const;
+    void SetFormState(int state);
+    int FormState() const;
+    // The window's state is the form's; the content widget's own is not used.
+    void setWindowState(int) = delete;
+    int windowState() const = delete;
     // Shows the window normal and makes it the active child.
     void Show();
     // Makes the window the active child, in whatever state it is.
@@ -47,14 +59,15 @@ public:
     void setBackColor(quint32 value);
 
     // Outer position and size of the window within the frame's area, in twips.
-    void setTop(int twips);
-    void setLeft(int twips);
-    void setWidth(int twips);
-    void setHeight(int twips);
-    int Top() const;
-    int Left() const;
-    int Width() const;
-    int Height() const;
+    void SetTopTwips(int twips);
+    void SetLeftTwips(int twips);
+    void SetWidthTwips(int twips);
+    void SetHeightTwips(int twips);
+    int TopTwips() const;
+    int LeftTwips() const;
+    int WidthTwips() const;
+    int HeightTwips() const;
+
 
     // Interior size, in twips.
     int ScaleWidth() const;

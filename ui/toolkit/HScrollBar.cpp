@@ -28,12 +28,12 @@ void HScrollBar::setMax(int max)
     applyRange();
 }
 
-int HScrollBar::Value() const
+int HScrollBar::FormValue() const
 {
     return isSliderDown() ? sliderPosition() : value();
 }
 
-void HScrollBar::setValue(int value)
+void HScrollBar::SetFormValue(int value)
 {
     QScrollBar::setValue(value);
 }

@@ -25,8 +25,11 @@ public:
     void setMin(int min);
     int Max() const { return m_max; }
     void setMax(int max);
-    int Value() const;
-    void setValue(int value);
+    int FormValue() const;
+    void SetFormValue(int value);
+    // QScrollBar's value() lags behind a drag and its setValue() raises no
+    // Change: the form's value is FormValue.
+    void setValue(int) = delete;
 
 signals:
     void Change();

@@ -10,7 +10,6 @@ class TextField : public QLineEdit {
 public:
     explicit TextField(QWidget* parent = nullptr);
 
-    QString Text() const { return text(); }
     QString SelText() const { return selectedText(); }
     // Replaces the selection, or inserts at the caret when nothing is selected.
     void setSelText(const QString& text);
