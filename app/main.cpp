@@ -5,11 +5,11 @@
 #include "toolkit/Application.h"
 #include "toolkit/DisplayCheck.h"
 #include "toolkit/Fonts.h"
-#include "Icons.h"
-#include "FileFailure.h"
-#include "FramePlace.h"
-#include "ModRecord.h"
-#include "mdiMain.h"
+#include "ui/Icons.h"
+#include "ui/FileFailure.h"
+#include "ui/FramePlace.h"
+#include "editing/ModRecord.h"
+#include "ui/mdiMain.h"
 
 int main(int argc, char* argv[])
 {

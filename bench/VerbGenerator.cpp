@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 
 namespace bench {
 

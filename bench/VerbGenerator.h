@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "SystemCalls.h"
-#include "VerbRecord.h"
+#include "verbdata/SystemCalls.h"
+#include "verbdata/VerbRecord.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "RecordArithmetic.h"
+#include "verbdata/RecordArithmetic.h"
 #include "VerbGenerator.h"
 
 int main(int argc, char* argv[])

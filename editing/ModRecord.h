@@ -7,9 +7,9 @@
 #include "CardView.h"
 #include "ListView.h"
 #include "RecordIndicator.h"
-#include "RecordArithmetic.h"
-#include "VerbFile.h"
-#include "VerbRecord.h"
+#include "verbdata/RecordArithmetic.h"
+#include "verbdata/VerbFile.h"
+#include "verbdata/VerbRecord.h"
 
 namespace editing {
 

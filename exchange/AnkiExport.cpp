@@ -1,12 +1,12 @@
-#include "exchange/AnkiExport.h"
+#include "AnkiExport.h"
 
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 
-#include "exchange/FieldNames.h"
-#include "exchange/Utf8.h"
+#include "FieldNames.h"
+#include "Utf8.h"
 
 namespace exchange {
 

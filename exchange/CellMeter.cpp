@@ -1,4 +1,4 @@
-#include "exchange/CellMeter.h"
+#include "CellMeter.h"
 
 #include "verbdata/FieldCodec.h"
 

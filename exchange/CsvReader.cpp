@@ -1,6 +1,6 @@
-#include "exchange/CsvReader.h"
+#include "CsvReader.h"
 
-#include "exchange/Utf8.h"
+#include "Utf8.h"
 #include "verbdata/FieldCodec.h"
 
 namespace exchange {

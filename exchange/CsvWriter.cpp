@@ -1,7 +1,7 @@
-#include "exchange/CsvWriter.h"
+#include "CsvWriter.h"
 
-#include "exchange/FieldNames.h"
-#include "exchange/Utf8.h"
+#include "FieldNames.h"
+#include "Utf8.h"
 
 namespace exchange {
 

@@ -1,4 +1,4 @@
-#include "exchange/ExchangeFileError.h"
+#include "ExchangeFileError.h"
 
 namespace exchange {
 

@@ -1,7 +1,7 @@
-#include "exchange/Export.h"
+#include "Export.h"
 
-#include "exchange/CsvWriter.h"
-#include "exchange/FileAccess.h"
+#include "CsvWriter.h"
+#include "FileAccess.h"
 
 namespace exchange {
 

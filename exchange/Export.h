@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/AnkiExport.h"
-#include "exchange/ImportPlan.h"
-#include "exchange/WriteCalls.h"
+#include "AnkiExport.h"
+#include "ImportPlan.h"
+#include "WriteCalls.h"
 #include "verbdata/VerbRecord.h"
 
 namespace exchange {

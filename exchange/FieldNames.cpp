@@ -1,4 +1,4 @@
-#include "exchange/FieldNames.h"
+#include "FieldNames.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,11 +1,11 @@
-#include "exchange/FileAccess.h"
+#include "FileAccess.h"
 
 #include <cerrno>
 #include <vector>
 
 #include <fcntl.h>
 
-#include "exchange/ExchangeFileError.h"
+#include "ExchangeFileError.h"
 
 namespace exchange {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/WriteCalls.h"
+#include "WriteCalls.h"
 
 namespace exchange {
 

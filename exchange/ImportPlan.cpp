@@ -1,8 +1,8 @@
-#include "exchange/ImportPlan.h"
+#include "ImportPlan.h"
 
-#include "exchange/CellMeter.h"
-#include "exchange/FieldNames.h"
-#include "exchange/Utf8.h"
+#include "CellMeter.h"
+#include "FieldNames.h"
+#include "Utf8.h"
 #include "verbdata/FieldCodec.h"
 #include "verbdata/RecordArithmetic.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/CsvReader.h"
+#include "CsvReader.h"
 #include "verbdata/VerbRecord.h"
 
 namespace exchange {

@@ -1,4 +1,4 @@
-#include "exchange/WriteCalls.h"
+#include "WriteCalls.h"
 
 #include <cstdlib>
 

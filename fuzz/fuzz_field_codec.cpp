@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string>
 
-#include "FieldCodec.h"
+#include "verbdata/FieldCodec.h"
 #include "Require.h"
-#include "VerbRecord.h"
+#include "verbdata/VerbRecord.h"
 
 using verbdata::FieldCodec;
 using verbdata::fixedWidth;

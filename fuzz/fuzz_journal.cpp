@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "Journal.h"
-#include "RecordArithmetic.h"
+#include "verbdata/Journal.h"
+#include "verbdata/RecordArithmetic.h"
 #include "Require.h"
 
 using verbdata::FileIdentity;

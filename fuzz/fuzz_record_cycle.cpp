@@ -26,10 +26,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "RecordArithmetic.h"
+#include "verbdata/RecordArithmetic.h"
 #include "Require.h"
-#include "VerbFile.h"
-#include "VerbRecord.h"
+#include "verbdata/VerbFile.h"
+#include "verbdata/VerbRecord.h"
 
 using verbdata::VerbFile;
 using verbdata::VerbRecord;

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "Icons.h"
+#include "ui/Icons.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,4 +1,4 @@
-#include "study/Drill.h"
+#include "Drill.h"
 
 #include <algorithm>
 #include <bit>

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "study/DrillChoice.h"
-#include "study/Item.h"
-#include "study/Outcome.h"
-#include "study/StudyDatabase.h"
-#include "study/StudyError.h"
+#include "DrillChoice.h"
+#include "Item.h"
+#include "Outcome.h"
+#include "StudyDatabase.h"
+#include "StudyError.h"
 
 namespace study {
 

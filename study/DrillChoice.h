@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "study/Item.h"
+#include "Item.h"
 
 namespace study {
 

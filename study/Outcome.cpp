@@ -1,4 +1,4 @@
-#include "study/Outcome.h"
+#include "Outcome.h"
 
 #include <string>
 

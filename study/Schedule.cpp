@@ -1,4 +1,4 @@
-#include "study/Schedule.h"
+#include "Schedule.h"
 
 namespace study {
 

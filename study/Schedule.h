@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "study/Sm2.h"
+#include "Sm2.h"
 
 namespace study {
 

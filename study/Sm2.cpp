@@ -1,4 +1,4 @@
-#include "study/Sm2.h"
+#include "Sm2.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "study/Statement.h"
+#include "Statement.h"
 
 #include <sqlite3.h>
 
-#include "study/StudyError.h"
+#include "StudyError.h"
 
 namespace study {
 

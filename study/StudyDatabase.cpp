@@ -1,4 +1,4 @@
-#include "study/StudyDatabase.h"
+#include "StudyDatabase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,8 +7,8 @@
 
 #include <sqlite3.h>
 
-#include "study/Statement.h"
-#include "study/Transaction.h"
+#include "Statement.h"
+#include "Transaction.h"
 
 namespace study {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "study/Item.h"
-#include "study/Outcome.h"
-#include "study/Schedule.h"
-#include "study/StudyError.h"
+#include "Item.h"
+#include "Outcome.h"
+#include "Schedule.h"
+#include "StudyError.h"
 
 struct sqlite3;
 

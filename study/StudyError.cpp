@@ -1,4 +1,4 @@
-#include "study/StudyError.h"
+#include "StudyError.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
-#include "study/Transaction.h"
+#include "Transaction.h"
 
 #include <sqlite3.h>
 
-#include "study/Statement.h"
+#include "Statement.h"
 
 namespace study {
 

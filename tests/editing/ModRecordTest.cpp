@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ModRecord.h"
+#include "editing/ModRecord.h"
 #include "TempDir.h"
 
 using editing::ModRecord;

@@ -25,7 +25,7 @@
 
 #include "FaultyCalls.h"
 #include "TempDir.h"
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 
 using faults::Call;
 using faults::On;

@@ -17,7 +17,7 @@
 
 #include "FaultyCalls.h"
 #include "TempDir.h"
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 
 using faults::Call;
 using faults::FaultyCalls;

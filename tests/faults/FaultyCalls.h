@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "SystemCalls.h"
+#include "verbdata/SystemCalls.h"
 
 namespace faults {
 

@@ -28,7 +28,7 @@
 
 #include "TempDir.h"
 #include "StoreSeries.h"
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 
 using namespace faults;
 

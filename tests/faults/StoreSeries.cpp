@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FieldCodec.h"
+#include "verbdata/FieldCodec.h"
 
 namespace faults {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "VerbRecord.h"
+#include "verbdata/VerbRecord.h"
 
 namespace faults {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "StoreSeries.h"
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 
 int main(int argc, char** argv)
 {

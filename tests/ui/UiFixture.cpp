@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "ModalAnswerer.h"
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 #include "toolkit/Application.h"
 
 namespace uitest {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ModRecord.h"
+#include "editing/ModRecord.h"
 #include "ModalAnswerer.h"
-#include "SystemCalls.h"
-#include "mdiMain.h"
+#include "verbdata/SystemCalls.h"
+#include "ui/mdiMain.h"
 
 namespace uitest {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "FieldCodec.h"
-#include "VerbRecord.h"
+#include "verbdata/FieldCodec.h"
+#include "verbdata/VerbRecord.h"
 
 using verbdata::FieldCodec;
 

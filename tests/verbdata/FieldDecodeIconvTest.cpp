@@ -1,7 +1,7 @@
 // The field decoder reads through tables filled from iconv; here every byte
 // and every double-byte code, placed in a field, must read exactly as glibc's
 // iconv reads the same field when asked directly.
-#include "FieldCodec.h"
+#include "verbdata/FieldCodec.h"
 
 #include <algorithm>
 #include <cstdio>

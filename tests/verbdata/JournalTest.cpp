@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FirstLayoutJournal.h"
-#include "Journal.h"
+#include "verbdata/Journal.h"
 
 using verbdata::FileIdentity;
 using verbdata::Journal;

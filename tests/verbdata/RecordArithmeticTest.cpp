@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "RecordArithmetic.h"
+#include "verbdata/RecordArithmetic.h"
 
 namespace {
 

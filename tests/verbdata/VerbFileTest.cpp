@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FieldCodec.h"
+#include "verbdata/FieldCodec.h"
 #include "FirstLayoutJournal.h"
 #include "TempDir.h"
-#include "VerbFile.h"
+#include "verbdata/VerbFile.h"
 
 using verbdata::FileError;
 using verbdata::VerbFile;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "VerbRecord.h"
+#include "verbdata/VerbRecord.h"
 
 using verbdata::VerbRecord;
 
