@@ -1,6 +1,5 @@
 #include "toolkit/Twips.h"
 
-#include <QWidget>
 
 #include <cmath>
 
@@ -19,11 +18,6 @@ int pixelsToTwips(int px)
 QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-void placeTwips(QWidget* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
 }
 
 } // namespace toolkit

@@ -2,8 +2,6 @@
 
 #include <QRect>
 
-class QWidget;
-
 namespace toolkit {
 
 // Form layouts are given in twips. Qt works in device-independent pixels, so a
@@ -13,8 +11,5 @@ inline constexpr int TwipsPerPixel = 15;
 int twipsToPixels(int twips);
 int pixelsToTwips(int px);
 QRect twipsRect(int left, int top, int width, int height);
-
-// Places a control as a form does: position and size in twips within its parent.
-void placeTwips(QWidget* widget, int left, int top, int width, int height);
 
 } // namespace toolkit
