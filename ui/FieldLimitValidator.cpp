@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "FieldCodec.h"
-#include "VerbRecord.h"
+#include "verbdata/FieldCodec.h"
+#include "verbdata/VerbRecord.h"
 
 namespace ui {
 

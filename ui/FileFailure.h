@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "FileError.h"
+#include "verbdata/FileError.h"
 
 namespace ui {
 

@@ -4,13 +4,13 @@
 
 #include <QString>
 
-#include "CardView.h"
+#include "editing/CardView.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/ShapeRect.h"
 #include "toolkit/TextField.h"
-#include "ModRecord.h"
+#include "editing/ModRecord.h"
 
 namespace ui {
 

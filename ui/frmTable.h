@@ -2,8 +2,8 @@
 
 #include "toolkit/ChildForm.h"
 #include "toolkit/Grid.h"
-#include "ListView.h"
-#include "ModRecord.h"
+#include "editing/ListView.h"
+#include "editing/ModRecord.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 #include "toolkit/Label.h"
 #include "toolkit/MdiFrame.h"
 #include "toolkit/Picture.h"
-#include "ModRecord.h"
+#include "editing/ModRecord.h"
 #include "ChildWindows.h"
 #include "FrameServices.h"
 
