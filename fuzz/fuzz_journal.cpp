@@ -51,12 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (content != Journal::Content::Whole)
         return 0;
     FUZZ_REQUIRE(e.recordLength == RecordLength);
-    FUZZ_REQUIRE(e.offset >= 0 && e.offset % RecordLength == 0 && e.offset / RecordLength < verbdata::MaxRecords);
+    // An append's records, all of them, end by record 32,767.
+    const std::int64_t span = RecordLength * e.records;
+    FUZZ_REQUIRE(e.records >= 1 && e.offset >= 0 && e.offset % RecordLength == 0
+        && e.offset / RecordLength + e.records <= verbdata::MaxRecords);
+    FUZZ_REQUIRE(e.records == 1 || e.offset / RecordLength == verbdata::recordCount(e.oldLength, RecordLength));
     FUZZ_REQUIRE(e.oldLength >= 0 && verbdata::recordCount(e.oldLength, RecordLength) <= verbdata::MaxRecords);
     FUZZ_REQUIRE(static_cast<std::int64_t>(e.oldBytes.size())
-        == std::clamp<std::int64_t>(e.oldLength - e.offset, 0, RecordLength));
+        == std::clamp<std::int64_t>(e.oldLength - e.offset, 0, span));
     if (!e.firstLayout) {
-        FUZZ_REQUIRE(static_cast<std::int64_t>(e.newBytes.size()) == RecordLength);
+        FUZZ_REQUIRE(static_cast<std::int64_t>(e.newBytes.size()) == span);
         FUZZ_REQUIRE(Journal::encode(e) == bytes);
     }
 
@@ -65,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // new or something else.
     const bool own = pick & 1;
     const bool stray = pick & 2;
-    const std::int64_t newLength = std::max(e.oldLength, e.offset + RecordLength);
+    const std::int64_t newLength = std::max(e.oldLength, e.offset + span);
     std::int64_t length = e.oldLength + where % (newLength - e.oldLength + 1);
     if (pick & 4)
         length += (pick & 8) ? 1 : -1;
     length = std::max<std::int64_t>(length, 0);
     auto byteAt = [&](std::int64_t at) -> char {
-        if (at < e.offset || at >= e.offset + RecordLength)
+        if (at < e.offset || at >= e.offset + span)
             return at < e.oldLength ? static_cast<char>(at * 31) : '\0';
         const std::int64_t i = at - e.offset;
         const int choice = (pages >> ((i / Page) % 4 * 2)) & 3;

@@ -137,6 +137,15 @@ def journal(offset, old_length, old, new, device=2049, inode=77):
     return out + le(fnv(out), 8)
 
 
+def append(offset, old_length, old, new, records, device=2049, inode=77):
+    """An append of several records: "TVRNJNL3", as "TVRNJNL2" with the
+    record count after the old bytes' count and that many new records."""
+    le = lambda v, n: v.to_bytes(n, "little")
+    out = b"TVRNJNL3" + le(device, 8) + le(inode, 8) + le(offset, 8) + le(old_length, 8)
+    out += le(len(new) // records, 4) + le(len(old), 4) + le(records, 4) + old + new
+    return out + le(fnv(out), 8)
+
+
 def first_layout(offset, old_length, old, new):
     le = lambda v, n: v.to_bytes(n, "little")
     out = b"TVRNJNL1" + le(offset, 8) + le(old_length, 8) + le(len(old), 4) + le(len(new), 4)
@@ -153,6 +162,8 @@ JOURNAL_SEEDS = {
     "past_a_gap": PICK + journal(4240, 2120, b"", record(HABLAR)),
     "partial_last_record": PICK + journal(1060, 1590, record(ANADIR)[:530], record(KANJI)),
     "cut_short": PICK + journal(1060, 2120, record(ANADIR), record(KANJI))[:1500],
+    "append_three": PICK + append(2120, 2120, b"", record(HABLAR) + record(ANADIR) + record(KANJI), 3),
+    "append_over_a_short_record": PICK + append(2120, 2420, b"x" * 300, record(HABLAR) + record(KANJI), 2),
     "first_layout": PICK + first_layout(1060, 2120, record(ANADIR), record(KANJI)),
 }
 

@@ -15,8 +15,11 @@ namespace {
 
 constexpr char Magic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '2'};
 constexpr char FirstMagic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '1'};
+constexpr char AppendMagic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '3'};
 constexpr std::size_t MagicBytes = sizeof Magic;
 constexpr std::size_t HeaderBytes = 8 + 8 + 8 + 8 + 8 + 4 + 4;
+// An append's: the record count after the old bytes' count.
+constexpr std::size_t AppendHeaderBytes = HeaderBytes + 4;
 // First layout: magic, offset (8), old length (8), old bytes' count (4),
 // record length (4), checksum of the new record (8).
 constexpr std::size_t FirstHeaderBytes = 8 + 8 + 8 + 4 + 4 + 8;
@@ -62,12 +65,16 @@ std::int64_t oldCount(std::int64_t offset, std::int64_t oldLength, std::int64_t 
 }
 
 // Bounds no store of this program can pass: a record past 32,767, a file
-// the program would not have opened, a record not on a record boundary.
+// the program would not have opened, a record not on a record boundary;
+// an append that does not start just after the last record.
 bool withinBounds(const JournalEntry& e, std::int64_t recordLength, std::size_t oldSize)
 {
-    return e.offset >= 0 && e.offset % recordLength == 0 && e.offset / recordLength < MaxRecords
+    const std::int64_t span = recordLength * e.records;
+    return e.offset >= 0 && e.offset % recordLength == 0 && e.records >= 1
+        && e.offset / recordLength + e.records <= MaxRecords
         && e.oldLength >= 0 && recordCount(e.oldLength, recordLength) <= MaxRecords
-        && static_cast<std::int64_t>(oldSize) == oldCount(e.offset, e.oldLength, recordLength);
+        && (e.records == 1 || e.offset / recordLength == recordCount(e.oldLength, recordLength))
+        && static_cast<std::int64_t>(oldSize) == oldCount(e.offset, e.oldLength, span);
 }
 
 Journal::Content parseFirstLayout(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry)
@@ -132,14 +139,17 @@ FileIdentity FileIdentity::of(const struct stat& st)
 
 std::string Journal::encode(const JournalEntry& e)
 {
-    std::string out(Magic, MagicBytes);
-    out.reserve(HeaderBytes + e.oldBytes.size() + e.newBytes.size() + SumBytes);
+    const bool append = e.records != 1;
+    std::string out(append ? AppendMagic : Magic, MagicBytes);
+    out.reserve(AppendHeaderBytes + e.oldBytes.size() + e.newBytes.size() + SumBytes);
     put(out, e.file.device, 8);
     put(out, e.file.inode, 8);
     put(out, static_cast<std::uint64_t>(e.offset), 8);
     put(out, static_cast<std::uint64_t>(e.oldLength), 8);
     put(out, static_cast<std::uint64_t>(e.recordLength), 4);
     put(out, e.oldBytes.size(), 4);
+    if (append)
+        put(out, static_cast<std::uint64_t>(e.records), 4);
     out += e.oldBytes;
     out += e.newBytes;
     put(out, checksum(out.data(), out.size()), 8);
@@ -148,7 +158,15 @@ std::string Journal::encode(const JournalEntry& e)
 
 std::size_t Journal::largestSize(std::int64_t recordLength)
 {
-    return HeaderBytes + 2 * static_cast<std::size_t>(recordLength) + SumBytes;
+    // An append's old bytes are at most half a record: the rest of a last
+    // record cut short.
+    return AppendHeaderBytes + static_cast<std::size_t>(MaxRecords + 1) * static_cast<std::size_t>(recordLength)
+        + SumBytes;
+}
+
+std::int64_t Journal::span(const JournalEntry& e)
+{
+    return e.recordLength * e.records;
 }
 
 Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry)
@@ -158,19 +176,26 @@ Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLengt
     if (recordLength <= 0 || recordLength > LargestRecord)
         return Content::Invalid;
     if (bytes.size() < MagicBytes)
-        return beginsMagic(bytes, Magic) || beginsMagic(bytes, FirstMagic) ? Content::Unfinished : Content::Invalid;
+        return beginsMagic(bytes, Magic) || beginsMagic(bytes, FirstMagic) || beginsMagic(bytes, AppendMagic)
+            ? Content::Unfinished
+            : Content::Invalid;
     if (beginsMagic(bytes, FirstMagic))
         return parseFirstLayout(bytes, recordLength, entry);
-    if (!beginsMagic(bytes, Magic))
+    const bool append = beginsMagic(bytes, AppendMagic);
+    if (!append && !beginsMagic(bytes, Magic))
         return Content::Invalid;
-    if (bytes.size() < HeaderBytes)
+    const std::size_t header = append ? AppendHeaderBytes : HeaderBytes;
+    if (bytes.size() < header)
         return Content::Unfinished;
     const char* p = bytes.data();
     const std::int64_t size = static_cast<std::int64_t>(get(p + 40, 4));
     const std::size_t oldSize = static_cast<std::size_t>(get(p + 44, 4));
-    if (size != recordLength || oldSize > static_cast<std::size_t>(size))
+    // One record is a store's layout; an append has two or more.
+    const std::int64_t records = append ? static_cast<std::int64_t>(get(p + 48, 4)) : 1;
+    if (size != recordLength || oldSize > static_cast<std::size_t>(size) || (append && (records < 2 || records > MaxRecords)))
         return Content::Invalid;
-    const std::size_t whole = HeaderBytes + oldSize + static_cast<std::size_t>(size) + SumBytes;
+    const std::size_t newSize = static_cast<std::size_t>(size * records);
+    const std::size_t whole = header + oldSize + newSize + SumBytes;
     if (bytes.size() < whole)
         return Content::Unfinished;
     if (bytes.size() > whole || get(p + whole - SumBytes, 8) != checksum(p, whole - SumBytes))
@@ -180,8 +205,9 @@ Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLengt
     e.offset = static_cast<std::int64_t>(get(p + 24, 8));
     e.oldLength = static_cast<std::int64_t>(get(p + 32, 8));
     e.recordLength = size;
-    e.oldBytes.assign(p + HeaderBytes, oldSize);
-    e.newBytes.assign(p + HeaderBytes + oldSize, static_cast<std::size_t>(size));
+    e.records = records;
+    e.oldBytes.assign(p + header, oldSize);
+    e.newBytes.assign(p + header + oldSize, newSize);
     if (!withinBounds(e, recordLength, oldSize))
         return Content::Invalid;
     entry = std::move(e);
@@ -192,10 +218,10 @@ Journal::Finding Journal::examine(const JournalEntry& e, const DataFile& file)
 {
     if (!e.firstLayout && e.file != file.file)
         return Finding::NotItsStore;
-    const std::int64_t newLength = std::max(e.oldLength, e.offset + e.recordLength);
+    const std::int64_t newLength = std::max(e.oldLength, e.offset + span(e));
     if (file.length < e.oldLength || file.length > newLength)
         return Finding::NotItsStore;
-    const std::size_t present = static_cast<std::size_t>(oldCount(e.offset, file.length, e.recordLength));
+    const std::size_t present = static_cast<std::size_t>(oldCount(e.offset, file.length, span(e)));
     const std::string now = file.read(e.offset, present);
     if (now.size() != present)
         return Finding::NotItsStore;

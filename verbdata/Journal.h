@@ -18,14 +18,18 @@ struct FileIdentity {
     static FileIdentity of(const struct stat& st);
 };
 
-// One store as its journal keeps it.
+// One store as its journal keeps it: one record, or several appended in
+// one go after the last.
 struct JournalEntry {
     FileIdentity file;
     std::int64_t offset = 0;    // the record's first byte
     std::int64_t oldLength = 0; // the file's length before the store
     std::int64_t recordLength = 0;
-    std::string oldBytes; // what the file had of the record: less at its end, nothing past it
-    std::string newBytes; // the record the store writes
+    // More than one for an append, which starts just after the file's last
+    // record (recordCount of the old length).
+    std::int64_t records = 1;
+    std::string oldBytes; // what the file had of the span: less at its end, nothing past it
+    std::string newBytes; // the records the store writes
     // An entry of the first layout names no file and keeps only a checksum
     // of the new record.
     bool firstLayout = false;
@@ -42,6 +46,8 @@ struct JournalEntry {
 //   record length (4), old bytes' count (4), the old bytes, the new
 //   record (record length), checksum of everything before it (8).
 // The first layout, "TVRNJNL1", had no file identity and no new bytes.
+// An append of several records is "TVRNJNL3": the same with the record
+// count (4) after the old bytes' count, and that many new records.
 class Journal {
 public:
     enum class Content {
@@ -73,12 +79,14 @@ public:
     // Reads `bytes` as the journal of a file of `recordLength`-byte records;
     // `entry` is filled for a whole one.
     static Content parse(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry);
-    // No journal for such records is longer.
+    // No journal for such records is longer (an append up to the limit).
     static std::size_t largestSize(std::int64_t recordLength);
+    // The bytes a store or an append of `entry` writes at its offset.
+    static std::int64_t span(const JournalEntry& entry);
     // What the file shows of a whole entry's store. Only what that store,
     // cut anywhere, can leave is Torn or Landed: the same file; a length
-    // from the old one to the old one grown by the record; every byte of
-    // the record old or new (blank zero bytes where the file had none);
+    // from the old one to the old one grown by the span; every byte of
+    // the span old or new (blank zero bytes where the file had none);
     // any gap it opened before the record still zero.
     static Finding examine(const JournalEntry& entry, const DataFile& file);
 

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 
 #include "FieldCodec.h"
+#include "RecordArithmetic.h"
 
 namespace verbdata {
 
@@ -227,6 +228,13 @@ void VerbFile::readFields(std::int64_t first, std::int64_t count, int fieldCount
     }
 }
 
+void VerbFile::readRecords(std::int64_t first, std::int64_t count, char* out)
+{
+    const std::size_t size = static_cast<std::size_t>(count) * static_cast<std::size_t>(recordLength_);
+    const std::size_t got = readAt((first - 1) * recordLength_, out, size);
+    std::memset(out + got, ' ', size - got);
+}
+
 void VerbFile::read(std::int64_t n, VerbRecord& record)
 {
     std::vector<char> raw(static_cast<std::size_t>(recordLength_ > RecordBytes ? recordLength_ : RecordBytes), ' ');
@@ -243,23 +251,73 @@ void VerbFile::write(std::int64_t n, const VerbRecord& record)
     if (broken_)
         throw FileError(FileError::Operation::Write, fileName_, EIO);
     try {
-        const JournalEntry entry = entryFor(n, record);
-        // The journal on the disk before the record is touched; it is
-        // empty between stores, so nothing of an earlier entry is left.
-        journalHolds_ = true;
-        journal_.hold(entry);
-        storeRecord(entry);
-        try {
-            journal_.empty(FileError::Operation::Write);
-        } catch (const FileError&) {
-            undo(entry);
-            throw;
-        }
-        journalHolds_ = false;
+        commit(entryFor(n, record));
     } catch (const FileError&) {
         broken_ = true;
         throw;
     }
+}
+
+void VerbFile::append(std::span<const VerbRecord> records)
+{
+    if (broken_)
+        throw FileError(FileError::Operation::Write, fileName_, EIO);
+    if (records.empty())
+        return;
+    // Refused whole, not cut at the limit, and the file stays usable.
+    if (recordCount(length(), recordLength_) + static_cast<std::int64_t>(records.size()) > MaxRecords)
+        throw FileError(FileError::Operation::Write, fileName_, FileError::Kind::TooManyRecords);
+    if (records.size() == 1) {
+        write(recordCount(length(), recordLength_) + 1, records.front());
+        return;
+    }
+    try {
+        JournalEntry entry;
+        entry.file = identity_;
+        entry.recordLength = recordLength_;
+        entry.oldLength = namedLength();
+        const std::int64_t last = recordCount(entry.oldLength, recordLength_);
+        entry.records = static_cast<std::int64_t>(records.size());
+        entry.offset = last * recordLength_;
+        const std::size_t length = static_cast<std::size_t>(recordLength_);
+        entry.newBytes.resize(records.size() * length);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            encodeInto(records[i], entry.newBytes.data() + i * length);
+        // The rest of a last record cut short, which the append writes over.
+        entry.oldBytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(entry.oldLength - entry.offset, 0)));
+        entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
+        commit(entry);
+    } catch (const FileError&) {
+        broken_ = true;
+        throw;
+    }
+}
+
+void VerbFile::commit(const JournalEntry& entry)
+{
+    // The journal on the disk before the record is touched; it is
+    // empty between stores, so nothing of an earlier entry is left.
+    journalHolds_ = true;
+    journal_.hold(entry);
+    storeRecord(entry);
+    try {
+        journal_.empty(FileError::Operation::Write);
+    } catch (const FileError&) {
+        undo(entry);
+        throw;
+    }
+    journalHolds_ = false;
+}
+
+void VerbFile::encodeInto(const VerbRecord& record, char* out)
+{
+    std::vector<char> raw(static_cast<std::size_t>(recordLength_ > RecordBytes ? recordLength_ : RecordBytes), ' ');
+    FieldCodec& codec = FieldCodec::local();
+    for (int i = 0; i < VerbRecord::FieldCount; ++i) {
+        FieldCodec::Slot slot = codec.encode(record.fieldView(i));
+        std::memcpy(raw.data() + i * FieldCodec::SlotSize, slot.data(), slot.size());
+    }
+    std::memcpy(out, raw.data(), static_cast<std::size_t>(recordLength_));
 }
 
 JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)
@@ -268,14 +326,16 @@ JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)
     entry.file = identity_;
     entry.recordLength = recordLength_;
     entry.offset = (n - 1) * recordLength_;
-    entry.newBytes.assign(static_cast<std::size_t>(recordLength_ > RecordBytes ? recordLength_ : RecordBytes), ' ');
-    FieldCodec& codec = FieldCodec::local();
-    for (int i = 0; i < VerbRecord::FieldCount; ++i) {
-        FieldCodec::Slot slot = codec.encode(record.fieldView(i));
-        std::memcpy(entry.newBytes.data() + i * FieldCodec::SlotSize, slot.data(), slot.size());
-    }
     entry.newBytes.resize(static_cast<std::size_t>(recordLength_));
+    encodeInto(record, entry.newBytes.data());
+    entry.oldLength = namedLength();
+    entry.oldBytes.resize(static_cast<std::size_t>(recordLength_));
+    entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
+    return entry;
+}
 
+std::int64_t VerbFile::namedLength()
+{
     // Editors and sync tools put a new file in place by renaming it over
     // the name: a store into the old one would be lost without a word.
     struct stat st {};
@@ -289,11 +349,7 @@ JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)
     }
     if (st.st_nlink == 0 || FileIdentity::of(named) != identity_)
         fail(FileError::Operation::Replaced, 0);
-    entry.oldLength = static_cast<std::int64_t>(st.st_size);
-
-    entry.oldBytes.resize(static_cast<std::size_t>(recordLength_));
-    entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
-    return entry;
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 // From here a failure puts the old record back, so that a store told as
@@ -321,7 +377,7 @@ bool VerbFile::undo(const JournalEntry& entry)
 {
     std::size_t undone = 0;
     const bool back = writeTo(fd_, entry.offset, entry.oldBytes.data(), entry.oldBytes.size(), undone) == 0
-        && (entry.oldLength >= entry.offset + entry.recordLength
+        && (entry.oldLength >= entry.offset + Journal::span(entry)
             || calls_.ftruncate(fd_, static_cast<off_t>(entry.oldLength)) == 0)
         && calls_.fdatasync(fd_) == 0;
     // A journal left holding the store would be applied again at the next

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "FileError.h"
@@ -50,6 +51,11 @@ public:
     // fails, the record and the length are put back as they were. Nothing
     // is stored once the file's name leads to another file or to none.
     void write(std::int64_t n, const VerbRecord& record);
+    // All of `records` after the last record (recordCount of the length),
+    // in one write under one journal entry and one flush: a failure or a
+    // crash part way leaves the file as it was. More than MaxRecords in
+    // all throws FileError (TooManyRecords) before anything is written.
+    void append(std::span<const VerbRecord> records);
     // Removes the (empty) journal, if its name still leads to it, and
     // closes the file.
     void close();
@@ -60,6 +66,10 @@ public:
     // after record. What the file does not have reads as blanks. Reads in
     // blocks, so a whole file costs one pass and little memory.
     void readFields(std::int64_t first, std::int64_t count, int fieldCount, char16_t* out);
+    // The bytes of records first to first + count - 1 as the file holds
+    // them, undecoded, into `out` (count * recordLength() bytes); what the
+    // file does not have reads as blanks, as read() takes it.
+    void readRecords(std::int64_t first, std::int64_t count, char* out);
 
 private:
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber);
@@ -74,6 +84,11 @@ private:
     // The entry of a store of record `n`, after checking that the name
     // still leads to the open file.
     JournalEntry entryFor(std::int64_t n, const VerbRecord& record);
+    // Throws Replaced unless the name still leads to the open file; its length.
+    std::int64_t namedLength();
+    void encodeInto(const VerbRecord& record, char* out);
+    // Journals and stores the entry, emptying the journal after.
+    void commit(const JournalEntry& entry);
     void storeRecord(const JournalEntry& entry);
     // Puts the old record and length back after a failed store, and then
     // empties the journal; true when the old record is back.
