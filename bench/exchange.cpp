@@ -8,8 +8,9 @@
 // written to a file in full (temporary file, fsync, rename), and the import
 // side on the exported CSV: parse alone, parse and plan from the bytes, from
 // the file, and from a CP932 copy such as a Japanese spreadsheet saves. The
-// plan's records encoded to file bytes stand for the batch append that will
-// follow, without its write.
+// plan's records encoded to file bytes stand for the batch append's encoding;
+// the batch append itself (VerbFile::append into an empty table: journal,
+// one write, one flush), and the whole import (file read, plan, append).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,31 @@ void EncodePlannedRecords(benchmark::State& state)
     setCounters(state, bytes.size());
 }
 
+// A fresh, empty table for each run, made outside the timing.
+void AppendBatch(benchmark::State& state, bool withPlan)
+{
+    const std::string path = folder + "/import.dat";
+    const std::string csvPath = folder + "/table.csv";
+    const exchange::ImportPlan planned = exchange::ImportPlan::make(csv, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+        verbdata::VerbFile file;
+        file.open(path, 1060);
+        if (withPlan) {
+            const exchange::ImportPlan plan = exchange::planImportFile(csvPath, 0);
+            file.append(plan.recordsToAppend(false));
+        } else {
+            file.append(planned.records());
+        }
+        file.close();
+    }
+    if (std::filesystem::file_size(path) != static_cast<std::uintmax_t>(recordsWanted) * 1060)
+        state.SkipWithError("the table did not get every record");
+    setCounters(state, static_cast<std::size_t>(recordsWanted) * 1060);
+}
+
 void registerAll()
 {
     auto ms = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
@@ -170,6 +196,8 @@ void registerAll()
     ms(benchmark::RegisterBenchmark("import/PlanFromCp932Bytes", ImportPlanFromBytes, &csvCp932));
     ms(benchmark::RegisterBenchmark("import/PlanFromFile", ImportPlanFromFile));
     ms(benchmark::RegisterBenchmark("import/EncodeRecordsForAppend", EncodePlannedRecords));
+    ms(benchmark::RegisterBenchmark("import/AppendBatch", AppendBatch, false));
+    ms(benchmark::RegisterBenchmark("import/WholeFromFile", AppendBatch, true));
 }
 
 } // namespace
