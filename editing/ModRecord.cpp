@@ -129,4 +129,6 @@ bool ModRecord::isBeyondStored(std::int64_t n)
     return verbdata::isBeyondStored(n, DataFile.length(), RecordLength);
 }
 
+void ModRecord::ReadStoredRecord(std::int64_t n, verbdata::VerbRecord& into) { DataFile.read(n, into); }
+
 } // namespace editing

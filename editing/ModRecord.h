@@ -61,6 +61,11 @@ public:
     // Whether record n is beyond what the open file holds whole.
     bool isBeyondStored(std::int64_t n);
 
+    // Record n as the open file holds it, into `into`; WorkRecord and
+    // SavedRecord stay as they are, so a card being edited loses nothing.
+    // The drill reads its answers this way.
+    void ReadStoredRecord(std::int64_t n, verbdata::VerbRecord& into);
+
 private:
     CardView* card_ = nullptr;
     ListView* list_ = nullptr;

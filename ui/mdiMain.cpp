@@ -130,6 +130,8 @@ void mdiMain::buildMenus()
     mnuV = menu("mnuV", QStringLiteral("表示(&V)"));
     mnuVT = item(mnuV, "mnuVT", QStringLiteral("活用形一覧(&T)"), [this] { mnuVT_Click(); });
     mnuVC = item(mnuV, "mnuVC", QStringLiteral("活用形表示(&C)"), [this] { mnuVC_Click(); });
+    mnuVD = item(mnuV, "mnuVD", QStringLiteral("活用練習(&D)"), [this] { mnuVD_Click(); });
+    mnuVH = item(mnuV, "mnuVH", QStringLiteral("学習の記録(&H)"), [this] { mnuVH_Click(); });
 }
 
 frmCard& mdiMain::card()
@@ -275,6 +277,29 @@ void mdiMain::mnuFX_Click() { cmdSelectForm_Click(3); }
 void mdiMain::mnuIC_Click() { cmdSelectForm_Click(2); }
 void mdiMain::mnuVT_Click() { cmdSelectForm_Click(0); }
 void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
+
+void mdiMain::mnuVD_Click()
+{
+    runHandler([this] {
+        if (!drill_.form) {
+            drill_ = makeDrill(*this, modRecord, DataFileName);
+            drill_.form->Load();
+        }
+        drill_.form->Show();
+        drill_.form->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void mdiMain::mnuVH_Click()
+{
+    runHandler([this] {
+        if (!history_.form) {
+            history_ = makeHistory(*this, DataFileName);
+            history_.form->Load();
+        }
+        history_.form->Show();
+    });
+}
 
 void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }
 void mdiMain::setMaximum(int maximum) { hsbRecordNumber->setMax(maximum); }

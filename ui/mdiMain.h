@@ -12,6 +12,7 @@
 #include "editing/ModRecord.h"
 #include "ChildWindows.h"
 #include "FrameServices.h"
+#include "ui/StudyWindows.h"
 
 class QAction;
 class QMenu;
@@ -49,6 +50,10 @@ public:
     void mnuIC_Click();
     void mnuVT_Click();
     void mnuVC_Click();
+    // 活用練習 and 学習の記録: the study windows, made on first use, which
+    // is when the study database is first opened.
+    void mnuVD_Click();
+    void mnuVH_Click();
 
     // Record indicator operations of record editing.
     void setLabel(const std::u16string& text) override;
@@ -81,6 +86,8 @@ public:
     QMenu* mnuV = nullptr;
     QAction* mnuVT = nullptr;
     QAction* mnuVC = nullptr;
+    QAction* mnuVD = nullptr;
+    QAction* mnuVH = nullptr;
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -98,6 +105,8 @@ private:
 
     ChildWindow<frmCard> card_;
     ChildWindow<frmTable> table_;
+    ChildWindow<frmDrill> drill_;
+    ChildWindow<frmHistory> history_;
 };
 
 } // namespace ui

@@ -1,0 +1,424 @@
+#include "ui/frmDrill.h"
+
+#include <ctime>
+#include <utility>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "conjugation/Conjugator.h"
+#include "study/StudyError.h"
+#include "toolkit/Colors.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/MdiFrame.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/TextField.h"
+#include "ui/StudyWindows.h"
+#include "ui/Texts.h"
+
+namespace ui {
+
+using namespace toolkit;
+using study::Item;
+using verbdata::VerbRecord;
+
+namespace {
+
+// The tenses' names as the card shows them, in the card's order.
+const char16_t* const TenseNames[Item::Tenses] = {
+    u"直説法現在", u"直説法不完了過去", u"直説法未来", u"接続法現在",
+    u"接続法過去 ra 形", u"直説法過去未来", u"直説法過去", u"命令法",
+};
+
+const char16_t* const PersonNames[Item::Persons] = {
+    u"yo", u"tú", u"él／ella／usted", u"nosotros", u"vosotros", u"ellos／ellas／ustedes",
+};
+
+const int QuestionCounts[] = {10, 20, 50};
+
+enum Page { ChoicePage = 0, QuestionPage = 1, SummaryPage = 2 };
+
+QString tallyText(const study::Tally& t)
+{
+    return QStringLiteral("正解 %1　アクセントのみ %2　不正解 %3").arg(t.right).arg(t.accentOnly).arg(t.wrong);
+}
+
+std::u16string trimmed(std::u16string_view text)
+{
+    std::u16string_view v = verbdata::withoutFilling(text);
+    while (!v.empty() && v.front() == u' ')
+        v.remove_prefix(1);
+    return std::u16string(v);
+}
+
+} // namespace
+
+ChildWindow<frmDrill> makeDrill(toolkit::MdiFrame& frame, editing::ModRecord& modRecord, const std::string& dataFile)
+{
+    auto* drill = new frmDrill(frame, modRecord, study::StudyDatabase::pathBeside(dataFile));
+    return {std::unique_ptr<toolkit::ChildForm>(drill), drill};
+}
+
+frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::string studyPath)
+    : ChildForm(&frame, Border::Sizable)
+    , modRecord(record)
+    , studyPath_(std::move(studyPath))
+    , clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); })
+{
+    setFormName(QStringLiteral("frmDrill"));
+    setCaption(QStringLiteral("活用練習"));
+    setBackColor(LightGreen);
+    setFont(formFont(MsPGothic, 9.75));
+
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    for (int p = 0; p < 3; ++p)
+        pages->addWidget(new QWidget(pages));
+    buildChoice(pages->widget(ChoicePage));
+    buildQuestion(pages->widget(QuestionPage));
+    buildSummary(pages->widget(SummaryPage));
+
+    // Esc stops the drill wherever the focus is in it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { stop(); });
+    setFocusProxy(chkTense[0]);
+}
+
+frmDrill::~frmDrill() = default;
+
+void frmDrill::buildChoice(QWidget* page)
+{
+    auto* form = new QVBoxLayout(page);
+    auto* tenses = new QGridLayout;
+    for (int t = 0; t < Item::Tenses; ++t) {
+        auto* box = new QCheckBox(fromU16(TenseNames[t]), page);
+        box->setObjectName(QStringLiteral("chkTense_%1").arg(t));
+        box->setChecked(true);
+        tenses->addWidget(box, t / 4, t % 4);
+        chkTense[static_cast<std::size_t>(t)] = box;
+    }
+    form->addWidget(new QLabel(QStringLiteral("時制"), page));
+    form->addLayout(tenses);
+
+    auto* rows = new QFormLayout;
+    cboPersons = new QComboBox(page);
+    cboPersons->setObjectName(QStringLiteral("cboPersons"));
+    cboPersons->addItems({QStringLiteral("すべての人称"), QStringLiteral("vosotros を除く")});
+    rows->addRow(QStringLiteral("人称(&P)"), cboPersons);
+
+    cboVerbs = new QComboBox(page);
+    cboVerbs->setObjectName(QStringLiteral("cboVerbs"));
+    cboVerbs->addItems({QStringLiteral("すべての動詞"), QStringLiteral("復習の時期が来たもの"),
+                        QStringLiteral("番号の範囲"), QStringLiteral("最後に登録したもの")});
+    rows->addRow(QStringLiteral("動詞(&V)"), cboVerbs);
+
+    auto spin = [page](const char* name, int value) {
+        auto* s = new QSpinBox(page);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setRange(1, Item::MaxRecord);
+        s->setValue(value);
+        return s;
+    };
+    spnFirst = spin("spnFirst", 1);
+    spnLast = spin("spnLast", Item::MaxRecord);
+    auto* range = new QHBoxLayout;
+    range->addWidget(spnFirst);
+    range->addWidget(new QLabel(QStringLiteral("～"), page));
+    range->addWidget(spnLast);
+    rows->addRow(QStringLiteral("番号(&R)"), range);
+    spnLastAdded = spin("spnLastAdded", 20);
+    rows->addRow(QStringLiteral("最後の件数(&N)"), spnLastAdded);
+
+    cboQuestions = new QComboBox(page);
+    cboQuestions->setObjectName(QStringLiteral("cboQuestions"));
+    for (int n : QuestionCounts)
+        cboQuestions->addItem(QStringLiteral("%1 問").arg(n));
+    cboQuestions->setCurrentIndex(1);
+    rows->addRow(QStringLiteral("問題数(&Q)"), cboQuestions);
+    form->addLayout(rows);
+
+    chkAccentRight = new QCheckBox(QStringLiteral("アクセントだけの違いを正解に数える(&A)"), page);
+    chkAccentRight->setObjectName(QStringLiteral("chkAccentRight"));
+    chkAccentRight->setChecked(QSettings().value(QString::fromLatin1(AccentSettingKey), true).toBool());
+    connect(chkAccentRight, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(QString::fromLatin1(AccentSettingKey), on); });
+    form->addWidget(chkAccentRight);
+
+    auto showRows = [this] {
+        const int verbs = cboVerbs->currentIndex();
+        spnFirst->setEnabled(verbs == 2);
+        spnLast->setEnabled(verbs == 2);
+        spnLastAdded->setEnabled(verbs == 3);
+    };
+    connect(cboVerbs, &QComboBox::currentIndexChanged, this, showRows);
+    showRows();
+
+    cmdStart = new QPushButton(QStringLiteral("開始"), page);
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    // Enter on the focused button starts, as Space does.
+    cmdStart->setAutoDefault(true);
+    connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
+    form->addWidget(cmdStart);
+
+    lblChoice = new QLabel(page);
+    lblChoice->setObjectName(QStringLiteral("lblChoice"));
+    lblChoice->setWordWrap(true);
+    form->addWidget(lblChoice);
+    form->addStretch();
+}
+
+void frmDrill::buildQuestion(QWidget* page)
+{
+    auto* form = new QVBoxLayout(page);
+    lblProgress = new QLabel(page);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    form->addWidget(lblProgress);
+    lblQuestion = new QLabel(page);
+    lblQuestion->setObjectName(QStringLiteral("lblQuestion"));
+    lblQuestion->setFont(formFont(MsMincho, 14));
+    form->addWidget(lblQuestion);
+    txtAnswer = new TextField(page);
+    txtAnswer->setObjectName(QStringLiteral("txtAnswer"));
+    txtAnswer->setFont(formFont(MsMincho, 14));
+    txtAnswer->setAccessibleName(QStringLiteral("答え"));
+    connect(txtAnswer, &QLineEdit::returnPressed, this, [this] { txtAnswer_Enter(); });
+    form->addWidget(txtAnswer);
+    lblResult = new QLabel(page);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    lblResult->setFont(formFont(MsMincho, 12));
+    form->addWidget(lblResult);
+    lblRule = new QLabel(page);
+    lblRule->setObjectName(QStringLiteral("lblRule"));
+    lblRule->setForegroundRole(QPalette::PlaceholderText);
+    form->addWidget(lblRule);
+    form->addWidget(new QLabel(QStringLiteral("Enter で答え、もう一度 Enter で次へ。Esc で終わります。"), page));
+    form->addStretch();
+}
+
+void frmDrill::buildSummary(QWidget* page)
+{
+    auto* form = new QVBoxLayout(page);
+    lblSummary = new QLabel(page);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setTextFormat(Qt::PlainText);
+    form->addWidget(lblSummary);
+    cmdAgain = new QPushButton(QStringLiteral("もう一度"), page);
+    cmdAgain->setObjectName(QStringLiteral("cmdAgain"));
+    cmdAgain->setAutoDefault(true);
+    connect(cmdAgain, &QPushButton::clicked, this, [this] {
+        pages->setCurrentIndex(ChoicePage);
+        setFocusProxy(chkTense[0]);
+        cmdStart->setFocus(Qt::OtherFocusReason);
+    });
+    form->addWidget(cmdAgain);
+    form->addStretch();
+}
+
+void frmDrill::Form_Load()
+{
+    SetTopTwips(0);
+    SetLeftTwips(0);
+    SetWidthTwips(frame()->ScaleWidth() * 3 / 4);
+    SetHeightTwips(frame()->ScaleHeight() * 3 / 4);
+    openDatabase();
+}
+
+void frmDrill::Form_QueryUnload(bool& cancel)
+{
+    // Kept for the next time, as the list is; a drill under way ends here.
+    cancel = true;
+    if (pages->currentIndex() == QuestionPage)
+        stop();
+    SetFormState(ChildForm::vbMinimized);
+}
+
+void frmDrill::openDatabase()
+{
+    try {
+        database_ = std::make_unique<study::StudyDatabase>(studyPath_);
+    } catch (const study::StudyError& error) {
+        database_.reset();
+        MsgBox(QString::fromStdString(error.message()));
+    }
+}
+
+const VerbRecord& frmDrill::record(int n)
+{
+    if (recordNumber_ != n) {
+        modRecord.ReadStoredRecord(n, record_);
+        recordNumber_ = n;
+    }
+    return record_;
+}
+
+std::u16string frmDrill::formOf(const Item& item)
+{
+    return trimmed(record(item.record).fieldView(VerbRecord::FirstForm + item.form()));
+}
+
+std::u16string frmDrill::ruleDiffers(const Item& item)
+{
+    static const conjugation::Conjugator conjugator;
+    std::array<std::u16string, VerbRecord::FieldCount> fields;
+    const VerbRecord& r = record(item.record);
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        fields[static_cast<std::size_t>(i)] = trimmed(r.fieldView(i));
+    const conjugation::CardCheck check = conjugator.check(fields);
+    const int field = VerbRecord::FirstForm + item.form();
+    if (check.verdicts[static_cast<std::size_t>(field)] != conjugation::CardCheck::Verdict::Differs)
+        return {};
+    return check.rule.field(field);
+}
+
+void frmDrill::cmdStart_Click()
+{
+    study::DrillChoice choice;
+    choice.tenses = 0;
+    for (int t = 0; t < Item::Tenses; ++t)
+        if (chkTense[static_cast<std::size_t>(t)]->isChecked())
+            choice.tenses = static_cast<std::uint8_t>(choice.tenses | (1u << t));
+    if (choice.tenses == 0) {
+        lblChoice->setText(QStringLiteral("時制を一つ以上選んでください"));
+        chkTense[0]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    choice.vosotros = cboPersons->currentIndex() == 0;
+    static const study::DrillChoice::Verbs verbs[] = {study::DrillChoice::Verbs::All, study::DrillChoice::Verbs::Due,
+                                                      study::DrillChoice::Verbs::Range,
+                                                      study::DrillChoice::Verbs::LastAdded};
+    choice.verbs = verbs[cboVerbs->currentIndex()];
+    choice.firstRecord = spnFirst->value();
+    choice.lastRecord = spnLast->value();
+    choice.lastAdded = spnLastAdded->value();
+    choice.questions = QuestionCounts[cboQuestions->currentIndex()];
+    choice.accentCountsAsRight = chkAccentRight->isChecked();
+
+    // Every stored verb with the forms it has; a blank form is never asked.
+    std::vector<study::DrillVerb> drillVerbs;
+    recordNumber_ = 0;
+    const int count = modRecord.RecordCount;
+    for (int n = 1; n <= count; ++n) {
+        const VerbRecord& r = record(n);
+        std::uint64_t filled = 0;
+        for (int k = 0; k < VerbRecord::FormCount; ++k)
+            if (!trimmed(r.fieldView(VerbRecord::FirstForm + k)).empty())
+                filled |= std::uint64_t(1) << k;
+        if (filled != 0)
+            drillVerbs.push_back({n, filled});
+    }
+
+    drill_ = std::make_unique<study::Drill>(database_.get(), std::move(drillVerbs), choice,
+                                            [this](const Item& item) { return formOf(item); });
+    if (const auto& error = drill_->recordingError()) {
+        MsgBox(QString::fromStdString(error->message()));
+        database_.reset();
+    }
+    pages->setCurrentIndex(QuestionPage);
+    setFocusProxy(txtAnswer);
+    askNext();
+}
+
+void frmDrill::askNext()
+{
+    recordNumber_ = 0;
+    question_ = drill_->next(clock_());
+    if (!question_) {
+        showSummary();
+        return;
+    }
+    const Item& item = question_->item;
+    const std::u16string infinitive = trimmed(record(item.record).fieldView(0));
+    lblQuestion->setText(QStringLiteral("%1 ／ %2 ／ %3")
+                             .arg(fromU16(infinitive), fromU16(TenseNames[item.tense]),
+                                  fromU16(PersonNames[item.person])));
+    lblProgress->setText(QStringLiteral("%1 問目%2").arg(drill_->asked()).arg(question_->due ? QStringLiteral("（復習）")
+                                                                                             : QString()));
+    lblResult->clear();
+    lblRule->clear();
+    txtAnswer->setReadOnly(false);
+    txtAnswer->clear();
+    txtAnswer->setFocus(Qt::OtherFocusReason);
+    answered_ = false;
+}
+
+void frmDrill::txtAnswer_Enter()
+{
+    if (!drill_ || !question_)
+        return;
+    if (answered_) {
+        askNext();
+        return;
+    }
+    const QString typed = txtAnswer->text();
+    const study::AnswerResult result =
+        drill_->answer(std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()),
+                                           static_cast<std::size_t>(typed.size())),
+                       clock_());
+    answered_ = true;
+    txtAnswer->setReadOnly(true);
+    const QString form = fromU16(result.form);
+    switch (result.outcome) {
+    case study::Outcome::Right:
+        lblResult->setText(QStringLiteral("正解"));
+        break;
+    case study::Outcome::AccentOnly:
+        lblResult->setText(QStringLiteral("アクセントだけ違います（%1）：%2")
+                               .arg(result.countedRight ? QStringLiteral("正解に数えます")
+                                                        : QStringLiteral("不正解に数えます"),
+                                    form));
+        break;
+    case study::Outcome::Wrong:
+        lblResult->setText(QStringLiteral("不正解：%1").arg(form));
+        break;
+    }
+    recordNumber_ = 0;
+    const std::u16string rule = ruleDiffers(question_->item);
+    if (!rule.empty())
+        lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)));
+    if (result.recordingFailed)
+        MsgBox(QString::fromStdString(result.recordingFailed->message()));
+}
+
+void frmDrill::stop()
+{
+    if (pages->currentIndex() != QuestionPage)
+        return;
+    showSummary();
+}
+
+void frmDrill::showSummary()
+{
+    question_.reset();
+    const study::DrillSummary& summary = drill_->summary();
+    QString text = QStringLiteral("結果　") + tallyText(summary.total());
+    for (int t = 0; t < Item::Tenses; ++t) {
+        const study::Tally& tally = summary.tenses[static_cast<std::size_t>(t)];
+        if (tally.total() != 0)
+            text += QStringLiteral("\n%1　%2").arg(fromU16(TenseNames[t]), tallyText(tally));
+    }
+    if (!drill_->recording())
+        text += QStringLiteral("\n（この練習は記録されていません）");
+    // A database that failed is not tried again while the window lives;
+    // the drill has let go of it already.
+    if (drill_->recordingError())
+        database_.reset();
+    lblSummary->setText(text);
+    pages->setCurrentIndex(SummaryPage);
+    setFocusProxy(cmdAgain);
+    cmdAgain->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace ui
