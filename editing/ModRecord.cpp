@@ -75,6 +75,27 @@ bool ModRecord::AddRecord()
     return true;
 }
 
+bool ModRecord::AppendRecords(std::span<const VerbRecord> records)
+{
+    const std::int64_t last = fileRecordCount();
+    if (last + static_cast<std::int64_t>(records.size()) > verbdata::MaxRecords)
+        return false;
+    DataFile.append(records);
+    RecordCount = static_cast<std::int16_t>(last + static_cast<std::int64_t>(records.size()));
+    std::u16string row;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int n = static_cast<int>(last + 1 + static_cast<std::int64_t>(i));
+        row = listForm(n);
+        for (int f = 0; f < ListFields; ++f) {
+            row += u'\t';
+            row += records[i].fieldView(f);
+        }
+        list_->insertRow(row, n);
+    }
+    indicator_->setMaximum(RecordCount);
+    return true;
+}
+
 void ModRecord::ClearCard()
 {
     for (int i = 0; i < VerbRecord::FieldCount; ++i)

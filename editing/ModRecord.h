@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "CardView.h"
@@ -39,6 +40,14 @@ public:
     bool AddRecord();
     void ClearCard();
     void RevertRecord();
+    // Appends `records` after the last record the file holds, all or none
+    // (VerbFile::append), and gives the list their rows and the indicator
+    // its new maximum; the card, CurrentRecord and the records before stay
+    // as they are. A card added and not yet stored has to be stored first:
+    // its number would be the first of the batch. False, with nothing
+    // written, when the table would pass MaxRecords; a failure throws
+    // FileError, the file as before.
+    bool AppendRecords(std::span<const verbdata::VerbRecord> records);
 
     // Start-up: sets RecordLength, opens the data file into DataFile and
     // sets RecordCount from its length. A file holding more records than
