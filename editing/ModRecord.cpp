@@ -81,10 +81,18 @@ bool ModRecord::AppendRecords(std::span<const VerbRecord> records)
     if (last + static_cast<std::int64_t>(records.size()) > verbdata::MaxRecords)
         return false;
     DataFile.append(records);
-    RecordCount = static_cast<std::int16_t>(last + static_cast<std::int64_t>(records.size()));
+    // Rows of records added and not stored are there already.
+    const std::int64_t rows = RecordCount;
+    const std::int64_t end = last + static_cast<std::int64_t>(records.size());
     std::u16string row;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const int n = static_cast<int>(last + 1 + static_cast<std::int64_t>(i));
+        if (n <= rows) {
+            list_->setCell(n, 0, listForm(n));
+            for (int column = 1; column <= ListFields; ++column)
+                list_->setCell(n, column, records[i].field(column - 1));
+            continue;
+        }
         row = listForm(n);
         for (int f = 0; f < ListFields; ++f) {
             row += u'\t';
@@ -92,7 +100,10 @@ bool ModRecord::AppendRecords(std::span<const VerbRecord> records)
         }
         list_->insertRow(row, n);
     }
+    RecordCount = static_cast<std::int16_t>(std::max(rows, end));
     indicator_->setMaximum(RecordCount);
+    if (CurrentRecord > last && CurrentRecord <= end)
+        LoadRecord();
     return true;
 }
 

@@ -42,11 +42,12 @@ public:
     void RevertRecord();
     // Appends `records` after the last record the file holds, all or none
     // (VerbFile::append), and gives the list their rows and the indicator
-    // its new maximum; the card, CurrentRecord and the records before stay
-    // as they are. A card added and not yet stored has to be stored first:
-    // its number would be the first of the batch. False, with nothing
-    // written, when the table would pass MaxRecords; a failure throws
-    // FileError, the file as before.
+    // its new maximum; CurrentRecord and the records before stay. A record
+    // added and not stored has no bytes, so the batch takes its number: its
+    // row gets the first record's cells and the card shows that record
+    // (store the card first to keep what was typed there); any other card
+    // stays as it is. False, with nothing written, when the table would
+    // pass MaxRecords; a failure throws FileError, the file as before.
     bool AppendRecords(std::span<const verbdata::VerbRecord> records);
 
     // Start-up: sets RecordLength, opens the data file into DataFile and
