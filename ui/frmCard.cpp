@@ -4,6 +4,7 @@
 #include <QShortcut>
 
 #include "toolkit/Colors.h"
+#include "AccentKeys.h"
 #include "FieldLimitValidator.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
@@ -180,6 +181,9 @@ void frmCard::buildFields()
         // A field keeps what the file can hold; the rest is refused as typed.
         limits_[static_cast<std::size_t>(i)] = new FieldLimitValidator(field);
         field->setValidator(limits_[static_cast<std::size_t>(i)]);
+        // F2 for accents; the input method off where Spanish is typed, not
+        // in the two free fields, which learners fill in Japanese.
+        AccentKeys::install(*field, i != 3 && i != 4);
         field->setAccessibleName(spokenName(i));
         verbo[static_cast<std::size_t>(i)] = field;
     }

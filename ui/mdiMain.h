@@ -50,6 +50,8 @@ public:
     void mnuIC_Click();
     void mnuVT_Click();
     void mnuVC_Click();
+    void mnuVP_Click();
+    void mnuVI_Click();
     // 活用練習 and 学習の記録: the study windows, made on first use, which
     // is when the study database is first opened.
     void mnuVD_Click();
@@ -86,6 +88,9 @@ public:
     QMenu* mnuV = nullptr;
     QAction* mnuVT = nullptr;
     QAction* mnuVC = nullptr;
+    // 文字パレット, and the input-method setting of the Spanish fields.
+    QAction* mnuVP = nullptr;
+    QAction* mnuVI = nullptr;
     QAction* mnuVD = nullptr;
     QAction* mnuVH = nullptr;
 
@@ -105,6 +110,8 @@ private:
 
     ChildWindow<frmCard> card_;
     ChildWindow<frmTable> table_;
+    // The character palette, made on first use; a child of the frame's.
+    QWidget* palette_ = nullptr;
     ChildWindow<frmDrill> drill_;
     ChildWindow<frmHistory> history_;
 };

@@ -1,0 +1,70 @@
+#include "frmPalette.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "toolkit/Fonts.h"
+#include "AccentKeys.h"
+#include "ToolWindows.h"
+
+namespace ui {
+
+frmPalette::frmPalette(QWidget& frame)
+    : QWidget(&frame, Qt::Tool | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("frmPalette"));
+    setWindowTitle(QStringLiteral("文字パレット"));
+    // Shown beside the field being typed in, not in front of the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(2);
+    const QString letters = QString::fromUtf16(Letters);
+    const qsizetype perRow = letters.size() / 2;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const QString letter = letters.mid(i, 1);
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("cmdLetter_%1").arg(i));
+        button->setText(letter);
+        button->setAccessibleName(letter);
+        button->setFont(toolkit::formFont(toolkit::MsMincho, 12));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setMinimumSize(28, 28);
+        connect(button, &QToolButton::clicked, this, [this, letter] { put(letter); });
+        grid->addWidget(button, static_cast<int>(i / perRow), static_cast<int>(i % perRow));
+    }
+    adjustSize();
+}
+
+void frmPalette::put(const QString& letter)
+{
+    QLineEdit* field = AccentKeys::lastField();
+    // A card put away shows none of its fields: what went in would be
+    // stored unseen.
+    if (!field || !field->isVisible())
+        return;
+    AccentKeys::insert(*field, letter);
+    // Where a window manager still made the palette active, the caret's
+    // window gets the keyboard back.
+    if (!field->window()->isActiveWindow())
+        field->window()->activateWindow();
+    if (!field->hasFocus())
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmPalette::event(QEvent* event)
+{
+    // A platform or window manager that activates it all the same (shown,
+    // clicked) gets the frame activated again, which gives the field back
+    // its focus and caret.
+    if (event->type() == QEvent::WindowActivate && parentWidget())
+        parentWidget()->activateWindow();
+    return QWidget::event(event);
+}
+
+QWidget* makePalette(QWidget& frame) { return new frmPalette(frame); }
+
+} // namespace ui
