@@ -133,14 +133,14 @@ void mdiMain::buildMenus()
     mnuV = menu("mnuV", QStringLiteral("表示(&V)"));
     mnuVT = item(mnuV, "mnuVT", QStringLiteral("活用形一覧(&T)"), [this] { mnuVT_Click(); });
     mnuVC = item(mnuV, "mnuVC", QStringLiteral("活用形表示(&C)"), [this] { mnuVC_Click(); });
+    mnuVD = item(mnuV, "mnuVD", QStringLiteral("活用練習(&D)"), [this] { mnuVD_Click(); });
+    mnuVH = item(mnuV, "mnuVH", QStringLiteral("学習の記録(&H)"), [this] { mnuVH_Click(); });
     mnuV->addSeparator();
     mnuVP = item(mnuV, "mnuVP", QStringLiteral("文字パレット(&P)"), [this] { mnuVP_Click(); });
     mnuVI = item(mnuV, "mnuVI", QStringLiteral("スペイン語の欄では入力メソッドを使わない(&I)"),
                  [this] { mnuVI_Click(); });
     mnuVI->setCheckable(true);
     mnuVI->setChecked(Settings::spanishFieldsWithoutInputMethod());
-    mnuVD = item(mnuV, "mnuVD", QStringLiteral("活用練習(&D)"), [this] { mnuVD_Click(); });
-    mnuVH = item(mnuV, "mnuVH", QStringLiteral("学習の記録(&H)"), [this] { mnuVH_Click(); });
 }
 
 frmCard& mdiMain::card()
@@ -287,21 +287,6 @@ void mdiMain::mnuIC_Click() { cmdSelectForm_Click(2); }
 void mdiMain::mnuVT_Click() { cmdSelectForm_Click(0); }
 void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
 
-void mdiMain::mnuVP_Click()
-{
-    if (!palette_)
-        palette_ = makePalette(*this);
-    palette_->show();
-    palette_->raise();
-}
-
-void mdiMain::mnuVI_Click()
-{
-    // Applies at once to the card's fields, the one being typed in too.
-    Settings::setSpanishFieldsWithoutInputMethod(mnuVI->isChecked());
-    AccentKeys::applyInputMethodSetting(*this);
-}
-
 void mdiMain::mnuVD_Click()
 {
     runHandler([this] {
@@ -323,6 +308,21 @@ void mdiMain::mnuVH_Click()
         }
         history_.form->Show();
     });
+}
+
+void mdiMain::mnuVP_Click()
+{
+    if (!palette_)
+        palette_ = makePalette(*this);
+    palette_->show();
+    palette_->raise();
+}
+
+void mdiMain::mnuVI_Click()
+{
+    // Applies at once to the card's fields, the one being typed in too.
+    Settings::setSpanishFieldsWithoutInputMethod(mnuVI->isChecked());
+    AccentKeys::applyInputMethodSetting(*this);
 }
 
 void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }
