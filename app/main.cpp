@@ -4,8 +4,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/DisplayCheck.h"
-#include "toolkit/Fonts.h"
-#include "ui/Icons.h"
+#include "ui/AppSetup.h"
 #include "ui/FileFailure.h"
 #include "ui/FramePlace.h"
 #include "editing/ModRecord.h"
@@ -22,14 +21,7 @@ int main(int argc, char* argv[])
     display.watch();
     QApplication app(argc, argv);
     display.started();
-    // The user's settings (the frame's place) are kept under this name.
-    QApplication::setOrganizationName(QStringLiteral("Tavorin"));
-    QApplication::setApplicationName(QStringLiteral("Tavorin"));
-    // Lets the desktop tie the window to its menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavorin.Tavorin"));
-    QApplication::setWindowIcon(ui::programIcon());
-    toolkit::installJapaneseTranslation(app);
-    toolkit::installFontSubstitutes();
+    ui::setUpApplication(app);
 
     editing::ModRecord modRecord;
     ui::mdiMain frame(modRecord);

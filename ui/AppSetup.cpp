@@ -1,0 +1,23 @@
+#include "AppSetup.h"
+
+#include <QApplication>
+
+#include "Icons.h"
+#include "toolkit/Application.h"
+#include "toolkit/Fonts.h"
+
+namespace ui {
+
+void setUpApplication(QApplication& app)
+{
+    // The user's settings (the frame's place) are kept under this name.
+    QApplication::setOrganizationName(QStringLiteral("Tavorin"));
+    QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    // Lets the desktop tie the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavorin.Tavorin"));
+    QApplication::setWindowIcon(programIcon());
+    toolkit::installJapaneseTranslation(app);
+    toolkit::installFontSubstitutes();
+}
+
+} // namespace ui
