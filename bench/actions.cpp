@@ -21,19 +21,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
 
-#include "toolkit/Application.h"
+#include "VerbGenerator.h"
+#include "editing/ModRecord.h"
+#include "support/BoxAnswerer.h"
 #include "toolkit/ChildForm.h"
-#include "toolkit/Fonts.h"
 #include "toolkit/Grid.h"
 #include "toolkit/GridModel.h"
 #include "toolkit/HScrollBar.h"
-#include "ui/Icons.h"
-#include "editing/ModRecord.h"
-#include "VerbGenerator.h"
+#include "ui/AppSetup.h"
 #include "ui/frmCard.h"
 #include "ui/frmTable.h"
 #include "ui/mdiMain.h"
@@ -41,28 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// No box is expected in any action measured; one that shows is answered, so
-// the run cannot hang, and fails the benchmark that raised it.
-class BoxGuard : public QObject {
-public:
-    int boxes = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<QMessageBox*>(watched);
-        if (box && event->type() == QEvent::Show) {
-            ++boxes;
-            QPointer<QMessageBox> guard(box);
-            QTimer::singleShot(0, box, [guard] {
-                if (guard)
-                    guard->reject();
-            });
-        }
-        return false;
-    }
-};
 
 // The real main window started on a generated file in a folder of its own.
 struct Session {
@@ -82,8 +56,9 @@ struct Session {
         }
         modRecord = std::make_unique<editing::ModRecord>(calls);
         frame = std::make_unique<ui::mdiMain>(*modRecord);
-        frame->show();
+        // As the program: Load before the frame is shown.
         frame->Load();
+        frame->show();
         QCoreApplication::processEvents();
         // As the user would press ">": on the card, shown.
         frame->card().SetFormState(toolkit::ChildForm::vbNormal);
@@ -104,7 +79,9 @@ struct Session {
 std::int64_t recordsWanted = verbdata::MaxRecords;
 Session* full = nullptr;   // the file of N records
 Session* oneShort = nullptr; // N - 1 records, so that AddRecord may add one
-BoxGuard* boxGuard = nullptr;
+// No box is expected in any action measured; one that shows is answered, so
+// the run cannot hang, and fails the benchmark that raised it.
+guitest::BoxAnswerer* boxes = nullptr;
 
 int middle() { return static_cast<int>(recordsWanted / 2); }
 
@@ -119,20 +96,20 @@ void timed(benchmark::State& state, F&& action)
 
 void checkNoBox(benchmark::State& state, int before)
 {
-    if (boxGuard->boxes != before)
+    if (boxes->count() != before)
         state.SkipWithError("a message box was shown");
 }
 
 void LoadRecord(benchmark::State& state)
 {
-    const int boxes = boxGuard->boxes;
+    const int boxesBefore = boxes->count();
     int k = 0;
     for (auto _ : state) {
         full->rec().CurrentRecord = static_cast<std::int16_t>(middle() + (k++ % 64));
         timed(state, [] { full->rec().LoadRecord(); });
     }
     QCoreApplication::processEvents();
-    checkNoBox(state, boxes);
+    checkNoBox(state, boxesBefore);
 }
 
 void StoreRecord(benchmark::State& state)
@@ -150,7 +127,7 @@ void StoreRecord(benchmark::State& state)
 void AddRecord(benchmark::State& state)
 {
     Session& s = *oneShort;
-    const int boxes = boxGuard->boxes;
+    const int boxesBefore = boxes->count();
     toolkit::Grid* grid = s.table().grdTable;
     const int stored = s.rec().RecordCount;
     const int rowsBefore = grid->Rows();
@@ -172,14 +149,14 @@ void AddRecord(benchmark::State& state)
     QCoreApplication::processEvents();
     if (grid->Rows() != rowsBefore)
         state.SkipWithError("the list was not put back");
-    checkNoBox(state, boxes);
+    checkNoBox(state, boxesBefore);
 }
 
 // The card's ">" on a middle record: store, step, load, label, scroll bar
 // (whose Change loads once more), focus.
 void CardNext(benchmark::State& state, bool flush, bool painted)
 {
-    const int boxes = boxGuard->boxes;
+    const int boxesBefore = boxes->count();
     full->calls.flush = flush;
     full->moveTo(middle());
     // Back to the middle before the last record: ">" there would step
@@ -197,7 +174,7 @@ void CardNext(benchmark::State& state, bool flush, bool painted)
             QCoreApplication::processEvents();
     }
     full->calls.flush = false;
-    checkNoBox(state, boxes);
+    checkNoBox(state, boxesBefore);
 }
 
 void CardNextNoFlush(benchmark::State& state) { CardNext(state, false, false); }
@@ -328,13 +305,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(count, args.data());
-    QApplication::setApplicationName(QStringLiteral("Tavorin"));
-    QApplication::setWindowIcon(ui::programIcon());
-    toolkit::installJapaneseTranslation(app);
-    toolkit::installFontSubstitutes();
-    BoxGuard guard;
-    app.installEventFilter(&guard);
-    boxGuard = &guard;
+    ui::setUpApplication(app);
+    guitest::BoxAnswerer answerer;
+    boxes = &answerer;
 
     char pattern[] = "/tmp/tavorin-bench-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -348,7 +321,7 @@ int main(int argc, char* argv[])
         Session shortSession(root, "short", recordsWanted - 1);
         full = &fullSession;
         oneShort = &shortSession;
-        if (guard.boxes != 0 || fullSession.table().grdTable->Rows() != recordsWanted + 2) {
+        if (answerer.count() != 0 || fullSession.table().grdTable->Rows() != recordsWanted + 2) {
             std::fprintf(stderr, "bench_actions: the list was not filled\n");
             status = 1;
         } else {

@@ -9,16 +9,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
+#include "editing/ModRecord.h"
+#include "support/BoxAnswerer.h"
 #include "toolkit/Application.h"
 #include "toolkit/ChildForm.h"
-#include "toolkit/Fonts.h"
 #include "toolkit/Grid.h"
-#include "ui/Icons.h"
-#include "editing/ModRecord.h"
+#include "ui/AppSetup.h"
 #include "ui/frmCard.h"
 #include "ui/frmTable.h"
 #include "ui/mdiMain.h"
@@ -28,35 +26,6 @@ namespace {
 QElapsedTimer clock0;
 
 double now() { return static_cast<double>(clock0.nsecsElapsed()) / 1e6; }
-
-// The empty file's box ("データがありません…") is answered as soon as it shows;
-// the time it stood open is reported, as no user would answer that fast.
-class BoxAnswerer : public QObject {
-public:
-    double openMs = 0;
-    int boxes = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<QMessageBox*>(watched);
-        if (box && event->type() == QEvent::Show) {
-            ++boxes;
-            const double shown = now();
-            QPointer<QMessageBox> guard(box);
-            QTimer::singleShot(0, box, [this, guard, shown] {
-                if (!guard)
-                    return;
-                if (QAbstractButton* button = guard->defaultButton())
-                    button->click();
-                else
-                    guard->accept();
-                openMs += now() - shown;
-            });
-        }
-        return false;
-    }
-};
 
 // Quits once `target` has had its first paint.
 class FirstPaint : public QObject {
@@ -81,14 +50,13 @@ int main(int argc, char* argv[])
 {
     clock0.start();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavorin"));
-    QApplication::setWindowIcon(ui::programIcon());
-    toolkit::installJapaneseTranslation(app);
-    toolkit::installFontSubstitutes();
+    ui::setUpApplication(app);
     const double appMs = now();
 
-    BoxAnswerer answerer;
-    app.installEventFilter(&answerer);
+    // The empty file's box ("データがありません…") is answered as soon as it
+    // shows; the time it stood open is reported, as no user would answer
+    // that fast.
+    guitest::BoxAnswerer answerer;
 
     editing::ModRecord modRecord;
     ui::mdiMain frame(modRecord);
@@ -114,10 +82,13 @@ int main(int argc, char* argv[])
     });
     if (app.exec() != 0)
         return 1;
+    double boxMs = 0;
+    for (const guitest::BoxAnswerer::Seen& box : answerer.seen())
+        boxMs += box.openMs;
 
     std::printf("records=%d rows=%d boxes=%d app_ms=%.2f frame_ms=%.2f load_ms=%.2f painted_ms=%.2f box_ms=%.2f\n",
-                static_cast<int>(modRecord.fileRecordCount()), table.grdTable->Rows(), answerer.boxes, appMs,
-                frameMs, loadMs, painted.paintedMs, answerer.openMs);
+                static_cast<int>(modRecord.fileRecordCount()), table.grdTable->Rows(), answerer.count(), appMs,
+                frameMs, loadMs, painted.paintedMs, boxMs);
     std::fflush(stdout);
     return 0;
 }

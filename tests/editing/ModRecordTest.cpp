@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "editing/ModRecord.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
+#include "support/FileBytes.h"
+#include "support/TestData.h"
 
 using editing::ModRecord;
 using verbdata::VerbFile;
@@ -129,7 +131,7 @@ private:
 
 class Editing : public ::testing::Test {
 protected:
-    TempDir dir;
+    support::TempDir dir;
     const std::string path = dir.file("esp_verb.dat");
     ModRecord rec;
     FakeCard card;
@@ -213,16 +215,16 @@ TEST_F(Editing, UneditedRecordsAreWrittenBackByteForByte)
 {
     // Records 1 and 2 of cp932_records.dat and accented_record.dat
     // (cd tests/data && python3 make_fixtures.py).
-    const std::string original = readBytes(fixturePath("cp932_records.dat")).substr(0, 2120)
-        + readBytes(fixturePath("accented_record.dat"));
+    const std::string original = support::readBytes(support::fixturePath("cp932_records.dat")).substr(0, 2120)
+        + support::readBytes(support::fixturePath("accented_record.dat"));
     ASSERT_EQ(original.size(), 3180u);
-    writeBytes(path, original);
+    support::writeBytes(path, original);
     start();
     for (int n = 1; n <= 3; ++n) {
         moveTo(n);
         rec.StoreRecord();
     }
-    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(support::readBytes(path), original);
 }
 
 TEST_F(Editing, WhatIsTypedAfterTheValueIsStored)
@@ -244,7 +246,7 @@ TEST_F(Editing, StoreSetsTheListRowCellByCellThenWritesTheRecord)
     writeRecords({first, second, third});
     start();
     moveTo(2);
-    const std::string before = readBytes(path);
+    const std::string before = support::readBytes(path);
 
     const std::u16string thirty = u"abcdefghijklmnopqrstuvwxyz0123";
     card.fields[0] = thirty;
@@ -263,8 +265,8 @@ TEST_F(Editing, StoreSetsTheListRowCellByCellThenWritesTheRecord)
     EXPECT_EQ(list.current, std::make_pair(2, 5));
 
     EXPECT_EQ(stored(2), recordOf({{0, first20}, {1, u"ñandú"}, {4, u"活用"}, {5, u"soy"}, {40, first20}}));
-    EXPECT_EQ(readBytes(path).substr(0, 1060), before.substr(0, 1060));
-    EXPECT_EQ(readBytes(path).substr(2120), before.substr(2120));
+    EXPECT_EQ(support::readBytes(path).substr(0, 1060), before.substr(0, 1060));
+    EXPECT_EQ(support::readBytes(path).substr(2120), before.substr(2120));
     EXPECT_EQ(rec.SavedRecord, second) << "a store leaves the copy as read";
 }
 
@@ -275,14 +277,14 @@ TEST_F(Editing, RevertAfterStoreShowsTheRecordAsRead)
     card.fields[0] = u"hablé";
     card.fields[5] = u"";
     rec.StoreRecord();
-    const std::string afterStore = readBytes(path);
+    const std::string afterStore = support::readBytes(path);
     list.cellSets.clear();
 
     rec.RevertRecord();
     EXPECT_EQ(card.fields[0], u"hablar");
     EXPECT_EQ(card.fields[5], u"hablo");
     EXPECT_EQ(rec.WorkRecord, recordOf({{0, u"hablar"}, {5, u"hablo"}}));
-    EXPECT_EQ(readBytes(path), afterStore) << "revert does not write";
+    EXPECT_EQ(support::readBytes(path), afterStore) << "revert does not write";
     EXPECT_EQ(stored(1), recordOf({{0, u"hablé"}}));
     EXPECT_TRUE(list.cellSets.empty());
 }
@@ -318,7 +320,7 @@ TEST_F(Editing, AddMakesAnUnstoredRecordAfterTheLastWithABlankCard)
     EXPECT_TRUE(list.cellSets.empty());
     EXPECT_TRUE(card.isBlank());
     EXPECT_EQ(rec.SavedRecord, Blank);
-    EXPECT_EQ(readBytes(path).size(), 3180u) << "nothing is written";
+    EXPECT_EQ(support::readBytes(path).size(), 3180u) << "nothing is written";
 
     card.fields[0] = u"reír";
     rec.RevertRecord();
@@ -337,7 +339,7 @@ TEST_F(Editing, StoreRightAfterAddGrowsTheFileByOneRecord)
     card.fields[52] = u"comed";
     rec.StoreRecord();
 
-    EXPECT_EQ(readBytes(path).size(), 3180u);
+    EXPECT_EQ(support::readBytes(path).size(), 3180u);
     EXPECT_EQ(stored(3), recordOf({{0, u"comer"}, {1, u"comido"}, {2, u"comiendo"}, {52, u"comed"}}));
     const FakeList::Row row = {u" 3", padded(u"comer"), padded(u"comido"), padded(u"comiendo"), blanks(20), blanks(20)};
     EXPECT_EQ(list.rows[3], row);
@@ -348,7 +350,7 @@ TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
 {
     // 2.47 records count 2; the third slot holds 500 bytes of 'x'.
     writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
-    writeBytes(path, readBytes(path) + std::string(500, 'x'));
+    support::writeBytes(path, support::readBytes(path) + std::string(500, 'x'));
     start();
     ASSERT_EQ(rec.RecordCount, 2);
     EXPECT_TRUE(rec.isBeyondStored(3));
@@ -360,8 +362,8 @@ TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
     EXPECT_EQ(rec.SavedRecord, Blank);
 
     rec.StoreRecord();
-    EXPECT_EQ(readBytes(path).size(), 3180u);
-    EXPECT_EQ(readBytes(path).substr(2120), std::string(1060, ' '));
+    EXPECT_EQ(support::readBytes(path).size(), 3180u);
+    EXPECT_EQ(support::readBytes(path).substr(2120), std::string(1060, ' '));
 }
 
 TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)
@@ -375,8 +377,8 @@ TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)
     card.fields[0] = u"ver";
     rec.StoreRecord();
 
-    EXPECT_EQ(readBytes(path).size(), 3180u);
-    EXPECT_EQ(readBytes(path).substr(1060, 1060), std::string(1060, '\0'));
+    EXPECT_EQ(support::readBytes(path).size(), 3180u);
+    EXPECT_EQ(support::readBytes(path).substr(1060, 1060), std::string(1060, '\0'));
     EXPECT_EQ(stored(2), VerbRecord()) << "20 U+0000 in every field";
     EXPECT_EQ(list.rows[2], FakeList::Row{}) << "the first added row was never stored";
     EXPECT_EQ(list.rows[3][0], u" 3");
@@ -385,7 +387,7 @@ TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)
     moveTo(2);
     EXPECT_TRUE(card.isBlank());
     rec.StoreRecord();
-    EXPECT_EQ(readBytes(path).substr(1060, 1060), std::string(1060, ' '));
+    EXPECT_EQ(support::readBytes(path).substr(1060, 1060), std::string(1060, ' '));
 }
 
 TEST_F(Editing, AddStopsAtTheMostRecordsAFileMayHold)
@@ -412,7 +414,7 @@ TEST_F(Editing, AddStopsAtTheMostRecordsAFileMayHold)
     EXPECT_EQ(list.rows, rows);
     EXPECT_EQ(card.fields[0], u"junk");
     EXPECT_EQ(rec.SavedRecord, recordOf({{0, u"kept"}}));
-    EXPECT_EQ(readBytes(path).size(), 1060u);
+    EXPECT_EQ(support::readBytes(path).size(), 1060u);
 }
 
 TEST_F(Editing, CountAndStoredTestFollowTheFileLength)
@@ -424,7 +426,7 @@ TEST_F(Editing, CountAndStoredTestFollowTheFileLength)
     } cases[] = {{0, 0, 1}, {530, 0, 1}, {1590, 2, 2}, {2650, 2, 3}, {3180, 3, 4}, {5300, 5, 6}};
     for (const auto& c : cases) {
         const std::string name = dir.file("len" + std::to_string(c.bytes) + ".dat");
-        writeBytes(name, std::string(c.bytes, ' '));
+        support::writeBytes(name, std::string(c.bytes, ' '));
         ModRecord r;
         r.OpenDataFile(name);
         EXPECT_EQ(r.RecordLength, 1060);
@@ -447,7 +449,7 @@ TEST_F(Editing, OpeningRefusesMoreRecordsThanNumbersReach)
     } cases[] = {{32767LL * 1060, true}, {32767LL * 1060 + 530, false}, {32768LL * 1060, false}};
     for (const auto& c : cases) {
         const std::string name = dir.file("big" + std::to_string(c.bytes) + ".dat");
-        writeBytes(name, "");
+        support::writeBytes(name, "");
         ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(c.bytes)), 0);
         ModRecord r;
         if (c.opens) {

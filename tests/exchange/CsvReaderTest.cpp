@@ -12,6 +12,7 @@
 
 #include "exchange/CsvReader.h"
 #include "exchange/Utf8.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ TEST_P(CsvRead, GivesTheRowsWithTheirNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, CsvRead, testing::ValuesIn(readCases()),
-                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, CsvRead, testing::ValuesIn(readCases()), support::caseName);
 
 struct ErrorCase {
     const char* name;
@@ -140,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"AfterABlankLine", "a\n\n\"x\n", 1, 3, 3},
                     ErrorCase{"AfterACellWithLineBreaks", "a,\"b\nc\",d\ne,f,\"g", 1, 2, 3},
                     ErrorCase{"InALaterCellOfAMultiLineRecord", "\"a\nb\",\"c\n", 0, 1, 2},
-                    ErrorCase{"AfterADoubledQuoteAtTheEnd", "\"ab\"\"", 0, 1, 1}),
-    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+                    ErrorCase{"AfterADoubledQuoteAtTheEnd", "\"ab\"\"", 0, 1, 1}), support::caseName);
 
 TEST(CsvReadLarge, ReadsManyRowsInOnePassReusingTheRow)
 {

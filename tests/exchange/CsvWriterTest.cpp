@@ -7,6 +7,7 @@
 
 #include "exchange/CsvWriter.h"
 #include "verbdata/VerbRecord.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{"LeadingTab", u"\tx", "\"'\tx\""}, CellCase{"LeadingCarriageReturn", u"\rx", "\"'\rx\""},
                     CellCase{"LeadingApostrophe", u"'tis", "''tis"}, CellCase{"FormulaWithComma", u"=A1,B1", "\"'=A1,B1\""},
                     CellCase{"SignsLaterAreLeftAlone", u"a=b+c-d@e'", "a=b+c-d@e'"},
-                    CellCase{"LeadingBlankBeforeEquals", u" =1", " =1"}),
-    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+                    CellCase{"LeadingBlankBeforeEquals", u" =1", " =1"}), support::caseName);
 
 TEST(CsvRowShape, AnEmptyOnlyCellIsQuotedSoTheLineIsNotBlank)
 {

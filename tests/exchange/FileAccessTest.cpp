@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
+#include "support/FileBytes.h"
 #include "exchange/ExchangeFileError.h"
 #include "exchange/FileAccess.h"
 #include "exchange/WriteCalls.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -88,8 +90,6 @@ std::vector<std::string> entries(const std::string& folder)
     return names;
 }
 
-std::string folderOf(const TempDir& dir) { return std::filesystem::path(dir.file("x")).parent_path().string(); }
-
 struct FaultCase {
     const char* name;
     Call call;
@@ -103,9 +103,9 @@ class ReplaceFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(ReplaceFault, LeavesTheEarlierFileAndNoTemporary)
 {
     const FaultCase& c = GetParam();
-    TempDir dir;
+    support::TempDir dir;
     const std::string target = dir.file("table.csv");
-    writeBytes(target, "earlier contents");
+    support::writeBytes(target, "earlier contents");
     FaultyCalls calls(c.call, c.error);
     const std::string bytes(100000, 'x');
     try {
@@ -117,8 +117,8 @@ TEST_P(ReplaceFault, LeavesTheEarlierFileAndNoTemporary)
         EXPECT_EQ(e.fileName(), target);
         EXPECT_NE(std::string(e.what()).find(std::strerror(c.reported)), std::string::npos) << e.what();
     }
-    EXPECT_EQ(readBytes(target), "earlier contents");
-    EXPECT_EQ(entries(folderOf(dir)), std::vector<std::string>{"table.csv"});
+    EXPECT_EQ(support::readBytes(target), "earlier contents");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"table.csv"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,12 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"WriteTakesNothing", Call::WriteNothing, 0, Step::Write, ENOSPC},
                     FaultCase{"FlushFails", Call::Fsync, EIO, Step::Sync, EIO},
                     FaultCase{"CloseFails", Call::Close, EIO, Step::Close, EIO},
-                    FaultCase{"RenameFails", Call::Rename, EXDEV, Step::Rename, EXDEV}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                    FaultCase{"RenameFails", Call::Rename, EXDEV, Step::Rename, EXDEV}), support::caseName);
 
 TEST(ReplaceReal, MissingFolderAndDirectoryInTheWay)
 {
-    TempDir dir;
+    support::TempDir dir;
     try {
         exchange::replaceFile(dir.file("nowhere/table.csv"), "x");
         ADD_FAILURE() << "no failure reported";
@@ -155,17 +154,17 @@ TEST(ReplaceReal, MissingFolderAndDirectoryInTheWay)
         EXPECT_EQ(e.operation(), verbdata::FileError::Operation::Write);
     }
     EXPECT_TRUE(std::filesystem::is_directory(folderTarget));
-    EXPECT_EQ(entries(folderOf(dir)), std::vector<std::string>{"table.csv"});
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"table.csv"});
 }
 
 TEST(ReplaceWrites, NewFileTakesTheUsualModeAndAReplacedOneKeepsItsMode)
 {
-    TempDir dir;
+    support::TempDir dir;
     const mode_t mask = ::umask(027);
     const std::string fresh = dir.file("fresh.csv");
     exchange::replaceFile(fresh, "new");
     const std::string kept = dir.file("kept.csv");
-    writeBytes(kept, "old");
+    support::writeBytes(kept, "old");
     ::chmod(kept.c_str(), 0604);
     exchange::replaceFile(kept, std::string("a\0b", 3));
     ::umask(mask);
@@ -175,26 +174,26 @@ TEST(ReplaceWrites, NewFileTakesTheUsualModeAndAReplacedOneKeepsItsMode)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ASSERT_EQ(::stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
-    EXPECT_EQ(readBytes(fresh), "new");
-    EXPECT_EQ(readBytes(kept), std::string("a\0b", 3));
-    EXPECT_EQ(entries(folderOf(dir)), (std::vector<std::string>{"fresh.csv", "kept.csv"}));
+    EXPECT_EQ(support::readBytes(fresh), "new");
+    EXPECT_EQ(support::readBytes(kept), std::string("a\0b", 3));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fresh.csv", "kept.csv"}));
 }
 
 TEST(ReplaceWrites, AFolderFlushThatFailsAfterTheRenameIsNoFailure)
 {
-    TempDir dir;
+    support::TempDir dir;
     FaultyCalls calls(Call::FolderFsync, EINVAL);
     exchange::replaceFile(dir.file("t.csv"), "done", calls);
-    EXPECT_EQ(readBytes(dir.file("t.csv")), "done");
+    EXPECT_EQ(support::readBytes(dir.file("t.csv")), "done");
 }
 
 TEST(ReadWholeFile, GivesEveryByteOrSaysWhy)
 {
-    TempDir dir;
+    support::TempDir dir;
     std::string big;
     for (int i = 0; i < 300000; ++i)
         big += static_cast<char>(i * 7);
-    writeBytes(dir.file("big"), big);
+    support::writeBytes(dir.file("big"), big);
     EXPECT_TRUE(exchange::readWholeFile(dir.file("big")) == big);
     EXPECT_EQ(exchange::readWholeFile(dir.file("big")).size(), big.size());
 

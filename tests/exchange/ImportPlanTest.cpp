@@ -9,6 +9,7 @@
 #include "exchange/ImportPlan.h"
 #include "exchange/Utf8.h"
 #include "verbdata/RecordArithmetic.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -94,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"EachCharacterOnceInOrder", u"ก™ก™", {Cell + "ファイルに書けない文字があります (「ก」「™」)"}},
         CellCase{"ByteThatDidNotDecode", u"a\uFFFD", {Cell + "ファイルに書けない文字があります (「\xEF\xBF\xBD」)"}},
         CellCase{"TooLongAndWithoutCode", u"™™™™™™™™™™™™™™™™™™™™™",
-                 {Cell + "長すぎます (21 文字／20 文字)", Cell + "ファイルに書けない文字があります (「™」)"}}),
-    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+                 {Cell + "長すぎます (21 文字／20 文字)", Cell + "ファイルに書けない文字があります (「™」)"}}), support::caseName);
 
 TEST(ImportRows, HeadingIsRecognisedAndCountedInTheRowNumbers)
 {
@@ -195,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"FullTable", verbdata::MaxRecords, 1, 0, Outcome::TooManyRecords, 0},
                     LimitCase{"OnlyTheRowsThatFitCount", verbdata::MaxRecords - 1, 1, 3, Outcome::SomeRowsDoNotFit, 1},
                     LimitCase{"TheRowsThatFitPass", verbdata::MaxRecords - 1, 2, 3, Outcome::TooManyRecords, 0},
-                    LimitCase{"OnlyTheHeading", 0, 0, 0, Outcome::NothingToImport, 0}),
-    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+                    LimitCase{"OnlyTheHeading", 0, 0, 0, Outcome::NothingToImport, 0}), support::caseName);
 
 TEST(ImportText, ReadyLimitAndNothingFitsSentences)
 {

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
+#include "support/FileBytes.h"
 #include "exchange/CsvWriter.h"
 #include "exchange/Export.h"
 #include "exchange/ImportPlan.h"
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbFile.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -102,12 +104,11 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameFileBytes)
     EXPECT_EQ(fileBytes(plan.records()[0]), fileBytes(original));
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, RoundTrip, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, RoundTrip, testing::ValuesIn(cases()), support::caseName);
 
 TEST(RoundTripFiles, TheWholeTableThroughCsvFileAndDataFileIsByteForByteEqual)
 {
-    TempDir dir;
+    support::TempDir dir;
     std::vector<VerbRecord> table;
     for (const RoundTripCase& c : cases())
         table.push_back(asStored(c.fields));
@@ -144,8 +145,8 @@ TEST(RoundTripFiles, TheWholeTableThroughCsvFileAndDataFileIsByteForByteEqual)
             file.write(++n, record);
         file.close();
     }
-    EXPECT_EQ(readBytes(after).size(), table.size() * RecordLength);
-    EXPECT_TRUE(readBytes(after) == readBytes(before)) << "the two data files differ";
+    EXPECT_EQ(support::readBytes(after).size(), table.size() * RecordLength);
+    EXPECT_TRUE(support::readBytes(after) == support::readBytes(before)) << "the two data files differ";
 }
 
 } // namespace

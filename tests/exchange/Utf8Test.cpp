@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/Utf8.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"CutSequenceIsOneReplacement", "\xE8\xA9" "a", false, u"\uFFFDa"},
                     DecodeCase{"CutAtTheEnd", "a\xF0\x9F\x98", false, u"a\uFFFD"},
                     DecodeCase{"Cp932Bytes", "a\x85\x87" "adir", false, u"a\uFFFD\uFFFDadir"},
-                    DecodeCase{"ByteFF", "\xFF", false, u"\uFFFD"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+                    DecodeCase{"ByteFF", "\xFF", false, u"\uFFFD"}), support::caseName);
 
 TEST(Utf8Encode, SurrogateHalvesBecomeReplacements)
 {

@@ -21,9 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ModalAnswerer.h"
-#include "TempDir.h"
-#include "UiFixture.h"
+#include "support/ModalAnswerer.h"
+#include "support/FileBytes.h"
+#include "support/FileSnapshot.h"
+#include "support/UiFixture.h"
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbFile.h"
 #include "ui/frmCard.h"
@@ -33,39 +34,13 @@
 #include "toolkit/Grid.h"
 #include "toolkit/HScrollBar.h"
 #include "toolkit/TextField.h"
+#include "support/CaseName.h"
 
 using namespace uitest;
 
 namespace {
 
 constexpr uid_t Nobody = 65534;
-
-// The bytes and what stat tells of them, to see that nothing touched them.
-struct Snapshot {
-    std::string bytes;
-    mode_t mode = 0;
-    timespec modified{};
-
-    static Snapshot of(const std::string& path)
-    {
-        Snapshot s;
-        struct stat st {};
-        // The name itself: a link is not followed, and only a regular
-        // file is read (a pipe would wait for a writer, /dev/zero never end).
-        if (::lstat(path.c_str(), &st) == 0) {
-            s.mode = st.st_mode;
-            s.modified = st.st_mtim;
-        }
-        if (S_ISREG(st.st_mode))
-            s.bytes = ::readBytes(path);
-        return s;
-    }
-    bool operator==(const Snapshot& o) const
-    {
-        return bytes == o.bytes && mode == o.mode && modified.tv_sec == o.modified.tv_sec
-            && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
 
 std::string randomBytes(std::size_t size, unsigned seed)
 {
@@ -118,7 +93,7 @@ struct BadPlace {
     QString reason;
 };
 
-void PrintTo(const BadPlace& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadPlace& c, std::ostream* out) { support::printName(c, out); }
 
 const BadPlace BadPlaces[] = {
     // The box names the journal, not the table.
@@ -201,7 +176,7 @@ TEST_P(BadPlaceTest, IsToldOnceAndEndsWithTheFileUntouched)
         ASSERT_EQ(::truncate(path().c_str(), off_t{32767} * RecordBytes + RecordBytes / 2), 0);
         break;
     case Place::JournalLinksToAnotherFile:
-        ::writeBytes(notes(), "the user's own notes\n");
+        support::writeBytes(notes(), "the user's own notes\n");
         ASSERT_EQ(::symlink(notes().c_str(), journal().c_str()), 0);
         break;
     case Place::JournalIsAHardLinkToTheTable:
@@ -216,12 +191,12 @@ TEST_P(BadPlaceTest, IsToldOnceAndEndsWithTheFileUntouched)
         ASSERT_EQ(::symlink("/dev/zero", path().c_str()), 0);
         break;
     }
-    const Snapshot notesBefore = Snapshot::of(notes());
+    const support::FileSnapshot notesBefore = support::FileSnapshot::of(notes());
     if (c.asOrdinaryUser && geteuid() == 0) {
         ASSERT_EQ(::chown(dir.c_str(), Nobody, Nobody), 0);
         ASSERT_EQ(::chown(path().c_str(), Nobody, Nobody), 0);
     }
-    const Snapshot before = Snapshot::of(path());
+    const support::FileSnapshot before = support::FileSnapshot::of(path());
     const bool journalBefore = std::filesystem::exists(journal());
 
     if (c.asOrdinaryUser) {
@@ -231,8 +206,8 @@ TEST_P(BadPlaceTest, IsToldOnceAndEndsWithTheFileUntouched)
         startAndExpectToldAndEnded(c);
     }
 
-    EXPECT_TRUE(Snapshot::of(path()) == before);
-    EXPECT_TRUE(Snapshot::of(notes()) == notesBefore);
+    EXPECT_TRUE(support::FileSnapshot::of(path()) == before);
+    EXPECT_TRUE(support::FileSnapshot::of(notes()) == notesBefore);
     // Another copy's journal is its own; none is left behind otherwise.
     EXPECT_EQ(std::filesystem::exists(journal()), journalBefore);
     if (c.place == Place::LockedWithJournal) {
@@ -242,8 +217,7 @@ TEST_P(BadPlaceTest, IsToldOnceAndEndsWithTheFileUntouched)
     ::chmod(dir.c_str(), 0700);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, BadPlaceTest, ::testing::ValuesIn(BadPlaces),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, BadPlaceTest, ::testing::ValuesIn(BadPlaces), support::caseName);
 
 // ---- Files it can work with, however odd --------------------------------------
 
@@ -255,7 +229,7 @@ struct OddFile {
     int records; // as counted
 };
 
-void PrintTo(const OddFile& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OddFile& c, std::ostream* out) { support::printName(c, out); }
 
 const OddFile OddFiles[] = {
     {"RandomBytes", randomBytes(3 * RecordBytes, 1060), 3},
@@ -279,12 +253,10 @@ TEST_P(OddFileTest, OpensShowsEveryCountedRecordAndChangesNothingUnstored)
     EXPECT_EQ(boxes.size(), c.records == 0 ? 1 : 0) << boxes.join(u'|').toStdString();
     EXPECT_FALSE(toolkit::hasEnded());
     EXPECT_EQ(modRecord->RecordCount, c.records == 0 ? 1 : c.records);
-    auto* grid = find<toolkit::Grid>(QStringLiteral("grdTable"));
-    EXPECT_EQ(grid->Rows(), 2 + (c.records == 0 ? 1 : c.records));
+    EXPECT_EQ(grid()->Rows(), 2 + (c.records == 0 ? 1 : c.records));
     // Every counted record comes onto the card.
-    auto* bar = find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber"));
     for (int n = c.records; n >= 1; --n) {
-        bar->SetFormValue(n);
+        scrollBar()->SetFormValue(n);
         EXPECT_EQ(modRecord->CurrentRecord, n);
     }
     EXPECT_TRUE(frame->close());
@@ -293,8 +265,7 @@ TEST_P(OddFileTest, OpensShowsEveryCountedRecordAndChangesNothingUnstored)
     EXPECT_FALSE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, OddFileTest, ::testing::ValuesIn(OddFiles),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, OddFileTest, ::testing::ValuesIn(OddFiles), support::caseName);
 
 // Stored unedited, a record of random bytes is written back as the file
 // layer reads it: each byte the codec cannot read becomes '?', trailing
@@ -310,7 +281,7 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
     {
         // The rule above, by the file layer on a copy.
         const std::string copy = dir + "/expected.dat";
-        ::writeBytes(copy, original);
+        support::writeBytes(copy, original);
         verbdata::VerbFile file;
         file.open(copy, RecordBytes);
         for (int n = 1; n <= 3; ++n) {
@@ -321,15 +292,15 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
             file.write(n, shown);
         }
         file.close();
-        expected = ::readBytes(copy);
+        expected = support::readBytes(copy);
     }
 
     ASSERT_TRUE(start().isEmpty());
     frame->card().SetFormState(toolkit::ChildForm::vbNormal);
     for (int n = 1; n <= 2; ++n)
-        QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
+        QTest::mouseClick(cmdSelectCard(2), Qt::LeftButton);
     ASSERT_EQ(modRecord->CurrentRecord, 3);
-    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_3")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(3), Qt::LeftButton);
     ASSERT_TRUE(toolkit::hasEnded());
 
     const std::string after = fileBytes();
@@ -360,7 +331,7 @@ TEST_F(UiFixture, AForeignJournalIsSetAsideAndTheUserToldAtStart)
     writeRecords(ThreeVerbs);
     const std::string table = fileBytes();
     const std::string foreign = std::string("TVRNJNL2") + std::string(300, '\x7f');
-    ::writeBytes(dir + "/esp_verb.dat-journal", foreign);
+    support::writeBytes(dir + "/esp_verb.dat-journal", foreign);
 
     const auto seen = startSeeing({QMessageBox::Ok});
     ASSERT_EQ(seen.size(), 1);
@@ -369,7 +340,7 @@ TEST_F(UiFixture, AForeignJournalIsSetAsideAndTheUserToldAtStart)
         if (entry.path().filename().string().starts_with("esp_verb.dat-journal.invalid-"))
             kept = entry.path().filename().string();
     ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(::readBytes(dir + "/" + kept), foreign);
+    EXPECT_EQ(support::readBytes(dir + "/" + kept), foreign);
     const auto& box = seen.first();
     EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
@@ -395,7 +366,7 @@ struct ReplacedCase {
     Meanwhile meanwhile;
 };
 
-void PrintTo(const ReplacedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplacedCase& c, std::ostream* out) { support::printName(c, out); }
 
 const ReplacedCase ReplacedCases[] = {{"RenamedOverByAnotherProgram", Meanwhile::RenamedOver},
     {"Deleted", Meanwhile::Deleted}};
@@ -414,18 +385,18 @@ TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
     writeRecords(ThreeVerbs);
     ASSERT_TRUE(start().isEmpty());
     frame->card().SetFormState(toolkit::ChildForm::vbNormal);
-    find<toolkit::TextField>(QStringLiteral("verbo_0"))->setText(QStringLiteral("editado"));
+    verbo(0)->setText(QStringLiteral("editado"));
     std::string atTheName;
     if (c.meanwhile == Meanwhile::RenamedOver) {
         atTheName = randomBytes(5 * RecordBytes, 11);
-        ::writeBytes(dir + "/newer.dat", atTheName);
+        support::writeBytes(dir + "/newer.dat", atTheName);
         ASSERT_EQ(::rename((dir + "/newer.dat").c_str(), (dir + "/esp_verb.dat").c_str()), 0);
     } else {
         ASSERT_EQ(::unlink((dir + "/esp_verb.dat").c_str()), 0);
     }
 
     const QStringList boxes = answering({QMessageBox::Ok}, [&] {
-        QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
+        QTest::mouseClick(cmdSelectCard(2), Qt::LeftButton);
     });
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().startsWith(
@@ -441,5 +412,4 @@ TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
     EXPECT_FALSE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, ReplacedWhileOpen, ::testing::ValuesIn(ReplacedCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, ReplacedWhileOpen, ::testing::ValuesIn(ReplacedCases), support::caseName);

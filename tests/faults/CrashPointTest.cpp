@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "FaultyCalls.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
+#include "support/FileBytes.h"
 #include "verbdata/VerbFile.h"
+#include "support/CaseName.h"
 
 using faults::Call;
 using faults::On;
@@ -138,7 +140,7 @@ struct CrashPoint {
     bool landed; // the new record is what the next open finds
 };
 
-void PrintTo(const CrashPoint& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CrashPoint& c, std::ostream* out) { support::printName(c, out); }
 
 const CrashPoint CrashPoints[] = {
     {"journal_write_half_way", Call::Pwrite, On::Journal, When::HalfWay, false},
@@ -156,7 +158,7 @@ const std::int64_t Records[] = {2, 3, 5};
 // Two stored records; the store under test writes `fresh`.
 class TwoRecords : public testing::Test {
 protected:
-    TempDir folder;
+    support::TempDir folder;
     const std::string path = folder.file("esp_verb.dat");
     const VerbRecord fresh = recordOf(u"ñandú 話した");
 
@@ -175,19 +177,19 @@ protected:
         file.open(path, RecordLength);
         file.close();
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
-        return ::readBytes(path);
+        return support::readBytes(path);
     }
 
     std::string afterStore(std::int64_t n)
     {
-        TempDir other;
+        support::TempDir other;
         const std::string copy = other.file("esp_verb.dat");
-        ::writeBytes(copy, ::readBytes(path));
+        support::writeBytes(copy, support::readBytes(path));
         VerbFile file;
         file.open(copy, RecordLength);
         file.write(n, fresh);
         file.close();
-        return ::readBytes(copy);
+        return support::readBytes(copy);
     }
 };
 
@@ -199,7 +201,7 @@ class CrashDuringStore : public TwoRecords,
 TEST_P(CrashDuringStore, NextOpenFindsTheOldRecordOrTheNewOneWhole)
 {
     const auto [point, n] = GetParam();
-    const std::string before = ::readBytes(path);
+    const std::string before = support::readBytes(path);
     const std::string after = afterStore(n);
 
     inChild(point.call, point.on, point.when, [&](verbdata::SystemCalls& calls) {
@@ -227,7 +229,7 @@ struct RollBackCrash {
     When when;
 };
 
-void PrintTo(const RollBackCrash& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RollBackCrash& c, std::ostream* out) { support::printName(c, out); }
 
 // The steps of putting a torn record back at open: its old bytes, the old
 // length (the whole of it for a record that was new), the flush, and
@@ -249,7 +251,7 @@ class CrashDuringRollBack : public TwoRecords, public testing::WithParamInterfac
 TEST_P(CrashDuringRollBack, IsFinishedByTheNextOpen)
 {
     const RollBackCrash& c = GetParam();
-    const std::string before = ::readBytes(path);
+    const std::string before = support::readBytes(path);
 
     inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
         VerbFile file(calls);
@@ -264,8 +266,7 @@ TEST_P(CrashDuringRollBack, IsFinishedByTheNextOpen)
     EXPECT_EQ(reopened(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, CrashDuringRollBack, testing::ValuesIn(RollBackCrashes),
-    [](const testing::TestParamInfo<RollBackCrash>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachStep, CrashDuringRollBack, testing::ValuesIn(RollBackCrashes), support::caseName);
 
 namespace {
 
@@ -277,7 +278,7 @@ struct RollBackFault {
     bool aboutJournal; // the error names the journal
 };
 
-void PrintTo(const RollBackFault& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RollBackFault& c, std::ostream* out) { support::printName(c, out); }
 
 const RollBackFault RollBackFaults[] = {
     {"reading_the_journal", 2, Call::Pread, On::Journal, true},
@@ -298,7 +299,7 @@ class FaultDuringRollBack : public TwoRecords, public testing::WithParamInterfac
 TEST_P(FaultDuringRollBack, FailsTheOpenAndTheNextOpenFinishes)
 {
     const RollBackFault& c = GetParam();
-    const std::string before = ::readBytes(path);
+    const std::string before = support::readBytes(path);
     inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
         VerbFile file(calls);
         file.open(path, RecordLength);
@@ -324,8 +325,7 @@ TEST_P(FaultDuringRollBack, FailsTheOpenAndTheNextOpenFinishes)
     EXPECT_EQ(reopened(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, FaultDuringRollBack, testing::ValuesIn(RollBackFaults),
-    [](const testing::TestParamInfo<RollBackFault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachStep, FaultDuringRollBack, testing::ValuesIn(RollBackFaults), support::caseName);
 
 namespace {
 
@@ -336,7 +336,7 @@ struct Replaced {
     Replacement how;
 };
 
-void PrintTo(const Replaced& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Replaced& c, std::ostream* out) { support::printName(c, out); }
 
 // Between the crash and the next start the table is put back from a
 // backup: a new file renamed over the name, or the old one rewritten in
@@ -348,14 +348,14 @@ const Replaced Replacements[] = {
 
 std::string fiftyRecords()
 {
-    TempDir scratch;
+    support::TempDir scratch;
     const std::string file = scratch.file("backup.dat");
     VerbFile table;
     table.open(file, RecordLength);
     for (int n = 1; n <= 50; ++n)
         table.write(n, recordOf(u"copia " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26))));
     table.close();
-    return ::readBytes(file);
+    return support::readBytes(file);
 }
 
 class CrashThenReplaced : public TwoRecords,
@@ -377,10 +377,10 @@ TEST_P(CrashThenReplaced, LeavesTheTableFoundUnderTheName)
     const std::string backup = fiftyRecords();
     if (replaced.how == Replacement::RestoredFromABackup) {
         const std::string copy = folder.file("backup.dat");
-        ::writeBytes(copy, backup);
+        support::writeBytes(copy, backup);
         ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
     } else {
-        ::writeBytes(path, backup);
+        support::writeBytes(path, backup);
     }
 
     EXPECT_EQ(reopened(), backup);
@@ -402,7 +402,7 @@ struct FailedThenCrash {
     bool half; // the record half written before the failure
 };
 
-void PrintTo(const FailedThenCrash& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailedThenCrash& c, std::ostream* out) { support::printName(c, out); }
 
 const FailedThenCrash FailedThenCrashes[] = {
     {"record_write_fails", Call::Pwrite, On::DataFile, false},
@@ -422,7 +422,7 @@ class CrashAfterAFailedStore : public TwoRecords,
 TEST_P(CrashAfterAFailedStore, LeavesAnEmptyJournal)
 {
     const auto [c, n] = GetParam();
-    const std::string before = ::readBytes(path);
+    const std::string before = support::readBytes(path);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -444,7 +444,7 @@ TEST_P(CrashAfterAFailedStore, LeavesAnEmptyJournal)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 
-    EXPECT_EQ(::readBytes(path), before);
+    EXPECT_EQ(support::readBytes(path), before);
     ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
     EXPECT_EQ(std::filesystem::file_size(path + "-journal"), 0u);
     EXPECT_EQ(reopened(), before);
@@ -473,7 +473,7 @@ TEST_P(CrashAfterTheFileWasReplaced, LeavesTheNewTableAlone)
         VerbFile file(calls);
         file.open(path, RecordLength);
         const std::string copy = folder.file("newer.dat");
-        ::writeBytes(copy, newer);
+        support::writeBytes(copy, newer);
         if (::rename(copy.c_str(), path.c_str()) != 0)
             _exit(4);
         try {
@@ -484,9 +484,8 @@ TEST_P(CrashAfterTheFileWasReplaced, LeavesTheNewTableAlone)
         }
     });
 
-    EXPECT_EQ(::readBytes(path), newer);
+    EXPECT_EQ(support::readBytes(path), newer);
     EXPECT_EQ(reopened(), newer);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, CrashAfterTheFileWasReplaced, testing::ValuesIn(CrashPoints),
-    [](const testing::TestParamInfo<CrashPoint>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachStep, CrashAfterTheFileWasReplaced, testing::ValuesIn(CrashPoints), support::caseName);

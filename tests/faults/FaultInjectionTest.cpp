@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "FaultyCalls.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
+#include "support/FileBytes.h"
 #include "verbdata/VerbFile.h"
+#include "support/CaseName.h"
 
 using faults::Call;
 using faults::FaultyCalls;
@@ -46,7 +48,7 @@ const VerbRecord Third = makeRecord(u"¿oír?", u"oí");
 
 // A file of two records, written with the real calls.
 struct TwoRecordFile {
-    TempDir folder;
+    support::TempDir folder;
     std::string path = folder.file("esp_verb.dat");
 
     TwoRecordFile()
@@ -61,9 +63,9 @@ struct TwoRecordFile {
     // What the file holds after the first `stores` stores of session().
     std::string after(int stores) const
     {
-        TempDir other;
+        support::TempDir other;
         const std::string copy = other.file("esp_verb.dat");
-        ::writeBytes(copy, ::readBytes(path));
+        support::writeBytes(copy, support::readBytes(path));
         VerbFile file;
         file.open(copy, RecordLength);
         if (stores >= 1)
@@ -71,7 +73,7 @@ struct TwoRecordFile {
         if (stores >= 2)
             file.write(3, Third);
         file.close();
-        return ::readBytes(copy);
+        return support::readBytes(copy);
     }
 };
 
@@ -140,7 +142,7 @@ const CallFault CallFaults[] = {
 
 const int Errors[] = {ENOSPC, EIO, EACCES};
 
-void PrintTo(const CallFault& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const CallFault& fault, std::ostream* out) { support::printName(fault, out); }
 
 std::string errorName(int error)
 {
@@ -186,14 +188,14 @@ TEST_P(FailingCall, ReportsTheFileAndReasonAndKeepsTheFile)
         EXPECT_EQ(calls.uses(Call::Pwrite), writes);
     }
     EXPECT_EQ(calls.openDescriptors(), 0);
-    EXPECT_EQ(::readBytes(data.path), expected);
+    EXPECT_EQ(support::readBytes(data.path), expected);
     // As the next start finds it, whatever journal the failure left.
     {
         VerbFile next;
         next.open(data.path, RecordLength);
         next.close();
     }
-    EXPECT_EQ(::readBytes(data.path), expected);
+    EXPECT_EQ(support::readBytes(data.path), expected);
     EXPECT_FALSE(std::filesystem::exists(data.path + "-journal"));
 }
 
@@ -213,7 +215,7 @@ struct HalfWrite {
 // Over a stored record, just past the end, and past a gap of two records.
 const HalfWrite HalfWrites[] = {{"over_record_2", 2}, {"new_record_3", 3}, {"past_a_gap_5", 5}};
 
-void PrintTo(const HalfWrite& where, std::ostream* out) { *out << where.name; }
+void PrintTo(const HalfWrite& where, std::ostream* out) { support::printName(where, out); }
 
 class HalfWriteThenFailure : public testing::TestWithParam<std::tuple<HalfWrite, int>> {};
 
@@ -225,7 +227,7 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
 {
     const auto [where, error] = GetParam();
     TwoRecordFile data;
-    const std::string before = ::readBytes(data.path);
+    const std::string before = support::readBytes(data.path);
 
     FaultyCalls calls;
     {
@@ -240,12 +242,12 @@ TEST_P(HalfWriteThenFailure, LeavesNoTornRecord)
         }
         EXPECT_TRUE(calls.fired());
     }
-    EXPECT_EQ(::readBytes(data.path), before);
+    EXPECT_EQ(support::readBytes(data.path), before);
     {
         VerbFile next;
         next.open(data.path, RecordLength);
     }
-    EXPECT_EQ(::readBytes(data.path), before);
+    EXPECT_EQ(support::readBytes(data.path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPlaceEachError, HalfWriteThenFailure,
@@ -267,7 +269,7 @@ struct UndoneStore {
     bool undone; // the old record is back at once
 };
 
-void PrintTo(const UndoneStore& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UndoneStore& c, std::ostream* out) { support::printName(c, out); }
 
 // Failures after the journal holds the store's entry, over a stored record
 // and on a new one; the last, where putting the old record back fails as
@@ -294,7 +296,7 @@ TEST_P(FailedStore, LeavesNoLiveJournalOnceUndone)
 {
     const UndoneStore& c = GetParam();
     TwoRecordFile data;
-    const std::string before = ::readBytes(data.path);
+    const std::string before = support::readBytes(data.path);
     const std::string journal = data.path + "-journal";
 
     FaultyCalls calls;
@@ -309,7 +311,7 @@ TEST_P(FailedStore, LeavesNoLiveJournalOnceUndone)
         EXPECT_THROW(file.write(c.record, NewSecond), FileError);
         EXPECT_TRUE(calls.fired());
         if (c.undone) {
-            EXPECT_EQ(::readBytes(data.path), before);
+            EXPECT_EQ(support::readBytes(data.path), before);
             EXPECT_EQ(std::filesystem::file_size(journal), 0u);
         } else {
             EXPECT_GT(std::filesystem::file_size(journal), 0u);
@@ -322,12 +324,11 @@ TEST_P(FailedStore, LeavesNoLiveJournalOnceUndone)
         EXPECT_EQ(next.setAsideJournal(), "");
         next.close();
     }
-    EXPECT_EQ(::readBytes(data.path), before);
+    EXPECT_EQ(support::readBytes(data.path), before);
     EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, FailedStore, testing::ValuesIn(UndoneStores),
-    [](const testing::TestParamInfo<UndoneStore>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, FailedStore, testing::ValuesIn(UndoneStores), support::caseName);
 
 namespace {
 
@@ -338,7 +339,7 @@ struct SetAsideFault {
     FileError::Operation operation;
 };
 
-void PrintTo(const SetAsideFault& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SetAsideFault& c, std::ostream* out) { support::printName(c, out); }
 
 // Setting a journal aside: renamed beside the file, then a new one made
 // (opened, seen to be a regular file of one link, made blocking).
@@ -360,9 +361,9 @@ TEST_P(SettingAside, FailsTheOpenAndKeepsTheTable)
 {
     const auto [fault, error] = GetParam();
     TwoRecordFile data;
-    const std::string before = ::readBytes(data.path);
+    const std::string before = support::readBytes(data.path);
     const std::string journal = data.path + "-journal";
-    ::writeBytes(journal, "not a journal of this table");
+    support::writeBytes(journal, "not a journal of this table");
 
     FaultyCalls calls;
     calls.failNext(fault.call, error, fault.skip, On::Journal);
@@ -378,18 +379,18 @@ TEST_P(SettingAside, FailsTheOpenAndKeepsTheTable)
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(calls.openDescriptors(), 0);
-    EXPECT_EQ(::readBytes(data.path), before);
+    EXPECT_EQ(support::readBytes(data.path), before);
     {
         VerbFile next;
         next.open(data.path, RecordLength);
         next.close();
     }
-    EXPECT_EQ(::readBytes(data.path), before);
+    EXPECT_EQ(support::readBytes(data.path), before);
     int kept = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data.folder.file("")))
         if (entry.path().filename().string().starts_with("esp_verb.dat-journal.invalid-")) {
             ++kept;
-            EXPECT_EQ(::readBytes(entry.path().string()), "not a journal of this table");
+            EXPECT_EQ(support::readBytes(entry.path().string()), "not a journal of this table");
         }
     EXPECT_EQ(kept, 1);
     EXPECT_FALSE(std::filesystem::exists(journal));

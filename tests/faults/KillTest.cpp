@@ -12,22 +12,20 @@
 
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "StoreSeries.h"
+#include "support/FileBytes.h"
+#include "support/KilledRun.h"
+#include "support/TempDir.h"
 #include "verbdata/VerbFile.h"
 
 using namespace faults;
@@ -37,67 +35,11 @@ namespace {
 constexpr int Kills = 100;
 constexpr long LongestLifeMicroseconds = 25000;
 
-struct DriverRun {
-    std::string output;
-    int status = 0;
-};
-
-// Starts the driver on stores first onwards, lets it live for `life`
-// microseconds while taking its output, kills it, and returns all it said.
-DriverRun runAndKill(const std::string& file, int first, long life)
-{
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        std::abort();
-    const std::string firstText = std::to_string(first);
-    const std::string lastText = std::to_string(first + 1000000);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Never outlives the test, whatever happens to it.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(pipeFds[1], STDOUT_FILENO);
-        execl(STORE_DRIVER, STORE_DRIVER, file.c_str(), firstText.c_str(), lastText.c_str(), nullptr);
-        _exit(127);
-    }
-    close(pipeFds[1]);
-
-    DriverRun run;
-    char buffer[4096];
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_nsec += (life % 1000000) * 1000;
-    deadline.tv_sec += life / 1000000 + deadline.tv_nsec / 1000000000;
-    deadline.tv_nsec %= 1000000000;
-    for (;;) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
-        if (left <= 0)
-            break;
-        timespec wait{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (ppoll(&p, 1, &wait, nullptr) > 0) {
-            ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            run.output.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &run.status, 0);
-    // What it printed before it died is still in the pipe.
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeFds[0]);
-    return run;
-}
-
 } // namespace
 
 TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
 {
-    TempDir folder;
+    support::TempDir folder;
     const std::string file = folder.file("esp_verb.dat");
     std::mt19937 random(20240615);
     std::uniform_int_distribution<long> life(0, LongestLifeMicroseconds);
@@ -106,7 +48,8 @@ TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
     int next = 0;
     int acknowledged = 0;
     for (int kill = 0; kill < Kills; ++kill) {
-        const DriverRun run = runAndKill(file, next, life(random));
+        const support::KilledRun run = support::runAndKill(
+            {STORE_DRIVER, file, std::to_string(next), std::to_string(next + 1000000)}, life(random));
         ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
             << "the driver ended by itself, status " << run.status << ", after: " << run.output;
 
@@ -129,7 +72,7 @@ TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
             reopened.open(file, SeriesRecordLength);
             reopened.close();
         }
-        const std::string bytes = readBytes(file);
+        const std::string bytes = support::readBytes(file);
         ASSERT_EQ(bytes.size() % SeriesRecordLength, 0u) << "after kill " << kill;
         const std::int64_t records = static_cast<std::int64_t>(bytes.size() / SeriesRecordLength);
         for (const auto& [number, store] : inFile)

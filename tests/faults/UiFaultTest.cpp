@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include "FaultyCalls.h"
-#include "ModalAnswerer.h"
-#include "UiFixture.h"
+#include "support/ModalAnswerer.h"
+#include "support/UiFixture.h"
 #include "verbdata/VerbFile.h"
 #include "ui/frmCard.h"
 #include "toolkit/Application.h"
@@ -26,6 +26,7 @@
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
 #include "toolkit/TextField.h"
+#include "support/CaseName.h"
 
 using faults::Call;
 using faults::On;
@@ -46,7 +47,7 @@ struct UiFault {
     bool editStored; // the edit of record 1 is in the file afterwards
 };
 
-void PrintTo(const UiFault& f, std::ostream* out) { *out << f.name; }
+void PrintTo(const UiFault& f, std::ostream* out) { support::printName(f, out); }
 
 const QString Opening = QStringLiteral("esp_verb.dat を開けません");
 const QString Sizing = QStringLiteral("esp_verb.dat の大きさを調べられません");
@@ -114,15 +115,12 @@ const ErrorCase Errors[] = {
     {EACCES, "EACCES", QStringLiteral("理由: アクセスが許可されていません")},
 };
 
-void PrintTo(const ErrorCase& e, std::ostream* out) { *out << e.name; }
+void PrintTo(const ErrorCase& e, std::ostream* out) { support::printName(e, out); }
 
 class UiFaultTest : public UiFixture, public ::testing::WithParamInterface<std::tuple<UiFault, ErrorCase>> {
 protected:
     // Outlives the frame, which the base tears down.
     faults::FaultyCalls calls;
-
-    template <typename T>
-    T* named(const QString& name) { return find<T>(name); }
 
     void act(Moment moment)
     {
@@ -134,19 +132,18 @@ protected:
             frame->Load();
             break;
         case Moment::CardNext:
-            QTest::mouseClick(named<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
+            QTest::mouseClick(cmdSelectCard(2), Qt::LeftButton);
             break;
         case Moment::Exit:
-            QTest::mouseClick(named<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_3")), Qt::LeftButton);
+            QTest::mouseClick(cmdSelectForm(3), Qt::LeftButton);
             break;
         case Moment::CloseRequest:
             frame->close();
             break;
         case Moment::ListOpen: {
-            auto* grid = named<toolkit::Grid>(QStringLiteral("grdTable"));
-            grid->setRow(2);
-            grid->setCol(1);
-            QTest::keyClick(grid, Qt::Key_Return);
+            grid()->setRow(2);
+            grid()->setCol(1);
+            QTest::keyClick(grid(), Qt::Key_Return);
             break;
         }
         }
@@ -166,7 +163,7 @@ TEST_P(UiFaultTest, IsToldOnceEndsAndKeepsWhatWasStored)
     if (fault.moment != Moment::Start) {
         ASSERT_TRUE(start({}, calls).isEmpty());
         frame->card().SetFormState(toolkit::ChildForm::vbNormal);
-        named<toolkit::TextField>(QStringLiteral("verbo_0"))->setText(QStringLiteral("editado"));
+        verbo(0)->setText(QStringLiteral("editado"));
     }
     calls.failNext(fault.call, error.error, fault.skip, fault.on);
 

@@ -9,6 +9,8 @@
 #include "AnswerSeries.h"
 #include "RawSqlite.h"
 #include "StudyFixture.h"
+#include "support/FileBytes.h"
+#include "support/CaseName.h"
 
 using namespace study;
 
@@ -68,15 +70,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDatabaseTest,
                 std::string bytes;
                 for (int i = 0; i < 8192; ++i)
                     bytes += static_cast<char>((i * 7919) % 251);
-                writeBytes(path, bytes);
+                support::writeBytes(path, bytes);
                 return none();
             },
             StudyError::Kind::Damaged, "学習記録が壊れています。練習は記録せずに続けます。"},
         BadDatabase{"Truncated",
             [](const std::string& path) {
                 makeDatabase(path, 2000);
-                const std::string bytes = readBytes(path);
-                writeBytes(path, bytes.substr(0, bytes.size() / 2));
+                const std::string bytes = support::readBytes(path);
+                support::writeBytes(path, bytes.substr(0, bytes.size() / 2));
                 return none();
             },
             StudyError::Kind::Damaged, "学習記録が壊れています。練習は記録せずに続けます。"},
@@ -104,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDatabaseTest,
                 other->exec("BEGIN EXCLUSIVE; DELETE FROM answers WHERE id = 1;");
                 return std::shared_ptr<void>(other);
             },
-            StudyError::Kind::Busy, "学習記録は別のプログラムが使用中です。練習は記録せずに続けます。"}),
-    [](const testing::TestParamInfo<BadDatabase>& info) { return std::string(info.param.name); });
+            StudyError::Kind::Busy, "学習記録は別のプログラムが使用中です。練習は記録せずに続けます。"}), support::caseName);
 
 using FailureTest = StudyFixture;
 

@@ -5,20 +5,17 @@
 // at most the one under way.
 
 #include <csignal>
-#include <ctime>
 #include <random>
 #include <string>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "AnswerSeries.h"
-#include "TempDir.h"
+#include "support/KilledRun.h"
+#include "support/TempDir.h"
 #include "study/StudyDatabase.h"
 
 namespace {
@@ -26,62 +23,9 @@ namespace {
 constexpr int Kills = 40;
 constexpr long LongestLifeMicroseconds = 60000;
 
-struct DriverRun {
-    std::string output;
-    int status = 0;
-};
-
-// Starts the driver at answer `first`, takes its output for `life`
-// microseconds, kills it, and returns all it said.
-DriverRun runAndKill(const std::string& database, int first, long life)
-{
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        std::abort();
-    const std::string firstText = std::to_string(first);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(pipeFds[1], STDOUT_FILENO);
-        execl(STUDY_DRIVER, STUDY_DRIVER, database.c_str(), firstText.c_str(), nullptr);
-        _exit(127);
-    }
-    close(pipeFds[1]);
-
-    DriverRun run;
-    char buffer[4096];
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_nsec += (life % 1000000) * 1000;
-    deadline.tv_sec += life / 1000000 + deadline.tv_nsec / 1000000000;
-    deadline.tv_nsec %= 1000000000;
-    for (;;) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
-        if (left <= 0)
-            break;
-        timespec wait{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (ppoll(&p, 1, &wait, nullptr) > 0) {
-            const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            run.output.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &run.status, 0);
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeFds[0]);
-    return run;
-}
-
 TEST(StudyKillTest, EveryAcknowledgedAnswerSurvivesSigkill)
 {
-    TempDir folder;
+    support::TempDir folder;
     const std::string database = folder.file(study::StudyDatabase::FileName);
     std::mt19937 random(20240616);
     std::uniform_int_distribution<long> life(0, LongestLifeMicroseconds);
@@ -89,7 +33,7 @@ TEST(StudyKillTest, EveryAcknowledgedAnswerSurvivesSigkill)
     int next = 0; // answers 0 .. next - 1 are in the database
     int acknowledged = 0;
     for (int k = 0; k < Kills; ++k) {
-        const DriverRun run = runAndKill(database, next, life(random));
+        const support::KilledRun run = support::runAndKill({STUDY_DRIVER, database, std::to_string(next)}, life(random));
         ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
             << "the driver ended by itself, status " << run.status << ", after: " << run.output;
         int expected = next;

@@ -5,6 +5,7 @@
 
 #include "RawSqlite.h"
 #include "StudyFixture.h"
+#include "support/FileBytes.h"
 
 using namespace study;
 
@@ -75,7 +76,7 @@ TEST_F(MigrationTest, ALaterLayoutIsRefusedUntouched)
                 "INSERT INTO items VALUES(1, x'00');"
                 "PRAGMA user_version = " + std::to_string(StudyDatabase::SchemaVersion + 1) + ";");
     }
-    const std::string before = readBytes(path);
+    const std::string before = support::readBytes(path);
     try {
         open();
         FAIL() << "a later layout was opened";
@@ -83,7 +84,7 @@ TEST_F(MigrationTest, ALaterLayoutIsRefusedUntouched)
         EXPECT_EQ(error.kind(), StudyError::Kind::TooNew);
         EXPECT_EQ(error.message(), "学習記録はこの版より新しい Tavorin で作られたため、使えません。練習は記録せずに続けます。");
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(support::readBytes(path), before);
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 

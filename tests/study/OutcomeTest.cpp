@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "study/Outcome.h"
+#include "support/Utf8.h"
 
 using study::Outcome;
 
@@ -16,23 +17,7 @@ struct Judged {
 
 void PrintTo(const Judged& j, std::ostream* os)
 {
-    auto utf8 = [](std::u16string_view text) {
-        std::string out;
-        for (char16_t c : text) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    };
-    *os << '"' << utf8(j.typed) << "\" for \"" << utf8(j.form) << '"';
+    *os << '"' << support::utf8(j.typed) << "\" for \"" << support::utf8(j.form) << '"';
 }
 
 class JudgeAnswer : public testing::TestWithParam<Judged> {};

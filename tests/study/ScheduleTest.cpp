@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "study/Schedule.h"
+#include "support/CaseName.h"
 
 using study::Schedule;
 using study::Sm2State;
@@ -61,7 +62,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScheduleAfter,
         // Not repeated until the SM-2 date had come: a full repetition then.
         Case{"RepeatOnItsDay", failedAtT, 5, T + Day, {{2, 260, 6}, T + Day, T + 7 * Day, false}},
         Case{"DueRight", settled, 5, T, {{3, 280, 17}, T, T + 17 * Day, false}},
-        Case{"DueWrong", settled, 1, T, {{1, 270, 1}, T, T + Repeat, true}}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+        Case{"DueWrong", settled, 1, T, {{1, 270, 1}, T, T + Repeat, true}}), support::caseName);
 
 } // namespace

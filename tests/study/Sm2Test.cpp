@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "study/Sm2.h"
+#include "support/CaseName.h"
 
 using study::Sm2;
 using study::Sm2State;
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Published, Sm2Sequence,
         Sequence{"FloorAtOnePointThree", {{3, {1, 236, 1}}, {3, {2, 222, 6}}, {3, {3, 208, 14}}, {3, {4, 194, 30}},
                                              {3, {5, 180, 59}}, {3, {6, 166, 107}}, {3, {7, 152, 178}},
                                              {3, {8, 138, 271}}, {3, {9, 130, 374}}, {3, {10, 130, 487}}}}),
-    [](const testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+    support::caseName);
 
 TEST(Sm2, EasinessChangeIsTheFormulaForEachQuality)
 {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "study/StudyDatabase.h"
 
 // A study database in a folder of its own, and answers made briefly.
@@ -13,7 +13,7 @@ class StudyFixture : public testing::Test {
 protected:
     static constexpr std::int64_t T = 1'700'000'000; // 2023-11-14 22:13:20 UTC
 
-    TempDir folder;
+    support::TempDir folder;
     std::string path = folder.file(study::StudyDatabase::FileName);
 
     std::unique_ptr<study::StudyDatabase> open()

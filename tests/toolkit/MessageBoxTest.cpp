@@ -1,7 +1,7 @@
 // Message boxes as the windows show them, answered from the test.
 #include "toolkit/MessageBox.h"
 
-#include "ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 
 #include <QApplication>
 #include <QPushButton>

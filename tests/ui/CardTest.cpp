@@ -1,7 +1,7 @@
 // The conjugation card driven through its real widgets: the six buttons and
 // their finishing steps, the close control, Tab order, the focus rule and
 // the input limit of the fields.
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 #include <algorithm>
 
@@ -23,6 +23,7 @@
 #include "toolkit/HScrollBar.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextField.h"
+#include "support/CaseName.h"
 
 using namespace uitest;
 using namespace Qt::StringLiterals;
@@ -79,7 +80,7 @@ protected:
         writeRecords(records);
         ASSERT_TRUE(start().isEmpty());
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-        QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+        QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
         if (current != 1)
             scrollBar()->SetFormValue(current);
         ASSERT_EQ(modRecord->CurrentRecord, current);
@@ -87,19 +88,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(7)->hasFocus(); }));
     }
 
-    toolkit::TextField* verbo(int i) const { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
-    toolkit::CommandButton* button(int i) const
-    {
-        return find<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_%1").arg(i));
-    }
-    toolkit::HScrollBar* scrollBar() const { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
-    toolkit::Label* label() const { return find<toolkit::Label>(QStringLiteral("lblRecordNumber")); }
-    toolkit::Grid* grid() const { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
-
     // Clicks cmdSelectCard(index) with the mouse, answering the boxes it shows.
     QStringList click(int index, QList<Button> answers = {})
     {
-        return answering(answers, [&] { QTest::mouseClick(button(index), Qt::LeftButton); });
+        return answering(answers, [&] { QTest::mouseClick(cmdSelectCard(index), Qt::LeftButton); });
     }
 
     // Types at the end of a field.
@@ -136,7 +128,7 @@ protected:
 
     void expectIndicatorAt(int n, int maximum)
     {
-        EXPECT_EQ(label()->Caption(), QString::number(n));
+        EXPECT_EQ(label(), QString::number(n));
         EXPECT_EQ(scrollBar()->FormValue(), n);
         EXPECT_EQ(scrollBar()->Max(), maximum);
         EXPECT_EQ(modRecord->CurrentRecord, n);
@@ -175,11 +167,11 @@ TEST_F(CardTest, WindowAndControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(shape, px(240, 120, 7095, 615));
     for (int b = 0; b < 6; ++b) {
         SCOPED_TRACE(b);
-        EXPECT_EQ(button(b)->text(), captions[b]);
-        EXPECT_EQ(button(b)->geometry(), px(lefts[b], 240, widths[b], 375));
-        EXPECT_TRUE(shape.contains(button(b)->geometry()));
-        EXPECT_EQ(button(b)->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-        EXPECT_EQ(button(b)->font().pointSizeF(), b < 4 ? 9.0 : 9.75);
+        EXPECT_EQ(cmdSelectCard(b)->text(), captions[b]);
+        EXPECT_EQ(cmdSelectCard(b)->geometry(), px(lefts[b], 240, widths[b], 375));
+        EXPECT_TRUE(shape.contains(cmdSelectCard(b)->geometry()));
+        EXPECT_EQ(cmdSelectCard(b)->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        EXPECT_EQ(cmdSelectCard(b)->font().pointSizeF(), b < 4 ? 9.0 : 9.75);
     }
 
     struct Caption {
@@ -241,7 +233,7 @@ struct Move {
     bool finishes; // the finishing steps ran
 };
 
-void PrintTo(const Move& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Move& m, std::ostream* os) { support::printName(m, os); }
 
 class CardMoveTest : public CardTest, public ::testing::WithParamInterface<Move> {};
 
@@ -305,8 +297,7 @@ const Move moves[] = {
     {"last_from_5", Last, 5, {}, {}, 5, 5, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Buttons, CardMoveTest, ::testing::ValuesIn(moves),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, CardMoveTest, ::testing::ValuesIn(moves), support::caseName);
 
 TEST_F(CardTest, NextOnAnAddedRecordStoresItBeforeAsking)
 {
@@ -339,7 +330,7 @@ TEST_F(CardTest, NextBeforeAPartialLastRecordOffersANewOne)
     writeBytes(fileBytes() + std::string(RecordBytes / 2, 'p'));
     ASSERT_TRUE(start().isEmpty());
     ASSERT_EQ(modRecord->RecordCount, 2);
-    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
 
     EXPECT_EQ(click(Next, {Button::Yes}), QStringList{AddQuestion});
 
@@ -420,7 +411,7 @@ struct PutAway {
     bool closeControl; // the window's close control rather than 閉じる
 };
 
-void PrintTo(const PutAway& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const PutAway& p, std::ostream* os) { support::printName(p, os); }
 
 class CardPutAwayTest : public CardTest, public ::testing::WithParamInterface<PutAway> {};
 
@@ -458,7 +449,7 @@ TEST_P(CardPutAwayTest, StoresMinimisesAndKeepsTheCard)
 
 INSTANTIATE_TEST_SUITE_P(Ways, CardPutAwayTest,
                          ::testing::Values(PutAway{"close_button", false}, PutAway{"close_control", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::caseName);
 
 // ---------------------------------------------------------------- keyboard and focus
 
@@ -479,9 +470,9 @@ TEST_F(CardTest, TabRunsThroughTheFieldsAndNextOnly)
     EXPECT_EQ(visited, expected);
 
     QTest::keyClick(verbo(0), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), button(Next));
+    EXPECT_EQ(QApplication::focusWidget(), cmdSelectCard(Next));
     // Space on the focused ">" is a click.
-    QTest::keyClick(button(Next), Qt::Key_Space);
+    QTest::keyClick(cmdSelectCard(Next), Qt::Key_Space);
     EXPECT_EQ(cardTexts(), recordTexts(2));
     EXPECT_EQ(focused(), u"verbo_0"_qs);
 }
@@ -508,7 +499,7 @@ struct Limit {
     int caretAfter;
 };
 
-void PrintTo(const Limit& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const Limit& l, std::ostream* os) { support::printName(l, os); }
 
 class CardLimitTest : public CardTest, public ::testing::WithParamInterface<Limit> {};
 
@@ -537,7 +528,7 @@ TEST_P(CardLimitTest, FieldTakesWhatItsSlotKeeps)
     }
     case Entry::PasteMenu:
         QApplication::clipboard()->setText(c.entered);
-        find<QAction>(QStringLiteral("mnuEP"))->trigger();
+        action("mnuEP")->trigger();
         break;
     case Entry::PasteKey:
         QApplication::clipboard()->setText(c.entered);
@@ -581,8 +572,7 @@ const Limit limits[] = {
      QString(17, 'a') + u"bcd"_qs, 20},
 };
 
-INSTANTIATE_TEST_SUITE_P(Entries, CardLimitTest, ::testing::ValuesIn(limits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, CardLimitTest, ::testing::ValuesIn(limits), support::caseName);
 
 TEST_F(CardTest, RefusedKeystrokeKeepsTheUndoHistory)
 {
@@ -630,7 +620,7 @@ TEST_F(CardTest, ShownRecordIsNotCutByTheLimit)
         record[static_cast<std::size_t>(520 + 2 * k)] = static_cast<char>(k);
     writeBytes(record);
     ASSERT_TRUE(start().isEmpty());
-    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
 
     for (int i = 0; i < Fields; ++i) {
         SCOPED_TRACE(i);
@@ -654,7 +644,7 @@ TEST_F(CardTest, ZeroBytesShowAsBlanksAndStayUntilEdited)
     put(8, std::string_view("\0\0hablo", 7));
     writeBytes(record);
     ASSERT_TRUE(start().isEmpty());
-    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
 
     EXPECT_EQ(verbo(0)->text(), u"ab  cd"_qs);
     EXPECT_EQ(verbo(1)->text(), u"   xyz"_qs);
@@ -679,7 +669,7 @@ TEST_F(CardTest, FieldsShowTheStartOfTheirText)
     writeRecords({{{u"abandonar", u"abandonado", u"abandonando", u"to abandon, leave be", u"捨てる、見捨てる、放棄する"}},
                   {{u"ir", u"ido", u"yendo", u"to go"}}});
     ASSERT_TRUE(start().isEmpty());
-    QTest::mouseClick(find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_1")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
     for (const int n : {1, 2, 1}) {
         SCOPED_TRACE(n);
         scrollBar()->SetFormValue(n);
@@ -719,5 +709,5 @@ TEST_F(CardTest, ScreenReadersHearEachFieldByItsCaptionOrTenseAndPlace)
 
     const QStringList buttons{u"先頭"_s, u"前へ"_s, u"次へ"_s, u"最後"_s, u"元に戻す"_s, u"閉じる"_s};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(button(i)->accessibleName(), buttons[i]) << i;
+        EXPECT_EQ(cmdSelectCard(i)->accessibleName(), buttons[i]) << i;
 }

@@ -1,7 +1,7 @@
 // Every function of the program reached with the keyboard alone: the menus
 // through their access keys, the edit commands, the card's buttons through
 // Tab and their shortcuts, the list's open through Enter.
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 #include <functional>
 
@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "verbdata/FieldCodec.h"
-#include "ModalAnswerer.h"
+#include "support/ModalAnswerer.h"
 #include "verbdata/VerbRecord.h"
 #include "ui/frmCard.h"
 #include "ui/frmTable.h"
@@ -23,6 +23,7 @@
 #include "toolkit/Grid.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextField.h"
+#include "support/CaseName.h"
 
 using namespace uitest;
 using namespace Qt::StringLiterals;
@@ -83,8 +84,8 @@ protected:
         frame->table().SetFormState(ChildForm::vbMinimized);
         frame->cmdSelectForm_Click(1);
         frame->card().Show();
-        field(i)->SetFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field(i)->hasFocus(); }));
+        verbo(i)->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(i)->hasFocus(); }));
     }
 
     void listFocused()
@@ -93,9 +94,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid()->hasFocus(); }));
     }
 
-    toolkit::TextField* field(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
-    toolkit::Grid* grid() { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
-    QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
     QString focused() const
     {
         QWidget* w = QApplication::focusWidget();
@@ -120,8 +118,6 @@ std::string asciiSlot(std::string text)
     return text;
 }
 
-template <typename Case>
-void printName(const Case& c, std::ostream* os) { *os << c.name; }
 
 } // namespace
 
@@ -138,7 +134,7 @@ struct MenuCase {
     const char* cardField0; // what the card then shows in verbo(0)
 };
 
-void PrintTo(const MenuCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const MenuCase& c, std::ostream* os) { support::printName(c, os); }
 
 class MenuAccessKeys : public Keyboard, public ::testing::WithParamInterface<MenuCase> {};
 
@@ -149,7 +145,7 @@ TEST_P(MenuAccessKeys, RunTheFormCommands)
     const MenuCase& c = GetParam();
     startWithThree();
     cardFocusedOn(0);
-    field(0)->setText(u"editado"_s);
+    verbo(0)->setText(u"editado"_s);
 
     menu(c.menuKey, c.itemKey);
 
@@ -160,7 +156,7 @@ TEST_P(MenuAccessKeys, RunTheFormCommands)
     }
     EXPECT_EQ(slot(1, 0), asciiSlot(c.storedField0));
     EXPECT_EQ(modRecord->RecordCount, c.recordCount);
-    EXPECT_EQ(field(0)->text().trimmed(), QString::fromLatin1(c.cardField0));
+    EXPECT_EQ(verbo(0)->text().trimmed(), QString::fromLatin1(c.cardField0));
 }
 
 constexpr int Normal = ChildForm::vbNormal;
@@ -175,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Each, MenuAccessKeys,
         // 挿入(&I) 活用形登録(&C): the edit stored, a blank record 4.
         MenuCase{"InsertRecord", Qt::Key_I, Qt::Key_C, false, Minimized, "editado", 4, ""},
         // ファイル(&F) 終了(&X): the edit stored, the program ended.
-        MenuCase{"FileExit", Qt::Key_F, Qt::Key_X, true, Minimized, "editado", 3, "editado"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        MenuCase{"FileExit", Qt::Key_F, Qt::Key_X, true, Minimized, "editado", 3, "editado"}), support::caseName);
 
 // ---- The edit commands through the Edit menu's access keys -------------------
 
@@ -187,7 +182,7 @@ struct EditCase {
     QString fieldAfter;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const EditCase& c, std::ostream* os) { support::printName(c, os); }
 
 class EditAccessKeys : public Keyboard, public ::testing::WithParamInterface<EditCase> {};
 
@@ -203,21 +198,20 @@ TEST_P(EditAccessKeys, ActOnTheFocusedFieldsSelection)
     press({Qt::Key_Right});
     press({Qt::Key_Right, Qt::ShiftModifier});
     press({Qt::Key_Right, Qt::ShiftModifier});
-    ASSERT_EQ(field(0)->SelText(), u"ma"_s);
+    ASSERT_EQ(verbo(0)->SelText(), u"ma"_s);
     toolkit::Clipboard::SetText(u"XY"_s);
 
     menu(Qt::Key_E, c.itemKey);
 
     EXPECT_EQ(toolkit::Clipboard::GetText(), c.clipboardAfter);
-    EXPECT_EQ(field(0)->text().trimmed(), c.fieldAfter);
+    EXPECT_EQ(verbo(0)->text().trimmed(), c.fieldAfter);
     EXPECT_EQ(focused(), u"verbo_0"_s);
     EXPECT_EQ(fileBytes(), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, EditAccessKeys,
     ::testing::Values(EditCase{"Cut", Qt::Key_T, u"ma"_s, u"ar"_s}, EditCase{"Copy", Qt::Key_C, u"ma"_s, u"amar"_s},
-        EditCase{"Paste", Qt::Key_P, u"XY"_s, u"aXYr"_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+        EditCase{"Paste", Qt::Key_P, u"XY"_s, u"aXYr"_s}), support::caseName);
 
 // ---- The card's buttons -------------------------------------------------------
 
@@ -225,7 +219,7 @@ TEST_F(Keyboard, TabFromTheLastFieldReachesNextAndSpacePressesIt)
 {
     startWithThree();
     cardFocusedOn(52);
-    field(7)->setText(u"tecleado"_s);
+    verbo(7)->setText(u"tecleado"_s);
     press({Qt::Key_Tab});
     ASSERT_EQ(focused(), u"cmdSelectCard_2"_s);
     press({Qt::Key_Space});
@@ -244,7 +238,7 @@ struct CardKeyCase {
     const char* field7After; // what verbo(7) shows afterwards
 };
 
-void PrintTo(const CardKeyCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const CardKeyCase& c, std::ostream* os) { support::printName(c, os); }
 
 class CardShortcuts : public Keyboard, public ::testing::WithParamInterface<CardKeyCase> {};
 
@@ -256,7 +250,7 @@ TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
     startWithThree();
     frame->hsbRecordNumber->SetFormValue(2);
     cardFocusedOn(7);
-    field(7)->setText(u"tecleado"_s);
+    verbo(7)->setText(u"tecleado"_s);
 
     press(c.key);
 
@@ -265,7 +259,7 @@ TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
     EXPECT_EQ(label(), QString::number(c.recordAfter));
     EXPECT_EQ(frame->hsbRecordNumber->FormValue(), c.recordAfter);
     EXPECT_EQ(frame->card().FormState(), c.cardShownAfter ? ChildForm::vbNormal : ChildForm::vbMinimized);
-    EXPECT_EQ(field(7)->text().trimmed(), QString::fromLatin1(c.field7After));
+    EXPECT_EQ(verbo(7)->text().trimmed(), QString::fromLatin1(c.field7After));
     EXPECT_EQ(frame->table().FormState(), c.cardShownAfter ? ChildForm::vbMinimized : ChildForm::vbNormal);
     // The finishing steps put the focus in verbo(0); a card put away leaves
     // it to the list.
@@ -278,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Each, CardShortcuts,
         CardKeyCase{"Next_AltPageDown", {Qt::Key_PageDown, Qt::AltModifier}, 3, true, true, ""},
         CardKeyCase{"Last_AltEnd", {Qt::Key_End, Qt::AltModifier}, 3, true, true, ""},
         CardKeyCase{"Revert_CtrlR", {Qt::Key_R, Qt::ControlModifier}, 2, false, true, ""},
-        CardKeyCase{"Close_CtrlF4", {Qt::Key_F4, Qt::ControlModifier}, 2, true, false, "tecleado"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        CardKeyCase{"Close_CtrlF4", {Qt::Key_F4, Qt::ControlModifier}, 2, true, false, "tecleado"}), support::caseName);
 
 // Every way of putting the card away: its button, its close control, Ctrl+F4
 // on every platform, and the platform's own close keys (Ctrl+W on X11).
@@ -290,7 +283,7 @@ struct PutAwayCase {
     std::function<void(Keyboard&)> putAway;
 };
 
-void PrintTo(const PutAwayCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const PutAwayCase& c, std::ostream* os) { support::printName(c, os); }
 
 class PuttingTheCardAway : public Keyboard, public ::testing::WithParamInterface<PutAwayCase> {
 public:
@@ -304,7 +297,7 @@ TEST_P(PuttingTheCardAway, StoresItAndLeavesTheFocusToTheList)
     startWithThree();
     frame->hsbRecordNumber->SetFormValue(2);
     cardFocusedOn(7);
-    field(7)->setText(u"tecleado"_s);
+    verbo(7)->setText(u"tecleado"_s);
 
     GetParam().putAway(*this);
     if (IsSkipped())
@@ -318,7 +311,7 @@ TEST_P(PuttingTheCardAway, StoresItAndLeavesTheFocusToTheList)
     const std::string afterClose = fileBytes();
     QTest::keyClicks(QApplication::focusWidget(), "zz");
     for (int i = 0; i < 53; ++i)
-        EXPECT_FALSE(field(i)->text().contains(u"zz"_s)) << i;
+        EXPECT_FALSE(verbo(i)->text().contains(u"zz"_s)) << i;
     frame->cmdSelectForm_Click(2);
     EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), afterClose);
 }
@@ -342,8 +335,7 @@ std::vector<PutAwayCase> putAwayCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, PuttingTheCardAway, ::testing::ValuesIn(putAwayCases()),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, PuttingTheCardAway, ::testing::ValuesIn(putAwayCases()), support::caseName);
 
 // The card's keys belong to the card: with the list focused they do nothing
 // (Ctrl+F4 there is the list's own close request).
@@ -373,8 +365,8 @@ TEST_F(Keyboard, CardShortcutsAskTheButtonsQuestions)
 
     frame->hsbRecordNumber->SetFormValue(3);
     activate();
-    field(0)->SetFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field(0)->hasFocus(); }));
+    verbo(0)->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(0)->hasFocus(); }));
     EXPECT_EQ(answering({QMessageBox::Yes}, [&] { press({Qt::Key_PageDown, Qt::AltModifier}); }),
         QStringList{u"新しく活用表を追加します"_s});
     EXPECT_EQ(modRecord->RecordCount, 4);
@@ -400,7 +392,7 @@ TEST_F(Keyboard, InputMethodCommitsKeepWhatTheFileHolds)
         QInputMethodEvent commit;
         commit.setCommitString(c.commit);
         QApplication::sendEvent(QApplication::focusWidget(), &commit);
-        EXPECT_EQ(field(3)->text(), c.after);
+        EXPECT_EQ(verbo(3)->text(), c.after);
         EXPECT_EQ(focused(), u"verbo_3"_s);
     }
     press({Qt::Key_PageDown, Qt::AltModifier});
@@ -423,7 +415,7 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     press({Qt::Key_Return});
     EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
     EXPECT_EQ(modRecord->CurrentRecord, 2);
-    EXPECT_EQ(field(0)->text().trimmed(), u"comer"_s);
+    EXPECT_EQ(verbo(0)->text().trimmed(), u"comer"_s);
     EXPECT_EQ(focused(), u"grdTable"_s);
 
     // Ctrl+Tab, the frame's own key for the next child window, enters the
@@ -433,7 +425,7 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     EXPECT_EQ(focused(), u"verbo_0"_s);
 
     press({Qt::Key_Home});
-    QTest::keyClicks(field(0), "x");
+    QTest::keyClicks(verbo(0), "x");
     press({Qt::Key_PageDown, Qt::AltModifier});
     EXPECT_EQ(modRecord->CurrentRecord, 3);
     EXPECT_EQ(slot(2, 0), asciiSlot("xcomer"));

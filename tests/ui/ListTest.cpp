@@ -1,6 +1,6 @@
 // The conjugation list: built from the file, kept up to date by stores and
 // additions, and opening records on the card.
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,11 +55,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     }
 
-    Grid* grid() { return find<Grid>(QStringLiteral("grdTable")); }
-    toolkit::TextField* verbo(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
-    toolkit::CommandButton* button(const QString& name) { return find<toolkit::CommandButton>(name); }
-    QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
-    toolkit::HScrollBar* scrollBar() { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
 
     QStringList row(int r)
     {
@@ -246,7 +241,7 @@ TEST_F(ListTest, StoreKeepsTheListsColumnsInView)
     ASSERT_EQ(columns->value(), 0);
     doubleClick(2);
     verbo(0)->setText(QStringLiteral("beber"));
-    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_2")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectCard(2), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid()->currentIndex() == grid()->model()->index(1, 4); }));
     EXPECT_EQ(grid()->Col(), 5);
     EXPECT_EQ(columns->value(), 0);
@@ -260,7 +255,7 @@ TEST_F(ListTest, StoreUpdatesItsRowAndLeavesItCurrentForEnter)
     verbo(0)->setText(QStringLiteral("beber"));
     verbo(4)->setText(QStringLiteral("una forma de más de veinte"));
     // "|<<" stores record 2 and shows record 1.
-    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_0")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectCard(0), Qt::LeftButton);
     ASSERT_EQ(modRecord->CurrentRecord, 1);
     EXPECT_EQ(row(2), storedRow(2, {u"beber", u"comido", u"comiendo", u"x2", u"una forma de más de v"}));
     EXPECT_EQ(row(1), storedRow(1, {u"hablar", u"hablado", u"hablando", u"x1", u"y1"}));
@@ -276,7 +271,7 @@ TEST_F(ListTest, StoreUpdatesItsRowAndLeavesItCurrentForEnter)
 TEST_F(ListTest, AddFromTheMainWindowInsertsBeforeTheNewEntryRow)
 {
     startWithThree();
-    EXPECT_TRUE(answering({}, [&] { QTest::mouseClick(button(QStringLiteral("cmdSelectForm_2")), Qt::LeftButton); })
+    EXPECT_TRUE(answering({}, [&] { QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton); })
                     .isEmpty());
     EXPECT_EQ(modRecord->RecordCount, 4);
     ASSERT_EQ(grid()->Rows(), 6);
@@ -286,7 +281,7 @@ TEST_F(ListTest, AddFromTheMainWindowInsertsBeforeTheNewEntryRow)
 
     // Its first store fills the row.
     verbo(0)->setText(QStringLiteral("salir"));
-    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectCard(5), Qt::LeftButton);
     EXPECT_EQ(row(4), storedRow(4, {u"salir"}));
     EXPECT_EQ(row(5), newEntryRow());
     EXPECT_EQ(fileBytes().size(), 4u * 1060);
@@ -402,7 +397,7 @@ TEST_P(ListOpenTest, AddedUnstoredRowAsksAndAddsAnotherAfterIt)
 
     // Storing the second leaves a zero-filled gap where the first would be.
     verbo(0)->setText(QStringLiteral("oír"));
-    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectCard(5), Qt::LeftButton);
     EXPECT_EQ(fileBytes().size(), 5u * 1060);
     EXPECT_EQ(row(5), storedRow(5, {u"oír"}));
     EXPECT_EQ(row(4), emptyRow());
@@ -502,7 +497,7 @@ TEST_F(ListTest, CloseControlMinimisesTheListAndKeepsItsRows)
     EXPECT_EQ(fileBytes().size(), 3u * 1060);
 
     // "活用形一覧" brings it back as it was.
-    QTest::mouseClick(button(QStringLiteral("cmdSelectForm_0")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(0), Qt::LeftButton);
     EXPECT_EQ(table.FormState(), ChildForm::vbNormal);
     EXPECT_EQ(grid()->Rows(), 6);
     EXPECT_EQ(grid()->geometry(), table.rect());
@@ -528,9 +523,9 @@ TEST_F(ListTest, TabPastedOnTheCardShowsInItsCellAfterARestart)
     verbo(1)->SetFocus();
     verbo(1)->selectAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(1)->hasFocus(); }));
-    find<QAction>(QStringLiteral("mnuEP"))->trigger();
+    action("mnuEP")->trigger();
     ASSERT_EQ(verbo(1)->text(), QStringLiteral("ver\tte"));
-    QTest::mouseClick(button(QStringLiteral("cmdSelectCard_5")), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectCard(5), Qt::LeftButton);
     const QStringList expected = storedRow(2, {u"comer", u"ver\tte", u"comiendo", u"x2", u"y2"});
     EXPECT_EQ(row(2), expected);
 

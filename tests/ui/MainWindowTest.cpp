@@ -1,4 +1,4 @@
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 #include <cerrno>
 #include <functional>
@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 #include "ui/FramePlace.h"
-#include "ModalAnswerer.h"
+#include "support/FileSnapshot.h"
+#include "support/ModalAnswerer.h"
 #include "ui/frmCard.h"
 #include "ui/frmTable.h"
 #include "toolkit/Application.h"
@@ -26,6 +27,7 @@
 #include "toolkit/Label.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Twips.h"
+#include "support/CaseName.h"
 
 using namespace uitest;
 using toolkit::ChildForm;
@@ -70,16 +72,7 @@ protected:
         ASSERT_TRUE(start().isEmpty());
     }
 
-    toolkit::TextField* field(int i) { return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i)); }
-    QString card0() { return field(0)->text().trimmed(); }
-    QString label() { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
-    toolkit::HScrollBar* hsb() { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
-    toolkit::Grid* grid() { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
-    toolkit::CommandButton* button(int i)
-    {
-        return find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_%1").arg(i));
-    }
-    QAction* action(const char* name) { return find<QAction>(QString::fromLatin1(name)); }
+    QString card0() { return verbo(0)->text().trimmed(); }
     std::string record(int n) { return fileBytes().substr(static_cast<std::size_t>((n - 1) * RecordBytes), RecordBytes); }
 
     // Makes the frame the active window, so focus moves as for a user.
@@ -94,9 +87,6 @@ protected:
 
 // ---- Start-up ---------------------------------------------------------------
 
-// Parameters print as their names, so the test list stays readable.
-template <typename Case>
-void printName(const Case& c, std::ostream* os) { *os << c.name; }
 
 struct StartCase {
     const char* name;
@@ -108,7 +98,7 @@ struct StartCase {
     const char16_t* card0;
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const StartCase& c, std::ostream* os) { support::printName(c, os); }
 
 class StartUp : public MainWindow, public ::testing::WithParamInterface<StartCase> {};
 
@@ -130,7 +120,7 @@ TEST_P(StartUp, OpensTheFileAndShowsTheFirstRecord)
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0], frame->card().subWindow());
     EXPECT_EQ(label(), QStringLiteral("1"));
-    EXPECT_EQ(hsb()->FormValue(), 1);
+    EXPECT_EQ(scrollBar()->FormValue(), 1);
     EXPECT_EQ(modRecord->CurrentRecord, 1);
     EXPECT_EQ(card0(), q(c.card0));
     EXPECT_EQ(grid()->Rows(), c.gridRows);
@@ -145,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Folder, StartUp,
         StartCase{"Empty", false, {QStringLiteral("データがありません。新しく活用表を作ります")}, ChildForm::vbNormal,
             ChildForm::vbMinimized, 3, u""},
         StartCase{"ThreeRecords", true, {}, ChildForm::vbMinimized, ChildForm::vbNormal, 5, u"amar"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::caseName);
 
 TEST_F(MainWindow, BarAndMenusCarryTheirCaptionsAccessKeysAndShortcuts)
 {
@@ -159,8 +149,8 @@ TEST_F(MainWindow, BarAndMenusCarryTheirCaptionsAccessKeysAndShortcuts)
     const Bar bar[] = {{QStringLiteral("活用形一覧"), 0, 1335}, {QStringLiteral("活用形表示"), 1320, 1455},
         {QStringLiteral("活用形登録"), 2760, 1455}, {QStringLiteral("終了"), 4200, 1335}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(button(i)->text(), bar[i].caption);
-        EXPECT_EQ(button(i)->geometry(), toolkit::twipsRect(bar[i].left, 0, bar[i].width, 420)) << i;
+        EXPECT_EQ(cmdSelectForm(i)->text(), bar[i].caption);
+        EXPECT_EQ(cmdSelectForm(i)->geometry(), toolkit::twipsRect(bar[i].left, 0, bar[i].width, 420)) << i;
     }
 
     struct Item {
@@ -207,12 +197,12 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
     startWithThree();
     // Start from the states the button changes, with an edit not stored.
     frame->table().SetFormState(ChildForm::vbMinimized);
-    field(0)->setText(QStringLiteral("editado"));
+    verbo(0)->setText(QStringLiteral("editado"));
 
     if (byMenu)
         action(c.menuItem)->trigger();
     else
-        QTest::mouseClick(button(c.index), Qt::LeftButton);
+        QTest::mouseClick(cmdSelectForm(c.index), Qt::LeftButton);
 
     const std::string editedFirst = record(1);
     switch (c.index) {
@@ -235,8 +225,8 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
         EXPECT_EQ(modRecord->RecordCount, 4);
         EXPECT_EQ(modRecord->CurrentRecord, 4);
         EXPECT_EQ(label(), QStringLiteral("4"));
-        EXPECT_EQ(hsb()->Max(), 4);
-        EXPECT_EQ(hsb()->FormValue(), 4);
+        EXPECT_EQ(scrollBar()->Max(), 4);
+        EXPECT_EQ(scrollBar()->FormValue(), 4);
         EXPECT_EQ(grid()->Rows(), 6);
         EXPECT_EQ(card0(), QString());
         break;
@@ -262,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Each, Buttons,
 TEST_F(MainWindow, RegisteringTwiceStoresTheBlankNewRecord)
 {
     startWithThree();
-    QTest::mouseClick(button(2), Qt::LeftButton);
-    QTest::mouseClick(button(2), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton);
 
     ASSERT_EQ(fileBytes().size(), 4u * RecordBytes);
     EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), stored);
@@ -281,7 +271,7 @@ TEST_F(MainWindow, RegisteringTwiceStoresTheBlankNewRecord)
 TEST_F(MainWindow, CloseRequestEndsWithoutStoring)
 {
     startWithThree();
-    field(0)->setText(QStringLiteral("editado"));
+    verbo(0)->setText(QStringLiteral("editado"));
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(toolkit::hasEnded());
     EXPECT_FALSE(modRecord->DataFile.isOpen());
@@ -291,7 +281,7 @@ TEST_F(MainWindow, CloseRequestEndsWithoutStoring)
 TEST_F(MainWindow, CloseAfterAFirstStartLeavesTheFileEmpty)
 {
     start({QMessageBox::Ok});
-    field(0)->setText(QStringLiteral("nuevo"));
+    verbo(0)->setText(QStringLiteral("nuevo"));
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(toolkit::hasEnded());
     EXPECT_TRUE(fileExists());
@@ -307,7 +297,7 @@ struct MoveCase {
     const char16_t* card0;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const MoveCase& c, std::ostream* os) { support::printName(c, os); }
 
 class Indicator : public MainWindow, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -316,11 +306,11 @@ TEST_P(Indicator, LoadsTheRecordWithoutStoring)
     const MoveCase& c = GetParam();
     startWithThree();
     frame->card().SetFormState(ChildForm::vbNormal);
-    field(0)->setText(QStringLiteral("editado"));
+    verbo(0)->setText(QStringLiteral("editado"));
 
-    c.move(hsb());
+    c.move(scrollBar());
 
-    EXPECT_EQ(hsb()->FormValue(), c.record);
+    EXPECT_EQ(scrollBar()->FormValue(), c.record);
     EXPECT_EQ(label(), QString::number(c.record));
     EXPECT_EQ(modRecord->CurrentRecord, c.record);
     EXPECT_EQ(card0(), q(c.card0));
@@ -348,21 +338,20 @@ INSTANTIATE_TEST_SUITE_P(Moves, Indicator,
                 bar->setSliderPosition(3);
                 bar->setSliderDown(false);
             },
-            3, u"vivir"}),
-    [](const auto& info) { return std::string(info.param.name); });
+            3, u"vivir"}), support::caseName);
 
 TEST_F(MainWindow, DraggingShowsEachRecordUnderTheThumb)
 {
     startWithThree();
-    hsb()->setSliderDown(true);
+    scrollBar()->setSliderDown(true);
     for (int position : {3, 2}) {
-        hsb()->setSliderPosition(position);
+        scrollBar()->setSliderPosition(position);
         EXPECT_EQ(label(), QString::number(position));
         EXPECT_EQ(modRecord->CurrentRecord, position);
         EXPECT_EQ(card0(), position == 3 ? QStringLiteral("vivir") : QStringLiteral("comer"));
     }
-    hsb()->setSliderDown(false);
-    EXPECT_EQ(hsb()->FormValue(), 2);
+    scrollBar()->setSliderDown(false);
+    EXPECT_EQ(scrollBar()->FormValue(), 2);
     EXPECT_EQ(card0(), QStringLiteral("comer"));
     EXPECT_EQ(fileBytes(), stored);
 }
@@ -373,12 +362,12 @@ TEST_F(MainWindow, AddingARecordReentersTheIndicatorOnce)
     // What the indicator's handling left behind, seen right after it ran.
     QList<int> currentSeen;
     QStringList labelSeen;
-    QObject::connect(hsb(), &toolkit::HScrollBar::Change, frame.get(), [&] {
+    QObject::connect(scrollBar(), &toolkit::HScrollBar::Change, frame.get(), [&] {
         currentSeen.append(modRecord->CurrentRecord);
         labelSeen.append(label());
     });
 
-    QTest::mouseClick(button(2), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton);
 
     EXPECT_EQ(currentSeen, QList<int>{4});
     EXPECT_EQ(labelSeen, QStringList{QStringLiteral("4")});
@@ -406,20 +395,20 @@ TEST_P(EditCommands, ActOnTheSelectionOfTheFocusedField)
     const auto [c, byKey] = GetParam();
     startWithThree();
     activate();
-    QTest::mouseClick(button(1), Qt::LeftButton);
+    QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
     frame->card().Show();
-    field(0)->SetFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field(0)->hasFocus(); }));
-    field(0)->setSelection(1, 2); // "ma" of "amar"
+    verbo(0)->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(0)->hasFocus(); }));
+    verbo(0)->setSelection(1, 2); // "ma" of "amar"
     toolkit::Clipboard::SetText(QStringLiteral("XY"));
 
     if (byKey)
-        QTest::keyClick(field(0), c.key, Qt::ControlModifier);
+        QTest::keyClick(verbo(0), c.key, Qt::ControlModifier);
     else
         action(c.menuItem)->trigger();
 
     EXPECT_EQ(toolkit::Clipboard::GetText(), c.clipboardAfter);
-    EXPECT_EQ(field(0)->text(), c.fieldAfter);
+    EXPECT_EQ(verbo(0)->text(), c.fieldAfter);
     EXPECT_EQ(fileBytes(), stored);
 }
 
@@ -442,7 +431,7 @@ TEST_F(MainWindow, EditCommandsDoNothingOnTheGrid)
     grid()->setRow(1);
     grid()->setCol(1);
     const QString cell = grid()->TextMatrix(1, 1);
-    const QString fieldText = field(0)->text();
+    const QString fieldText = verbo(0)->text();
 
     for (const char* item : {"mnuET", "mnuEC", "mnuEP"}) {
         toolkit::Clipboard::SetText(QStringLiteral("keep"));
@@ -455,40 +444,11 @@ TEST_F(MainWindow, EditCommandsDoNothingOnTheGrid)
         EXPECT_EQ(toolkit::Clipboard::GetText(), QStringLiteral("keep")) << key;
     }
     EXPECT_EQ(grid()->TextMatrix(1, 1), cell);
-    EXPECT_EQ(field(0)->text(), fieldText);
+    EXPECT_EQ(verbo(0)->text(), fieldText);
     EXPECT_EQ(fileBytes(), stored);
 }
 
 // ---- File failures ------------------------------------------------------------
-
-namespace {
-
-struct FileState {
-    bool exists = false;
-    mode_t mode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    static FileState of(const std::string& path)
-    {
-        FileState s;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            s.exists = true;
-            s.mode = st.st_mode;
-            s.size = st.st_size;
-            s.modified = st.st_mtim;
-        }
-        return s;
-    }
-    bool operator==(const FileState& o) const
-    {
-        return exists == o.exists && mode == o.mode && size == o.size && modified.tv_sec == o.modified.tv_sec
-            && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
-} // namespace
 
 enum class StartFailure { Locked, TooManyRecords, IsFolder };
 
@@ -498,7 +458,7 @@ struct FailureCase {
     QString reason;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const FailureCase& c, std::ostream* os) { support::printName(c, os); }
 
 class FailureAtStart : public MainWindow, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -520,7 +480,7 @@ TEST_P(FailureAtStart, IsToldOnceAndEndsWithoutTouchingTheFile)
         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
         break;
     }
-    const FileState before = FileState::of(path);
+    const support::FileSnapshot before = support::FileSnapshot::of(path);
 
     const auto seen = startSeeing({QMessageBox::Ok});
     ASSERT_EQ(seen.size(), 1);
@@ -532,14 +492,13 @@ TEST_P(FailureAtStart, IsToldOnceAndEndsWithoutTouchingTheFile)
     EXPECT_TRUE(toolkit::hasEnded());
     EXPECT_EQ(frame->area()->subWindowList().size(), 0); // neither child was made
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_TRUE(FileState::of(path) == before);
+    EXPECT_TRUE(support::FileSnapshot::of(path) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, FailureAtStart,
     ::testing::Values(FailureCase{"Locked", StartFailure::Locked, QStringLiteral("使用中")},
         FailureCase{"TooManyRecords", StartFailure::TooManyRecords, QStringLiteral("32767")},
-        FailureCase{"IsFolder", StartFailure::IsFolder, QStringLiteral("フォルダ")}),
-    [](const auto& info) { return std::string(info.param.name); });
+        FailureCase{"IsFolder", StartFailure::IsFolder, QStringLiteral("フォルダ")}), support::caseName);
 
 TEST_F(MainWindow, ExactlyTheMostRecordsStillStarts)
 {
@@ -548,7 +507,7 @@ TEST_F(MainWindow, ExactlyTheMostRecordsStillStarts)
     EXPECT_TRUE(start().isEmpty());
     EXPECT_FALSE(toolkit::hasEnded());
     EXPECT_EQ(modRecord->RecordCount, 32767);
-    EXPECT_EQ(hsb()->Max(), 32767);
+    EXPECT_EQ(scrollBar()->Max(), 32767);
     EXPECT_EQ(grid()->Rows(), 32767 + 2);
 }
 
@@ -559,15 +518,15 @@ struct LaterCase {
     QString what;
 };
 
-void PrintTo(const LaterCase& c, std::ostream* os) { printName(c, os); }
+void PrintTo(const LaterCase& c, std::ostream* os) { support::printName(c, os); }
 
 class LaterFailure : public MainWindow, public ::testing::WithParamInterface<LaterCase> {
 public:
     // Outlives the frame, which the base tears down.
     FailingCalls calls;
 
-    void press(int i) { QTest::mouseClick(button(i), Qt::LeftButton); }
-    void moveTo(int record) { hsb()->SetFormValue(record); }
+    void press(int i) { QTest::mouseClick(cmdSelectForm(i), Qt::LeftButton); }
+    void moveTo(int record) { scrollBar()->SetFormValue(record); }
 };
 
 TEST_P(LaterFailure, IsToldOnceAndEnds)
@@ -576,7 +535,7 @@ TEST_P(LaterFailure, IsToldOnceAndEnds)
     writeRecords(ThreeVerbs);
     stored = fileBytes();
     ASSERT_TRUE(start({}, calls).isEmpty());
-    field(0)->setText(QStringLiteral("editado"));
+    verbo(0)->setText(QStringLiteral("editado"));
     (c.failWrites ? calls.failWrites : calls.failReads) = true;
 
     guitest::ModalAnswerer answerer({QMessageBox::Ok});
@@ -599,8 +558,7 @@ INSTANTIATE_TEST_SUITE_P(Each, LaterFailure,
         LaterCase{"WriteOnRegister", true, [](MainWindow& t) { static_cast<LaterFailure&>(t).press(2); },
             QStringLiteral("書き込めません")},
         LaterCase{"ReadOnIndicator", false, [](MainWindow& t) { static_cast<LaterFailure&>(t).moveTo(2); },
-            QStringLiteral("読み込めません")}),
-    [](const auto& info) { return std::string(info.param.name); });
+            QStringLiteral("読み込めません")}), support::caseName);
 
 // ---- The frame's place between runs -------------------------------------------
 
@@ -636,7 +594,7 @@ struct PlaceCase {
     bool maximized;
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlaceCase& c, std::ostream* os) { support::printName(c, os); }
 
 class FramePlaceTest : public UiFixture, public ::testing::WithParamInterface<PlaceCase> {
 protected:
@@ -692,8 +650,7 @@ INSTANTIATE_TEST_SUITE_P(Each, FramePlaceTest,
             {}, false},
         PlaceCase{"Unreadable",
             [](QSettings& s) { s.setValue(QStringLiteral("frame/geometry"), QStringLiteral("nonsense")); }, true,
-            {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+            {}, false}), support::caseName);
 
 // What one run saves, the next restores: the place, the size and whether the
 // frame was maximised (and, maximised, the place it had before).

@@ -4,6 +4,7 @@
 
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbRecord.h"
+#include "support/CaseName.h"
 
 using verbdata::FieldCodec;
 
@@ -46,7 +47,7 @@ struct EncodeCase {
     std::string bytes; // before the filling blanks
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* os) { support::printName(c, os); }
 
 class FieldEncoding : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -92,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LoneLowSurrogate", u"a\xDC00" u"b", "a?b"},
         // Zero units of a never-assigned field are zero bytes, also beside kana.
         EncodeCase{"ZeroUnitsBesideKana", u"あ" + std::u16string(19, u'\0'), hex("82a0") + std::string(18, '\0')},
-        EncodeCase{"ZeroUnitsAlone", std::u16string(20, u'\0'), std::string(20, '\0')}),
-    [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+        EncodeCase{"ZeroUnitsAlone", std::u16string(20, u'\0'), std::string(20, '\0')}), support::caseName);
 
 TEST(FieldCodec, AccentedLettersTakeTheirShiftJis2004FormAndComeBack)
 {
@@ -122,7 +122,7 @@ struct DecodeCase {
     std::u16string text;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) { support::printName(c, os); }
 
 class FieldDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"LoneLeadAtByteTwenty", Nineteen + hex("82"), Nineteen16 + Bad},
         DecodeCase{"LoneRow85LeadAtByteTwenty", Nineteen + hex("85"), Nineteen16 + Bad},
         DecodeCase{"LoneLeadAfterKanji", hex("8a889770955c8a889770955c8a889770955c") + "a" + hex("82"), u"活用表活用表活用表a" + Bad}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    support::caseName);
 
 TEST(FieldCodec, NoBytePairShiftsTheRestOfTheField)
 {

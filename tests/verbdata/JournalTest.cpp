@@ -11,6 +11,7 @@
 
 #include "FirstLayoutJournal.h"
 #include "verbdata/Journal.h"
+#include "support/CaseName.h"
 
 using verbdata::FileIdentity;
 using verbdata::Journal;
@@ -82,7 +83,7 @@ struct Store {
     std::size_t fileSize; // before the store
 };
 
-void PrintTo(const Store& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const Store& s, std::ostream* out) { support::printName(s, out); }
 
 // Over a stored record, over a partial last one, just past the end, past a
 // gap, and the last record a table can have.
@@ -171,8 +172,7 @@ TEST_P(JournalStore, IsAppliedOnlyToWhatItsStoreCanLeave)
     EXPECT_EQ(Journal::examine(entry, view(neither)), Finding::NotItsStore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, JournalStore, testing::ValuesIn(Stores),
-    [](const testing::TestParamInfo<Store>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, JournalStore, testing::ValuesIn(Stores), support::caseName);
 
 TEST(Journal, AGapThatIsNotZeroIsNotItsStore)
 {
@@ -193,7 +193,7 @@ struct Bounds {
     std::size_t oldBytes;
 };
 
-void PrintTo(const Bounds& b, std::ostream* out) { *out << b.name; }
+void PrintTo(const Bounds& b, std::ostream* out) { support::printName(b, out); }
 
 // Entries whose checksum is right but which no store can have written.
 const Bounds BadBounds[] = {
@@ -227,8 +227,7 @@ TEST_P(JournalBounds, MakeItInvalid)
     EXPECT_EQ(Journal::parse(Journal::encode(e), Length, ignored), Content::Invalid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, JournalBounds, testing::ValuesIn(BadBounds),
-    [](const testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, JournalBounds, testing::ValuesIn(BadBounds), support::caseName);
 
 TEST(Journal, TheLastBoundsAStoreCanHaveAreWhole)
 {

@@ -14,8 +14,11 @@
 
 #include "verbdata/FieldCodec.h"
 #include "FirstLayoutJournal.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
+#include "support/FileBytes.h"
+#include "support/TestData.h"
 #include "verbdata/VerbFile.h"
+#include "support/CaseName.h"
 
 using verbdata::FileError;
 using verbdata::VerbFile;
@@ -65,14 +68,14 @@ VerbRecord junk()
 
 class VerbFileTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    support::TempDir dir;
     const std::string path = dir.file("esp_verb.dat");
 
     // The file is opened for writing, so the committed fixture is not used in place.
     std::string copyOf(const std::string& fixture)
     {
         const std::string copy = dir.file(fixture);
-        writeBytes(copy, readBytes(fixturePath(fixture)));
+        support::writeBytes(copy, support::readBytes(support::fixturePath(fixture)));
         return copy;
     }
 };
@@ -92,13 +95,13 @@ TEST_F(VerbFileTest, OpenCreatesAMissingFileEmpty)
 TEST_F(VerbFileTest, OpenKeepsWhatTheFileHolds)
 {
     const std::string bytes(1590, 'x');
-    writeBytes(path, bytes);
+    support::writeBytes(path, bytes);
     VerbFile file;
     file.open(path, Length);
     EXPECT_EQ(file.length(), 1590);
     file.close();
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(support::readBytes(path), bytes);
 }
 
 TEST_F(VerbFileTest, FieldIGoesToTheTwentyBytesAtOffsetTwentyI)
@@ -114,7 +117,7 @@ TEST_F(VerbFileTest, FieldIGoesToTheTwentyBytesAtOffsetTwentyI)
     file.write(1, recordOf(fields));
     file.close();
 
-    const std::string bytes = readBytes(path);
+    const std::string bytes = support::readBytes(path);
     ASSERT_EQ(bytes.size(), 1060u);
     EXPECT_EQ(bytes.substr(7 * 20, 20), "comer" + std::string(15, ' '));
     EXPECT_EQ(bytes.substr(8 * 20, 20), "\x90\x48\x82\xd7\x82\xe9" + std::string(14, ' '));
@@ -154,7 +157,7 @@ TEST_F(VerbFileTest, WritingPastTheEndZeroFillsTheGap)
     file.write(3, recordOf({{0, u"ir"}}));
     EXPECT_EQ(file.length(), 3180);
 
-    EXPECT_EQ(readBytes(path).substr(0, 2120), std::string(2120, '\0'));
+    EXPECT_EQ(support::readBytes(path).substr(0, 2120), std::string(2120, '\0'));
     VerbRecord read = junk();
     for (int n : {1, 2}) {
         file.read(n, read);
@@ -169,7 +172,7 @@ TEST_F(VerbFileTest, NeverAssignedRecordIsWrittenAsZeroBytes)
     VerbFile file;
     file.open(path, Length);
     file.write(1, VerbRecord());
-    EXPECT_EQ(readBytes(path), std::string(1060, '\0'));
+    EXPECT_EQ(support::readBytes(path), std::string(1060, '\0'));
     VerbRecord read = junk();
     file.read(1, read);
     EXPECT_EQ(read, VerbRecord());
@@ -195,13 +198,13 @@ TEST_F(VerbFileTest, PartialLastRecordGivesWhatIsThereAndBlanks)
     std::string bytes(1060, ' ');
     bytes += "comer" + std::string(15, ' ');
     bytes += "\x90\x48\x82\xd7\x82\xe9" "abc" "\x82";
-    writeBytes(path, bytes);
+    support::writeBytes(path, bytes);
     VerbFile file;
     file.open(path, Length);
     VerbRecord read = junk();
     file.read(2, read);
     expectFields(read, {{0, u"comer"}, {1, u"食べるabc\uFFFD"}}, "record 2");
-    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(support::readBytes(path), bytes);
 }
 
 TEST_F(VerbFileTest, ReadsAFileWrittenByAnotherCp932WriterFieldForField)
@@ -228,7 +231,7 @@ TEST_F(VerbFileTest, ReadsAFileWrittenByAnotherCp932WriterFieldForField)
 
 TEST_F(VerbFileTest, RecordsReadFromAnotherWriterAreWrittenBackTheSame)
 {
-    const std::string original = readBytes(fixturePath("cp932_records.dat"));
+    const std::string original = support::readBytes(support::fixturePath("cp932_records.dat"));
     {
         VerbFile source;
         source.open(copyOf("cp932_records.dat"), Length);
@@ -246,7 +249,7 @@ TEST_F(VerbFileTest, RecordsReadFromAnotherWriterAreWrittenBackTheSame)
     const std::size_t ibm = 2 * 1060 + 20;
     ASSERT_EQ(expected.substr(ibm, 4), "\xee\xef\xed\x40");
     expected.replace(ibm, 4, "\xfa\x40\xfa\x5c");
-    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(support::readBytes(path), expected);
 }
 
 TEST_F(VerbFileTest, AccentedLettersRoundTripAsTheirShiftJis2004Bytes)
@@ -266,7 +269,7 @@ TEST_F(VerbFileTest, AccentedLettersRoundTripAsTheirShiftJis2004Bytes)
     VerbFile file;
     file.open(path, Length);
     file.write(1, recordOf(texts));
-    EXPECT_EQ(readBytes(path), readBytes(fixturePath("accented_record.dat")));
+    EXPECT_EQ(support::readBytes(path), support::readBytes(support::fixturePath("accented_record.dat")));
     VerbRecord back;
     file.read(1, back);
     expectFields(back, read, "own file");
@@ -287,9 +290,9 @@ TEST_F(VerbFileTest, FieldsInBlocksReadAsReadDoes)
     for (int n = 1; n <= Records; ++n)
         file.write(n, recordOf({{0, number(n)}, {1, u"活用表"}, {3, u"hablé"}, {4, u"ñ ¿?"}}));
     {
-        std::string bytes = readBytes(path);
+        std::string bytes = support::readBytes(path);
         bytes.resize(bytes.size() - 1060 / 2 + 10);
-        writeBytes(path, bytes);
+        support::writeBytes(path, bytes);
     }
     constexpr int Fields = 5;
     constexpr int Asked = Records + 1;
@@ -311,7 +314,7 @@ TEST_F(VerbFileTest, LockRefusesASecondOpenUntilTheFirstCloses)
     VerbFile first;
     first.open(path, Length);
     first.write(1, recordOf({{0, u"hablar"}}));
-    const std::string before = readBytes(path);
+    const std::string before = support::readBytes(path);
 
     // flock belongs to the open file description, so this is refused too.
     VerbFile second;
@@ -325,7 +328,7 @@ TEST_F(VerbFileTest, LockRefusesASecondOpenUntilTheFirstCloses)
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
     }
     EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(support::readBytes(path), before);
 
     first.write(2, recordOf({{0, u"comer"}}));
     first.close();
@@ -395,7 +398,7 @@ struct FailureCase {
     bool aboutJournal;  // the first such call is the journal's, which the error names
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) { support::printName(c, os); }
 
 class VerbFileFailure : public VerbFileTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -407,7 +410,7 @@ TEST_P(VerbFileFailure, ThrowsWithNameAndReasonAndWritesNothingMore)
         setup.open(path, Length);
         setup.write(1, recordOf({{0, u"viejo"}}));
     }
-    const std::string oldBytes = readBytes(path);
+    const std::string oldBytes = support::readBytes(path);
     const VerbRecord fresh = recordOf({{0, u"nuevo"}, {1, u"ñandú"}});
 
     FailingCalls calls(c.call, c.error);
@@ -439,9 +442,9 @@ TEST_P(VerbFileFailure, ThrowsWithNameAndReasonAndWritesNothingMore)
         VerbFile other;
         other.open(dir.file("fresh.dat"), Length);
         other.write(1, fresh);
-        expected = readBytes(dir.file("fresh.dat"));
+        expected = support::readBytes(dir.file("fresh.dat"));
     }
-    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(support::readBytes(path), expected);
 }
 
 using Op = FileError::Operation;
@@ -462,8 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WriteWritesNothing", Call::PwriteNothing, 0, Op::Write, ENOSPC, true, true},
         FailureCase{"SyncIo", Call::Fdatasync, EIO, Op::Sync, EIO, true, true},
         FailureCase{"SyncNoSpace", Call::Fdatasync, ENOSPC, Op::Sync, ENOSPC, true, true},
-        FailureCase{"CloseIo", Call::Close, EIO, Op::Close, EIO, false, true}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+        FailureCase{"CloseIo", Call::Close, EIO, Op::Close, EIO, false, true}), support::caseName);
 
 // Hands over at most 7 bytes per call and is interrupted once each way.
 class ShortTransfers : public verbdata::SystemCalls {
@@ -507,7 +509,7 @@ TEST_F(VerbFileTest, ShortAndInterruptedTransfersStillMoveWholeRecords)
     VerbFile file(calls);
     file.open(path, Length);
     file.write(2, record);
-    EXPECT_EQ(readBytes(path), readBytes(dir.file("real.dat")));
+    EXPECT_EQ(support::readBytes(path), support::readBytes(dir.file("real.dat")));
     VerbRecord read;
     file.read(2, read);
     EXPECT_EQ(read, record);
@@ -526,7 +528,7 @@ public:
     int fdatasync(int fd) override
     {
         const int r = SystemCalls::fdatasync(fd);
-        if (std::string bytes = readBytes(journal_); !bytes.empty())
+        if (std::string bytes = support::readBytes(journal_); !bytes.empty())
             captured = bytes;
         return r;
     }
@@ -548,14 +550,14 @@ std::vector<std::string> setAside(const std::string& folder)
 // `count` records, each named by its number and `tag` at both ends.
 std::string tableOf(int count, const std::u16string& tag)
 {
-    TempDir scratch;
+    support::TempDir scratch;
     const std::string file = scratch.file("t.dat");
     VerbFile table;
     table.open(file, Length);
     for (int n = 1; n <= count; ++n)
         table.write(n, recordOf({{0, number(n)}, {1, tag}, {52, tag}}));
     table.close();
-    return readBytes(file);
+    return support::readBytes(file);
 }
 
 class JournalTest : public VerbFileTest {
@@ -575,8 +577,8 @@ protected:
     Cut cutStore(int count, std::int64_t n)
     {
         Cut cut;
-        writeBytes(path, tableOf(count, u"antes"));
-        cut.before = readBytes(path);
+        support::writeBytes(path, tableOf(count, u"antes"));
+        cut.before = support::readBytes(path);
         JournalCapture calls(journal);
         {
             VerbFile file(calls);
@@ -584,14 +586,14 @@ protected:
             file.write(n, fresh);
             file.close();
         }
-        const std::string after = readBytes(path);
+        const std::string after = support::readBytes(path);
         cut.journal = calls.captured;
         const std::size_t offset = static_cast<std::size_t>((n - 1) * Length);
         cut.torn = cut.before;
         if (cut.torn.size() < offset + Length / 2)
             cut.torn.resize(offset + Length / 2, '\0');
         cut.torn.replace(offset, Length / 2, after.substr(offset, Length / 2));
-        writeBytes(path, cut.before);
+        support::writeBytes(path, cut.before);
         return cut;
     }
 };
@@ -606,7 +608,7 @@ struct JournalName {
     FileError::Kind kind;
 };
 
-void PrintTo(const JournalName& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const JournalName& c, std::ostream* os) { support::printName(c, os); }
 
 const JournalName JournalNames[] = {
     {"SymlinkToAnotherFile", Found::SymlinkToAnotherFile, FileError::Operation::NotAFile, FileError::Kind::SymbolicLink},
@@ -626,9 +628,9 @@ class JournalNameTest : public JournalTest, public ::testing::WithParamInterface
 TEST_P(JournalNameTest, IsRefusedAndNoFileChanges)
 {
     const JournalName& c = GetParam();
-    writeBytes(path, tableOf(3, u"tabla"));
+    support::writeBytes(path, tableOf(3, u"tabla"));
     const std::string other = dir.file("notes.txt");
-    writeBytes(other, "the user's own notes\n");
+    support::writeBytes(other, "the user's own notes\n");
     switch (c.found) {
     case Found::SymlinkToAnotherFile: ASSERT_EQ(::symlink(other.c_str(), journal.c_str()), 0); break;
     case Found::DanglingSymlink: ASSERT_EQ(::symlink(dir.file("missing.txt").c_str(), journal.c_str()), 0); break;
@@ -638,7 +640,7 @@ TEST_P(JournalNameTest, IsRefusedAndNoFileChanges)
     case Found::Pipe: ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); break;
     case Found::Folder: ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0); break;
     }
-    const std::string table = readBytes(path);
+    const std::string table = support::readBytes(path);
 
     VerbFile file;
     try {
@@ -650,15 +652,14 @@ TEST_P(JournalNameTest, IsRefusedAndNoFileChanges)
         EXPECT_EQ(e.fileName(), journal);
     }
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(readBytes(path), table);
-    EXPECT_EQ(readBytes(other), "the user's own notes\n");
+    EXPECT_EQ(support::readBytes(path), table);
+    EXPECT_EQ(support::readBytes(other), "the user's own notes\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.txt")));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(journal)));
     EXPECT_TRUE(setAside(dir.file("")).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, JournalNameTest, ::testing::ValuesIn(JournalNames),
-    [](const ::testing::TestParamInfo<JournalName>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, JournalNameTest, ::testing::ValuesIn(JournalNames), support::caseName);
 
 enum class Change { None, Landed, RestoredFromABackup, CopiedBackInPlace, RewrittenInPlace, ReachedThroughALink };
 
@@ -670,7 +671,7 @@ struct AtNextStart {
     bool setAside;  // the journal is kept aside, unused
 };
 
-void PrintTo(const AtNextStart& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AtNextStart& c, std::ostream* os) { support::printName(c, os); }
 
 const AtNextStart AtNextStarts[] = {
     // The store's own file: put back, or kept once the store landed.
@@ -694,7 +695,7 @@ TEST_P(JournalAtNextStart, IsAppliedOnlyToTheStoreItWasMadeFor)
     std::string expected;
     switch (c.change) {
     case Change::None:
-        writeBytes(path, cut.torn);
+        support::writeBytes(path, cut.torn);
         expected = cut.before;
         break;
     case Change::Landed: {
@@ -702,80 +703,79 @@ TEST_P(JournalAtNextStart, IsAppliedOnlyToTheStoreItWasMadeFor)
         file.open(path, Length);
         file.write(c.n, fresh);
         file.close();
-        expected = readBytes(path);
+        expected = support::readBytes(path);
         break;
     }
     case Change::RestoredFromABackup: {
         const std::string backup = dir.file("backup.dat");
-        writeBytes(backup, tableOf(50, u"copia"));
+        support::writeBytes(backup, tableOf(50, u"copia"));
         ASSERT_EQ(::rename(backup.c_str(), path.c_str()), 0);
-        expected = readBytes(path);
+        expected = support::readBytes(path);
         break;
     }
     case Change::CopiedBackInPlace:
-        writeBytes(path, tableOf(50, u"copia"));
-        expected = readBytes(path);
+        support::writeBytes(path, tableOf(50, u"copia"));
+        expected = support::readBytes(path);
         break;
     case Change::RewrittenInPlace:
-        writeBytes(path, tableOf(c.records, u"otra"));
-        expected = readBytes(path);
+        support::writeBytes(path, tableOf(c.records, u"otra"));
+        expected = support::readBytes(path);
         break;
     case Change::ReachedThroughALink: {
-        TempDir elsewhere;
+        support::TempDir elsewhere;
         const std::string table = elsewhere.file("esp_verb.dat");
-        writeBytes(table, tableOf(500, u"otra"));
+        support::writeBytes(table, tableOf(500, u"otra"));
         ASSERT_EQ(::unlink(path.c_str()), 0);
         ASSERT_EQ(::symlink(table.c_str(), path.c_str()), 0);
-        expected = readBytes(path);
-        writeBytes(journal, cut.journal);
+        expected = support::readBytes(path);
+        support::writeBytes(journal, cut.journal);
         VerbFile file;
         file.open(path, Length);
         file.close();
-        EXPECT_EQ(readBytes(table), expected);
+        EXPECT_EQ(support::readBytes(table), expected);
         EXPECT_EQ(setAside(dir.file("")).size(), 1u);
         return;
     }
     }
-    writeBytes(journal, cut.journal);
+    support::writeBytes(journal, cut.journal);
 
     VerbFile file;
     file.open(path, Length);
-    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(support::readBytes(path), expected);
     const std::vector<std::string> kept = setAside(dir.file(""));
     if (c.setAside) {
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(readBytes(kept[0]), cut.journal);
+        EXPECT_EQ(support::readBytes(kept[0]), cut.journal);
         EXPECT_EQ(file.setAsideJournal(), kept[0]);
     } else {
         EXPECT_TRUE(kept.empty());
         EXPECT_EQ(file.setAsideJournal(), "");
     }
     // The session goes on with a journal of its own.
-    EXPECT_EQ(readBytes(journal), "");
+    EXPECT_EQ(support::readBytes(journal), "");
     file.write(1, recordOf({{0, u"después"}}));
     file.close();
     EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, JournalAtNextStart, ::testing::ValuesIn(AtNextStarts),
-    [](const ::testing::TestParamInfo<AtNextStart>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, JournalAtNextStart, ::testing::ValuesIn(AtNextStarts), support::caseName);
 
 // A second journal set aside in the same second keeps the first.
 TEST_F(JournalTest, ASetAsideJournalIsNeverOverwritten)
 {
-    writeBytes(path, tableOf(3, u"tabla"));
+    support::writeBytes(path, tableOf(3, u"tabla"));
     for (const char* bytes : {"first journal", "second journal"}) {
-        writeBytes(journal, bytes);
+        support::writeBytes(journal, bytes);
         VerbFile file;
         file.open(path, Length);
         file.close();
     }
     std::vector<std::string> kept = setAside(dir.file(""));
     ASSERT_EQ(kept.size(), 2u);
-    std::vector<std::string> contents{readBytes(kept[0]), readBytes(kept[1])};
+    std::vector<std::string> contents{support::readBytes(kept[0]), support::readBytes(kept[1])};
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first journal", "second journal"}));
-    EXPECT_EQ(readBytes(path), tableOf(3, u"tabla"));
+    EXPECT_EQ(support::readBytes(path), tableOf(3, u"tabla"));
 }
 
 struct CraftedEntry {
@@ -786,7 +786,7 @@ struct CraftedEntry {
     std::size_t oldBytes;
 };
 
-void PrintTo(const CraftedEntry& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CraftedEntry& c, std::ostream* os) { support::printName(c, os); }
 
 // Entries in the layout the previous version read, with bounds no store of
 // a 10-record table has: none reaches the file.
@@ -805,25 +805,24 @@ class CraftedJournal : public JournalTest, public ::testing::WithParamInterface<
 TEST_P(CraftedJournal, NeverReachesTheFile)
 {
     const CraftedEntry& c = GetParam();
-    writeBytes(path, tableOf(10, u"tabla"));
-    const std::string table = readBytes(path);
+    support::writeBytes(path, tableOf(10, u"tabla"));
+    const std::string table = support::readBytes(path);
     const std::string entry = firstlayout::entry(c.offset, c.oldLength, c.recordLength,
         std::string(c.oldBytes, 'x'), std::string(static_cast<std::size_t>(c.recordLength), 'y'));
-    writeBytes(journal, entry);
+    support::writeBytes(journal, entry);
 
     VerbFile file;
     file.open(path, Length);
     EXPECT_EQ(file.length(), static_cast<std::int64_t>(table.size()));
     file.close();
     EXPECT_EQ(std::filesystem::file_size(path), table.size());
-    EXPECT_EQ(readBytes(path), table);
+    EXPECT_EQ(support::readBytes(path), table);
     const std::vector<std::string> kept = setAside(dir.file(""));
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(readBytes(kept[0]), entry);
+    EXPECT_EQ(support::readBytes(kept[0]), entry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, CraftedJournal, ::testing::ValuesIn(CraftedEntries),
-    [](const ::testing::TestParamInfo<CraftedEntry>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, CraftedJournal, ::testing::ValuesIn(CraftedEntries), support::caseName);
 
 // What the previous version left, whole and within bounds: a file as
 // before or after its store is as it should be, and the journal is done
@@ -840,14 +839,14 @@ TEST_F(JournalTest, AJournalOfThePreviousVersionIsAppliedToNothing)
     torn.replace(Length, 530, newRecord.substr(0, 530));
     const std::string entry = firstlayout::entry(Length, 10 * Length, Length, oldRecord, newRecord);
     for (const auto& [file, kept] : {std::pair{table, false}, std::pair{landed, false}, std::pair{torn, true}}) {
-        TempDir folder;
+        support::TempDir folder;
         const std::string data = folder.file("esp_verb.dat");
-        writeBytes(data, file);
-        writeBytes(data + "-journal", entry);
+        support::writeBytes(data, file);
+        support::writeBytes(data + "-journal", entry);
         VerbFile verbs;
         verbs.open(data, Length);
         verbs.close();
-        EXPECT_EQ(readBytes(data), file);
+        EXPECT_EQ(support::readBytes(data), file);
         EXPECT_EQ(setAside(folder.file("")).size(), kept ? 1u : 0u);
         EXPECT_FALSE(std::filesystem::exists(data + "-journal"));
     }
@@ -863,7 +862,7 @@ struct WhileOpen {
     bool stores; // the next store is still made
 };
 
-void PrintTo(const WhileOpen& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WhileOpen& c, std::ostream* os) { support::printName(c, os); }
 
 const WhileOpen WhileOpenCases[] = {
     {"RenamedOverByAnEditor", Meanwhile::RenamedOver, false},
@@ -883,18 +882,18 @@ TEST_P(NameWhileOpen, StoresOnlyWhileTheNameLeadsToTheOpenFile)
     const WhileOpen& c = GetParam();
     const std::string target = dir.file("tabla.dat");
     const std::string opened = c.meanwhile == Meanwhile::LinkRetargeted ? dir.file("link.dat") : path;
-    writeBytes(target, tableOf(3, u"tabla"));
+    support::writeBytes(target, tableOf(3, u"tabla"));
     if (c.meanwhile == Meanwhile::LinkRetargeted)
         ASSERT_EQ(::symlink(target.c_str(), opened.c_str()), 0);
     else
         ASSERT_EQ(::rename(target.c_str(), opened.c_str()), 0);
     const std::string newer = dir.file("newer.dat");
-    writeBytes(newer, tableOf(4, u"nueva"));
+    support::writeBytes(newer, tableOf(4, u"nueva"));
 
     VerbFile file;
     file.open(opened, Length);
     file.write(1, recordOf({{0, u"primero"}}));
-    const std::string stored = readBytes(opened);
+    const std::string stored = support::readBytes(opened);
     std::string kept; // where the open file's bytes are now
     switch (c.meanwhile) {
     case Meanwhile::RenamedOver:
@@ -921,12 +920,12 @@ TEST_P(NameWhileOpen, StoresOnlyWhileTheNameLeadsToTheOpenFile)
         kept = opened;
         break;
     }
-    const std::string atTheName = std::filesystem::exists(opened) ? readBytes(opened) : std::string();
+    const std::string atTheName = std::filesystem::exists(opened) ? support::readBytes(opened) : std::string();
 
     if (c.stores) {
         file.write(2, recordOf({{0, u"segundo"}}));
         file.close();
-        EXPECT_NE(readBytes(kept), stored);
+        EXPECT_NE(support::readBytes(kept), stored);
         return;
     }
     try {
@@ -937,12 +936,11 @@ TEST_P(NameWhileOpen, StoresOnlyWhileTheNameLeadsToTheOpenFile)
         EXPECT_EQ(e.fileName(), opened);
     }
     EXPECT_THROW(file.write(2, recordOf({{0, u"segundo"}})), FileError);
-    EXPECT_EQ(readBytes(kept), stored);
-    EXPECT_EQ(std::filesystem::exists(opened) ? readBytes(opened) : std::string(), atTheName);
+    EXPECT_EQ(support::readBytes(kept), stored);
+    EXPECT_EQ(std::filesystem::exists(opened) ? support::readBytes(opened) : std::string(), atTheName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, NameWhileOpen, ::testing::ValuesIn(WhileOpenCases),
-    [](const ::testing::TestParamInfo<WhileOpen>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, NameWhileOpen, ::testing::ValuesIn(WhileOpenCases), support::caseName);
 
 // The close removes the journal's name only while it leads to its own
 // journal: another file put there in the meantime stays.
@@ -952,10 +950,10 @@ TEST_F(JournalTest, CloseLeavesAJournalNameThatIsNoLongerItsOwn)
     file.open(path, Length);
     file.write(1, recordOf({{0, u"hablar"}}));
     const std::string other = dir.file("other");
-    writeBytes(other, "another copy's journal");
+    support::writeBytes(other, "another copy's journal");
     ASSERT_EQ(::rename(other.c_str(), journal.c_str()), 0);
     file.close();
-    EXPECT_EQ(readBytes(journal), "another copy's journal");
+    EXPECT_EQ(support::readBytes(journal), "another copy's journal");
 }
 
 // The names are those in the folder the file was opened in: a later change
@@ -963,9 +961,9 @@ TEST_F(JournalTest, CloseLeavesAJournalNameThatIsNoLongerItsOwn)
 // neither stops the stores nor touches that other folder's files.
 TEST_F(JournalTest, TheWorkingFolderMayChangeWhileOpen)
 {
-    TempDir other;
-    writeBytes(other.file("esp_verb.dat"), tableOf(2, u"otra"));
-    writeBytes(other.file("esp_verb.dat-journal"), "");
+    support::TempDir other;
+    support::writeBytes(other.file("esp_verb.dat"), tableOf(2, u"otra"));
+    support::writeBytes(other.file("esp_verb.dat-journal"), "");
     const std::string before = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.file("").c_str()), 0);
     {
@@ -976,9 +974,9 @@ TEST_F(JournalTest, TheWorkingFolderMayChangeWhileOpen)
         file.close();
     }
     ASSERT_EQ(::chdir(before.c_str()), 0);
-    EXPECT_EQ(readBytes(path).size(), 1060u);
+    EXPECT_EQ(support::readBytes(path).size(), 1060u);
     EXPECT_FALSE(std::filesystem::exists(journal));
-    EXPECT_EQ(readBytes(other.file("esp_verb.dat")), tableOf(2, u"otra"));
+    EXPECT_EQ(support::readBytes(other.file("esp_verb.dat")), tableOf(2, u"otra"));
     EXPECT_TRUE(std::filesystem::exists(other.file("esp_verb.dat-journal")));
 }
 
@@ -992,7 +990,7 @@ struct DataKind {
     FileError::Kind refused; // None: taken
 };
 
-void PrintTo(const DataKind& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DataKind& c, std::ostream* os) { support::printName(c, os); }
 
 const DataKind DataKinds[] = {
     {"Pipe", DataIs::Pipe, FileError::Kind::Pipe},
@@ -1014,7 +1012,7 @@ TEST_P(DataFileKind, OnlyARegularFileIsTaken)
     case DataIs::LinkToDevZero: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
     case DataIs::LinkToDevNull: ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); break;
     case DataIs::LinkToARegularFile:
-        writeBytes(table, std::string(1060, ' '));
+        support::writeBytes(table, std::string(1060, ' '));
         ASSERT_EQ(::symlink(table.c_str(), path.c_str()), 0);
         break;
     }
@@ -1039,7 +1037,6 @@ TEST_P(DataFileKind, OnlyARegularFileIsTaken)
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, DataFileKind, ::testing::ValuesIn(DataKinds),
-    [](const ::testing::TestParamInfo<DataKind>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, DataFileKind, ::testing::ValuesIn(DataKinds), support::caseName);
 
 } // namespace

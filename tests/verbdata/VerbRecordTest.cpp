@@ -4,6 +4,7 @@
 #include <string>
 
 #include "verbdata/VerbRecord.h"
+#include "support/CaseName.h"
 
 using verbdata::VerbRecord;
 
@@ -17,7 +18,7 @@ struct WidthCase {
     std::u16string expected;
 };
 
-void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WidthCase& c, std::ostream* os) { support::printName(c, os); }
 
 class FixedWidthRule : public ::testing::TestWithParam<WidthCase> {};
 
@@ -58,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"PairStraddlingUnitTwenty", std::u16string(19, u'a') + Emoji, std::u16string(19, u'a') + u" "},
         WidthCase{"PairStraddlingWithMore", std::u16string(19, u'a') + Emoji + u"b", std::u16string(19, u'a') + u" "},
         WidthCase{"PairEndingAtUnitTwenty", std::u16string(18, u'a') + Emoji + u"b", std::u16string(18, u'a') + Emoji},
-        WidthCase{"PairWithinField", u"a" + Emoji + u"b", u"a" + Emoji + u"b" + blanks(16)}),
-    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+        WidthCase{"PairWithinField", u"a" + Emoji + u"b", u"a" + Emoji + u"b" + blanks(16)}), support::caseName);
 
 TEST(VerbRecord, NeverAssignedFieldsHoldTwentyZeroUnits)
 {

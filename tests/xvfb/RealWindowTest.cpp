@@ -3,6 +3,7 @@
 // person to look at.
 
 #include "XSession.h"
+#include "support/CaseName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -479,7 +480,7 @@ struct NoDisplayCase {
     const char* said; // a part of the line
 };
 
-void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { support::printName(c, os); }
 
 // A display number that no server here has.
 QString unusedDisplay()
@@ -535,8 +536,7 @@ INSTANTIATE_TEST_SUITE_P(Each, StartWithoutADisplay,
             "WAYLAND_DISPLAY"},
         NoDisplayCase{"WaylandAskedWithoutItsDisplay",
             [](QProcessEnvironment& e) { e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")); },
-            "WAYLAND_DISPLAY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+            "WAYLAND_DISPLAY"}), support::caseName);
 
 } // namespace
 

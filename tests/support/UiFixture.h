@@ -10,10 +10,20 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/ModRecord.h"
 #include "ModalAnswerer.h"
-#include "verbdata/SystemCalls.h"
+#include "TempDir.h"
+#include "editing/ModRecord.h"
 #include "ui/mdiMain.h"
+#include "verbdata/SystemCalls.h"
+
+class QAction;
+
+namespace toolkit {
+class CommandButton;
+class Grid;
+class HScrollBar;
+class TextField;
+} // namespace toolkit
 
 namespace uitest {
 
@@ -51,6 +61,8 @@ protected:
     // Runs an action that may show message boxes and answers them.
     QStringList answering(QList<QMessageBox::StandardButton> answers, const std::function<void()>& action);
 
+    // A control of the frame or its windows by its objectName; a test
+    // failure when there is none.
     template <typename T>
     T* find(const QString& name) const
     {
@@ -58,8 +70,17 @@ protected:
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
     }
+    // The controls the tests reach most, named as on the forms.
+    toolkit::TextField* verbo(int i) const;              // the card's 53 fields
+    toolkit::CommandButton* cmdSelectForm(int i) const;  // the frame's four buttons
+    toolkit::CommandButton* cmdSelectCard(int i) const;  // the card's six
+    toolkit::Grid* grid() const;                         // grdTable
+    toolkit::HScrollBar* scrollBar() const;              // hsbRecordNumber
+    QString label() const;                               // lblRecordNumber's caption
+    QAction* action(const char* name) const;             // a menu item: "mnuFX", "mnuEP"...
 
-    std::string dir;
+    support::TempDir folder;
+    const std::string dir = folder.path();
     std::unique_ptr<editing::ModRecord> modRecord;
     std::unique_ptr<ui::mdiMain> frame;
 

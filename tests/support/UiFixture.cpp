@@ -1,15 +1,19 @@
 #include "UiFixture.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include <QAction>
 
 #include <unistd.h>
 
-#include "ModalAnswerer.h"
-#include "verbdata/VerbFile.h"
+#include "FileBytes.h"
 #include "toolkit/Application.h"
+#include "toolkit/CommandButton.h"
+#include "toolkit/Grid.h"
+#include "toolkit/HScrollBar.h"
+#include "toolkit/Label.h"
+#include "toolkit/TextField.h"
+#include "verbdata/VerbFile.h"
 
 namespace uitest {
 
@@ -27,9 +31,6 @@ void UiFixture::SetUp()
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldDir = cwd;
-    char pattern[] = "/tmp/tavorin-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
@@ -38,11 +39,10 @@ void UiFixture::TearDown()
     frame.reset();
     modRecord.reset();
     toolkit::resetEndedForTests();
+    // Out of the folder before it goes with the fixture.
     if (!oldDir.empty()) {
         EXPECT_EQ(chdir(oldDir.c_str()), 0);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 void UiFixture::writeRecords(const std::vector<Fields>& records)
@@ -59,19 +59,34 @@ void UiFixture::writeRecords(const std::vector<Fields>& records)
     file.close();
 }
 
-void UiFixture::writeBytes(const std::string& bytes)
-{
-    std::ofstream out(dir + "/esp_verb.dat", std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void UiFixture::writeBytes(const std::string& bytes) { support::writeBytes(dir + "/esp_verb.dat", bytes); }
 
-std::string UiFixture::fileBytes() const
-{
-    std::ifstream in(dir + "/esp_verb.dat", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string UiFixture::fileBytes() const { return support::readBytes(dir + "/esp_verb.dat"); }
 
 bool UiFixture::fileExists() const { return std::filesystem::exists(dir + "/esp_verb.dat"); }
+
+toolkit::TextField* UiFixture::verbo(int i) const
+{
+    return find<toolkit::TextField>(QStringLiteral("verbo_%1").arg(i));
+}
+
+toolkit::CommandButton* UiFixture::cmdSelectForm(int i) const
+{
+    return find<toolkit::CommandButton>(QStringLiteral("cmdSelectForm_%1").arg(i));
+}
+
+toolkit::CommandButton* UiFixture::cmdSelectCard(int i) const
+{
+    return find<toolkit::CommandButton>(QStringLiteral("cmdSelectCard_%1").arg(i));
+}
+
+toolkit::Grid* UiFixture::grid() const { return find<toolkit::Grid>(QStringLiteral("grdTable")); }
+
+toolkit::HScrollBar* UiFixture::scrollBar() const { return find<toolkit::HScrollBar>(QStringLiteral("hsbRecordNumber")); }
+
+QString UiFixture::label() const { return find<toolkit::Label>(QStringLiteral("lblRecordNumber"))->Caption(); }
+
+QAction* UiFixture::action(const char* name) const { return find<QAction>(QString::fromLatin1(name)); }
 
 QStringList UiFixture::start(QList<QMessageBox::StandardButton> answers, verbdata::SystemCalls& calls)
 {
