@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "toolkit/Application.h"
 #include "toolkit/DisplayCheck.h"
 #include "ui/AppSetup.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char* argv[])
 {
+    // --conjugate, --check, --help ...: no window, so no display either.
+    if (const app::CommandLine line(argc, argv); line.namesMode())
+        return line.run();
     // Without a display Qt would print its own text and abort.
     toolkit::DisplayCheck display(argc, argv);
     if (!display.displayFound()) {

@@ -1,0 +1,396 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "conjugation/CardLayout.h"
+#include "conjugation/Conjugator.h"
+#include "editing/FailureText.h"
+#include "editing/ModRecord.h"
+#include "exchange/FieldNames.h"
+#include "exchange/Utf8.h"
+#include "verbdata/FileError.h"
+#include "verbdata/VerbRecord.h"
+
+#ifndef TAVORIN_VERSION
+#error "TAVORIN_VERSION (the project's version) must be defined"
+#endif
+
+namespace app {
+
+namespace {
+
+using verbdata::VerbRecord;
+
+// The windows open the same name, in the working folder.
+constexpr const char* DataFileName = "esp_verb.dat";
+
+constexpr std::string_view HelpText =
+    "使い方: tavorin [オプション]\n"
+    "\n"
+    "オプションを付けずに起動すると、今いるフォルダーの esp_verb.dat を開いて\n"
+    "ウィンドウを表示します。\n"
+    "\n"
+    "  --conjugate 動詞  動詞を規則で活用し、53 項目を 1 行に 1 つずつ\n"
+    "                    「番号 TAB 項目名 TAB 活用形」で表示します。\n"
+    "                    ファイルもウィンドウも開きません。\n"
+    "  --check           今いるフォルダーの esp_verb.dat を読み、規則と異なる項目を\n"
+    "                    「レコード番号 TAB 項目名 TAB 保存されている形 TAB 規則の形」で\n"
+    "                    表示します。ファイルには何も書き込みません。\n"
+    "  -h, --help        この説明を表示します。\n"
+    "  --version         バージョンを表示します。\n"
+    "\n"
+    "終了ステータス: 0 正常 (--check では異なる項目なし)、1 --check で規則と異なる\n"
+    "項目あり、2 エラー。\n"
+    "ウィンドウを開くときは Qt のオプション (-platform、-style など) も使えます。\n";
+
+constexpr std::string_view HelpHint = "使い方は tavorin --help で表示されます。";
+
+// QGuiApplication's, QApplication's and the xcb platform's own options, which
+// Qt takes with one dash or two, and some also as "-name=value".
+bool isQtOption(std::string_view arg)
+{
+    static constexpr std::string_view Names[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+        "qwindowicon", "icon", "qwindowtitle", "title", "reverse", "session", "testability",
+        "style", "stylesheet", "widgetcount", "qmljsdebugger",
+        "display", "name", "visual", "nograb", "dograb",
+    };
+    if (arg.starts_with("--"))
+        arg.remove_prefix(1);
+    if (!arg.starts_with('-'))
+        return false;
+    arg.remove_prefix(1);
+    arg = arg.substr(0, arg.find('='));
+    return std::find(std::begin(Names), std::end(Names), arg) != std::end(Names);
+}
+
+// Standard output is written in large pieces; false when a write failed.
+constexpr std::size_t OutputPiece = 64 * 1024;
+
+bool writeOut(std::string& text)
+{
+    const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    text.clear();
+    return written;
+}
+
+bool finishOut(std::string& text)
+{
+    const bool written = writeOut(text);
+    return std::fflush(stdout) == 0 && written;
+}
+
+void say(std::string_view line)
+{
+    std::string text = "tavorin: ";
+    text += line;
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void sayFailure(const verbdata::FileError& error) { say(editing::failureText(error)); }
+
+int outputFailed()
+{
+    say("出力を書き込めません");
+    return 2;
+}
+
+// A stored text as one cell of a line: without its filling, and with what
+// the check reads as a blank (tab, line end, U+0000) written as one.
+void appendStored(std::string& out, std::u16string_view stored)
+{
+    std::u16string_view text = verbdata::withoutFilling(stored);
+    if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c < u' '; })) {
+        exchange::appendUtf8(out, text);
+        return;
+    }
+    std::u16string cleaned(text);
+    std::replace_if(cleaned.begin(), cleaned.end(), [](char16_t c) { return c < u' '; }, u' ');
+    exchange::appendUtf8(out, cleaned);
+}
+
+
+struct CheckCounts {
+    std::int64_t checked = 0, empty = 0, notAVerb = 0, regularByDefault = 0, differingRecords = 0, differingFields = 0;
+
+    CheckCounts& operator+=(const CheckCounts& o)
+    {
+        checked += o.checked;
+        empty += o.empty;
+        notAVerb += o.notAVerb;
+        regularByDefault += o.regularByDefault;
+        differingRecords += o.differingRecords;
+        differingFields += o.differingFields;
+        return *this;
+    }
+};
+
+constexpr int Fields = VerbRecord::FieldCount;
+constexpr int Width = VerbRecord::FieldWidth;
+
+// One block of records as readFields gives them, checked: a line for each
+// field that differs, in record order.
+struct CheckedBlock {
+    std::string lines;
+    CheckCounts counts;
+    bool done = false;
+};
+
+void checkBlock(std::int64_t first, std::int64_t count, const char16_t* fields, CheckedBlock& out)
+{
+    const conjugation::Conjugator conjugator;
+    for (std::int64_t r = 0; r < count; ++r) {
+        std::array<std::u16string_view, Fields> stored;
+        const char16_t* record = fields + r * Fields * Width;
+        for (int f = 0; f < Fields; ++f)
+            stored[std::size_t(f)] = std::u16string_view(record + f * Width, Width);
+        const conjugation::CardCheck result = conjugator.check(stored);
+        switch (result.rule.status) {
+        case conjugation::Conjugation::Status::Empty: ++out.counts.empty; continue;
+        case conjugation::Conjugation::Status::NotAVerb: ++out.counts.notAVerb; continue;
+        case conjugation::Conjugation::Status::Conjugated: break;
+        }
+        ++out.counts.checked;
+        out.counts.regularByDefault += result.rule.regularByDefault;
+        bool differs = false;
+        for (int f = 0; f < Fields; ++f) {
+            if (result.verdicts[std::size_t(f)] != conjugation::CardCheck::Verdict::Differs)
+                continue;
+            differs = true;
+            ++out.counts.differingFields;
+            std::string& text = out.lines;
+            text += std::to_string(first + r);
+            text += '\t';
+            exchange::appendUtf8(text, exchange::fieldName(f));
+            text += '\t';
+            appendStored(text, stored[std::size_t(f)]);
+            text += '\t';
+            exchange::appendUtf8(text, result.rule.field(f));
+            text += '\n';
+        }
+        out.counts.differingRecords += differs;
+    }
+}
+
+std::string checkSummary(const CheckCounts& counts)
+{
+    std::string summary = std::to_string(counts.checked) + " 件を点検しました。";
+    if (counts.differingFields)
+        summary += "規則と異なる項目が " + std::to_string(counts.differingRecords) + " 件に " +
+                   std::to_string(counts.differingFields) + " 個あります。";
+    else
+        summary += "規則と異なる項目はありません。";
+    if (counts.regularByDefault)
+        summary += "表にない " + std::to_string(counts.regularByDefault) + " 件は規則動詞として点検しました。";
+    if (counts.empty || counts.notAVerb) {
+        if (counts.empty)
+            summary += std::to_string(counts.empty) + " 件は不定法が空" + (counts.notAVerb ? "、" : "のため");
+        if (counts.notAVerb)
+            summary += std::to_string(counts.notAVerb) + " 件は動詞でないため";
+        summary += "点検していません。";
+    }
+    return summary;
+}
+
+} // namespace
+
+CommandLine::CommandLine(int argc, char* argv[])
+{
+    if (argc < 2)
+        return;
+    const std::string_view first = argv[1];
+    if (first.size() < 2 || first[0] != '-' || isQtOption(first))
+        return;
+    option_ = first;
+    int takes = 0;
+    if (first == "--conjugate") {
+        mode_ = Mode::Conjugate;
+        takes = 1;
+    } else if (first == "--check") {
+        mode_ = Mode::Check;
+    } else if (first == "--help" || first == "-h") {
+        mode_ = Mode::Help;
+    } else if (first == "--version") {
+        mode_ = Mode::Version;
+    } else {
+        mode_ = Mode::Unknown;
+        return;
+    }
+    if (argc < 2 + takes) {
+        mode_ = Mode::Incomplete;
+    } else if (argc > 2 + takes) {
+        mode_ = Mode::Extra;
+        argument_ = argv[2 + takes];
+    } else if (takes) {
+        argument_ = argv[2];
+    }
+}
+
+int CommandLine::run() const
+{
+    switch (mode_) {
+    case Mode::Windows:
+        return 0;
+    case Mode::Conjugate:
+        return conjugate();
+    case Mode::Check:
+        return check();
+    case Mode::Help: {
+        std::string text(HelpText);
+        return finishOut(text) ? 0 : outputFailed();
+    }
+    case Mode::Version: {
+        std::string text = "tavorin " TAVORIN_VERSION "\n";
+        return finishOut(text) ? 0 : outputFailed();
+    }
+    case Mode::Unknown:
+        say("「" + option_ + "」というオプションはありません。" + std::string(HelpHint));
+        return 2;
+    case Mode::Incomplete:
+        say("--conjugate には活用する動詞を 1 つ付けてください (例: tavorin --conjugate hablar)。" + std::string(HelpHint));
+        return 2;
+    case Mode::Extra:
+        say(option_ + " のあとの「" + argument_ + "」は使えません。" + std::string(HelpHint));
+        return 2;
+    }
+    return 2;
+}
+
+int CommandLine::conjugate() const
+{
+    const conjugation::Conjugation result = conjugation::Conjugator().conjugate(exchange::fromUtf8(argument_));
+    if (!result.conjugated()) {
+        say(exchange::toUtf8(result.summary()));
+        return 2;
+    }
+    // The summary is worth a line only when the verb was not in the table:
+    // its forms are then the regular ones, which may be wrong for it.
+    if (result.regularByDefault)
+        say(exchange::toUtf8(result.summary()));
+    std::string text;
+    for (int i = 0; i < conjugation::layout::FieldCount; ++i) {
+        text += std::to_string(i);
+        text += '\t';
+        exchange::appendUtf8(text, exchange::fieldName(i));
+        text += '\t';
+        exchange::appendUtf8(text, result.field(i));
+        text += '\n';
+    }
+    return finishOut(text) ? 0 : outputFailed();
+}
+
+int CommandLine::check() const
+{
+    // Opening creates a missing table, which a check must not do.
+    struct stat st {};
+    if (::stat(DataFileName, &st) != 0) {
+        if (errno == ENOENT)
+            say(std::string(DataFileName) + " がありません");
+        else
+            sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+        return 2;
+    }
+
+    CheckCounts counts;
+    std::string text;
+    bool written = true;
+    try {
+        // Through the windows' own start: the lock, the refusals, a journal
+        // a crash left. Closing removes the session's journal again.
+        editing::ModRecord rec;
+        rec.OpenDataFile(DataFileName);
+        if (!rec.DataFile.setAsideJournal().empty())
+            say(editing::journalSetAsideText(rec.DataFile.journalName(), rec.DataFile.setAsideJournal()));
+
+        // The rules cost several times the reading: blocks are checked on
+        // several threads, read one at a time, and their lines written here
+        // in record order as they come.
+        constexpr std::int64_t BlockRecords = 128;
+        const std::int64_t count = rec.RecordCount;
+        const std::int64_t blocks = (count + BlockRecords - 1) / BlockRecords;
+        std::vector<CheckedBlock> checked(static_cast<std::size_t>(blocks));
+        std::mutex reading;
+        std::mutex mutex;
+        std::condition_variable blockDone;
+        std::int64_t next = 0;
+        std::exception_ptr failure;
+        // Takes the next block, or none once every block is taken or one failed.
+        auto take = [&](std::int64_t& b) {
+            const std::lock_guard state(mutex);
+            if (failure || next == blocks)
+                return false;
+            b = next++;
+            return true;
+        };
+        auto work = [&] {
+            std::vector<char16_t> fields(static_cast<std::size_t>(BlockRecords * Fields * Width));
+            try {
+                for (std::int64_t b = 0;;) {
+                    CheckedBlock result;
+                    std::int64_t first = 0, n = 0;
+                    {
+                        const std::lock_guard lock(reading);
+                        if (!take(b))
+                            return;
+                        first = 1 + b * BlockRecords;
+                        n = std::min(BlockRecords, count - first + 1);
+                        rec.DataFile.readFields(first, n, Fields, fields.data());
+                    }
+                    checkBlock(first, n, fields.data(), result);
+                    result.done = true;
+                    const std::lock_guard state(mutex);
+                    checked[std::size_t(b)] = std::move(result);
+                    blockDone.notify_all();
+                }
+            } catch (...) {
+                const std::lock_guard state(mutex);
+                failure = std::current_exception();
+                blockDone.notify_all();
+            }
+        };
+        const std::int64_t threads = std::min<std::int64_t>({blocks, 8, std::max(1u, std::thread::hardware_concurrency())});
+        std::vector<std::jthread> workers;
+        for (std::int64_t t = 0; t < threads; ++t)
+            workers.emplace_back(work);
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            CheckedBlock block;
+            {
+                std::unique_lock state(mutex);
+                blockDone.wait(state, [&] { return failure || checked[std::size_t(b)].done; });
+                if (failure)
+                    break;
+                block = std::move(checked[std::size_t(b)]);
+            }
+            text += block.lines;
+            if (text.size() >= OutputPiece)
+                written = writeOut(text) && written;
+            counts += block.counts;
+        }
+        workers.clear(); // joins them
+        if (failure)
+            std::rethrow_exception(failure);
+        rec.DataFile.close();
+    } catch (const verbdata::FileError& error) {
+        sayFailure(error);
+        return 2;
+    }
+    if (!(finishOut(text) && written))
+        return outputFailed();
+    say(checkSummary(counts));
+    return counts.differingFields ? 1 : 0;
+}
+
+} // namespace app

@@ -1,0 +1,375 @@
+// The command line as a user meets it: the built tavorin run as a child in a
+// folder of its own, without any display (DISPLAY, WAYLAND_DISPLAY and
+// QT_QPA_PLATFORM taken out of its environment, so a window it tried to open
+// would end it with the no-display line), its output, its status, and the
+// folder afterwards.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/CaseName.h"
+#include "support/FileBytes.h"
+#include "support/FileSnapshot.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs tavorin with `args` in `folder`, to its end.
+Outcome runTavorin(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
+            env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words{TAVORIN_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::strerror(errno));
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0 || dup2(out[1], STDOUT_FILENO) < 0 || dup2(err[1], STDERR_FILENO) < 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Outcome run;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0) {
+        // A bound, not a wait: a tavorin that hangs fails the test instead of ctest's timeout.
+        const int ready = poll(fds, 2, 60'000);
+        if (ready == 0) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "tavorin did not end within a minute";
+            break;
+        }
+        if (ready < 0 && errno == EINTR)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto& fd : fds)
+        if (fd.fd >= 0)
+            close(fd.fd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Every name in the folder, as it is.
+std::map<std::string, support::FileSnapshot> folderSnapshot(const support::TempDir& dir)
+{
+    std::map<std::string, support::FileSnapshot> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        entries[entry.path().filename().string()] = support::FileSnapshot::of(entry.path().string());
+    return entries;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Modes that need no table: the folder is empty before and after.
+
+struct ModeCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    // Exactly, when `exactOut`; else lines that must be among stdout's.
+    std::vector<std::string> out;
+    bool exactOut;
+    std::vector<std::string> errHas; // empty: nothing on stderr
+    int lineCount = -1;              // of stdout, when given
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { support::printName(c, os); }
+
+const char* NoDisplay = "ディスプレイがないため起動できません";
+
+const std::vector<ModeCase> modeCases = {
+    {"ConjugateRegular", {"--conjugate", "hablar"}, 0,
+     {"0\t不定法\thablar", "1\t過去分詞\thablado", "2\t現在分詞\thablando", "3\t追加項目 1\t", "4\t追加項目 2\t",
+      "5\t直説法現在 1\thablo", "27\t接続法現在 5\thabléis", "35\t直説法過去未来 1\thablaría",
+      "47\t命令法 1\t", "51\t命令法 5\thablad", "52\t命令法 6\thablen"},
+     false, {"規則動詞"}, 53},
+    {"ConjugateIrregular", {"--conjugate", "tener"}, 0,
+     {"5\t直説法現在 1\ttengo", "6\t直説法現在 2\ttienes", "17\t直説法未来 1\ttendré", "41\t直説法過去 1\ttuve",
+      "48\t命令法 2\tten"},
+     false, {}, 53},
+    {"ConjugateReflexive", {"--conjugate", "acostarse"}, 0,
+     {"0\t不定法\tacostarse", "1\t過去分詞\tacostado", "2\t現在分詞\tacostándose", "5\t直説法現在 1\tme acuesto",
+      "8\t直説法現在 4\tnos acostamos", "48\t命令法 2\tacuéstate", "50\t命令法 4\tacostémonos",
+      "51\t命令法 5\tacostaos"},
+     false, {}, 53},
+    {"ConjugateTakesBlanksAndCapitals", {"--conjugate", "  Vivir "}, 0,
+     {"0\t不定法\tVivir", "5\t直説法現在 1\tvivo", "41\t直説法過去 1\tviví"}, false, {"規則動詞"}, 53},
+    // Not in the model table: regular forms on stdout, and stderr says they were taken so.
+    {"ConjugateUnknownVerbAsRegular", {"--conjugate", "tuitear"}, 0,
+     {"5\t直説法現在 1\ttuiteo", "41\t直説法過去 1\ttuiteé"}, false, {"表にない動詞", "規則動詞"}, 53},
+    {"ConjugateNotAVerb", {"--conjugate", "xyz"}, 2, {}, true, {"「xyz」", "活用できません"}},
+    {"ConjugateNotAVerbEnding", {"--conjugate", "hablo"}, 2, {}, true, {"「hablo」", "活用できません"}},
+    {"ConjugateEmpty", {"--conjugate", ""}, 2, {}, true, {"不定法が入力されていません"}},
+    {"ConjugateWithoutVerb", {"--conjugate"}, 2, {}, true, {"--conjugate", "tavorin --help"}},
+    {"ConjugateTwoVerbs", {"--conjugate", "hablar", "comer"}, 2, {}, true, {"「comer」", "tavorin --help"}},
+    {"CheckWithoutTable", {"--check"}, 2, {}, true, {"esp_verb.dat がありません"}},
+    {"CheckWithArgument", {"--check", "esp_verb.dat"}, 2, {}, true, {"「esp_verb.dat」", "tavorin --help"}},
+    {"Version", {"--version"}, 0, {std::string("tavorin ") + TAVORIN_VERSION}, true, {}},
+    {"UnknownOption", {"--frobnicate"}, 2, {}, true, {"「--frobnicate」", "tavorin --help"}},
+    {"UnknownShortOption", {"-x"}, 2, {}, true, {"「-x」", "tavorin --help"}},
+    // Only the first argument names a mode; the rest go to the windows.
+    {"OptionNotFirst", {"foo", "--check"}, 1, {}, true, {NoDisplay}},
+    // Qt's own options, with one dash or two, go on to QApplication: the
+    // windows' path, which without a display ends with its own line.
+    {"QtStyleOption", {"-style", "fusion"}, 1, {}, true, {NoDisplay}},
+    {"QtOptionTwoDashes", {"--platform", "xcb"}, 1, {}, true, {NoDisplay}},
+    {"QtOptionWithValue", {"-stylesheet=none.qss"}, 1, {}, true, {NoDisplay}},
+    {"NoArguments", {}, 1, {}, true, {NoDisplay}},
+};
+
+class Modes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(Modes, PrintAndEndWithTheirStatusTouchingNothing)
+{
+    const ModeCase& c = GetParam();
+    support::TempDir dir;
+    const Outcome run = runTavorin(c.args, dir.path());
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.exactOut) {
+        std::string expected;
+        for (const auto& line : c.out)
+            expected += line + "\n";
+        EXPECT_EQ(run.out, expected);
+    } else {
+        const std::vector<std::string> got = lines(run.out);
+        for (const auto& line : c.out)
+            EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << "missing line: " << line;
+    }
+    if (c.lineCount >= 0) {
+        const std::vector<std::string> got = lines(run.out);
+        ASSERT_EQ(static_cast<int>(got.size()), c.lineCount);
+        // index, tab, caption, tab, form: the index counts from 0, and only two tabs.
+        for (int i = 0; i < c.lineCount; ++i) {
+            EXPECT_TRUE(got[std::size_t(i)].starts_with(std::to_string(i) + "\t")) << got[std::size_t(i)];
+            EXPECT_EQ(std::count(got[std::size_t(i)].begin(), got[std::size_t(i)].end(), '\t'), 2) << got[std::size_t(i)];
+        }
+        EXPECT_TRUE(run.out.ends_with("\n"));
+    }
+    if (c.errHas.empty()) {
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    EXPECT_TRUE(folderSnapshot(dir).empty()) << "tavorin created a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Modes, ::testing::ValuesIn(modeCases), support::caseName);
+
+TEST(Help, ListsEveryOptionInJapanese)
+{
+    support::TempDir dir;
+    for (const char* option : {"--help", "-h"}) {
+        const Outcome run = runTavorin({option}, dir.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_THAT(run.out, HasSubstr("使い方"));
+        for (const char* listed : {"--conjugate", "--check", "--help", "--version"})
+            EXPECT_THAT(run.out, HasSubstr(listed)) << option;
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+    EXPECT_TRUE(folderSnapshot(dir).empty());
+}
+
+// ---------------------------------------------------------------------------
+// --check on small tables written here byte for byte: 1,060-byte records of
+// 53 blank-filled 20-byte slots. Texts are CP932; the accented letters are
+// in their Shift_JIS-2004 form, as given by
+//   python3 -c "print('hablé'.encode('shift_jis_2004').hex(' '))"
+// (á is 85 76, é 85 7E, í 85 83, ó 85 89, ñ 85 87; 持つ in CP932 8E 9D 82 C2).
+
+using Fields = std::vector<std::pair<int, std::string>>;
+
+std::string record(const Fields& fields)
+{
+    std::string bytes(53 * 20, ' ');
+    for (const auto& [index, text] : fields)
+        bytes.replace(std::size_t(index) * 20, text.size(), text);
+    return bytes;
+}
+
+// hablar, all it has right; tener with two wrong forms (tenes, tuvé); a
+// record that is no verb; an empty one; reír with the former "rió" (a variant,
+// not a difference); bañarse, reflexive, right.
+std::string table(bool withWrongForms)
+{
+    return record({{0, "hablar"}, {1, "hablado"}, {5, "hablo"}, {41, "habl\x85\x7e"}, {51, "hablad"}})
+        + record({{0, "tener"}, {5, "tengo"}, {6, withWrongForms ? "tenes" : "tienes"},
+                  {41, withWrongForms ? "tuv\x85\x7e" : "tuve"}, {3, "\x8e\x9d\x82\xc2"}, {47, ""}})
+        + record({{0, "xyz"}, {5, "abc"}})
+        + record({})
+        + record({{0, "re\x85\x83r"}, {43, "ri\x85\x89"}})
+        + record({{0, "ba\x85\x87" "arse"}, {5, "me ba\x85\x87o"}, {48, "b\x85\x76\x85\x87" "ate"}});
+}
+
+// Many blocks of records, checked side by side: every 97th record has a
+// wrong form, and the lines must still come in record order.
+constexpr int ManyRecords = 1000;
+
+std::string manyRecords()
+{
+    std::string bytes;
+    for (int n = 1; n <= ManyRecords; ++n)
+        bytes += record({{0, "comer"}, {5, n % 97 == 0 ? "comi" : "como"}, {41, "com\x85\x83"}});
+    return bytes;
+}
+
+std::string manyRecordsDifferences()
+{
+    std::string lines;
+    for (int n = 97; n <= ManyRecords; n += 97)
+        lines += std::to_string(n) + "\t直説法現在 1\tcomi\tcomo\n";
+    return lines;
+}
+
+struct CheckCase {
+    std::string name;
+    // Makes esp_verb.dat (or what stands at its name) in the folder.
+    std::function<void(const support::TempDir&)> make;
+    int status;
+    std::string out;
+    std::vector<std::string> errHas;
+};
+void PrintTo(const CheckCase& c, std::ostream* os) { support::printName(c, os); }
+
+const std::vector<CheckCase> checkCases = {
+    {"WrongFormsListedInRecordOrder",
+     [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), table(true)); }, 1,
+     "2\t直説法現在 2\ttenes\ttienes\n"
+     "2\t直説法過去 1\ttuvé\ttuve\n",
+     {"4 件を点検しました", "1 件に 2 個", "1 件は不定法が空、1 件は動詞でないため点検していません"}},
+    {"AllRight",
+     [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), table(false)); }, 0, "",
+     {"4 件を点検しました", "規則と異なる項目はありません", "1 件は不定法が空、1 件は動詞でないため"}},
+    {"ManyBlocksInRecordOrder",
+     [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), manyRecords()); }, 1,
+     manyRecordsDifferences(), {"1000 件を点検しました", "10 件に 10 個"}},
+    {"EmptyTable", [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), ""); }, 0, "",
+     {"0 件を点検しました"}},
+    // The file's name leading nowhere: opening would create the link's target.
+    {"LinkToNothing",
+     [](const support::TempDir& d) { ASSERT_EQ(symlink("elsewhere.dat", d.file("esp_verb.dat").c_str()), 0); }, 2, "",
+     {"esp_verb.dat がありません"}},
+    {"Folder", [](const support::TempDir& d) { ASSERT_EQ(mkdir(d.file("esp_verb.dat").c_str(), 0777), 0); }, 2, "",
+     {"esp_verb.dat を開けません", "同じ名前のフォルダがあります"}},
+    {"Pipe", [](const support::TempDir& d) { ASSERT_EQ(mkfifo(d.file("esp_verb.dat").c_str(), 0666), 0); }, 2, "",
+     {"esp_verb.dat は通常のファイルではないため、開けません", "名前付きパイプです"}},
+    // One record more than record numbers reach (a sparse file: no bytes written).
+    {"TooManyRecords",
+     [](const support::TempDir& d) {
+         support::writeBytes(d.file("esp_verb.dat"), "");
+         ASSERT_EQ(truncate(d.file("esp_verb.dat").c_str(), 32768 * 1060), 0);
+     },
+     2, "", {"32767 件を超える活用表があり、開けません"}},
+};
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, PrintsTheDifferencesAndLeavesTheFolderAsItWas)
+{
+    const CheckCase& c = GetParam();
+    support::TempDir dir;
+    c.make(dir);
+    const auto before = folderSnapshot(dir);
+
+    const Outcome run = runTavorin({"--check"}, dir.path());
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    EXPECT_EQ(folderSnapshot(dir), before) << "the folder changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Check, ::testing::ValuesIn(checkCases), support::caseName);
+
+// Another copy holds the table: refused with the windows' sentence, before
+// any journal is made.
+TEST(CheckLocked, RefusedWhileAnotherProcessHoldsTheLock)
+{
+    support::TempDir dir;
+    support::writeBytes(dir.file("esp_verb.dat"), table(true));
+    const int held = open(dir.file("esp_verb.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto before = folderSnapshot(dir);
+
+    const Outcome run = runTavorin({"--check"}, dir.path());
+    close(held);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, HasSubstr("esp_verb.dat は別のプログラムが使用中です"));
+    EXPECT_EQ(folderSnapshot(dir), before);
+}
+
+} // namespace
