@@ -23,6 +23,7 @@
 #include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
+#include "ui/AccentKeys.h"
 #include "ui/StudyWindows.h"
 #include "ui/Texts.h"
 
@@ -94,6 +95,12 @@ frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::st
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { stop(); });
+    // Enter anywhere in the choice starts, as a dialog's default button would.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* start = new QShortcut(QKeySequence(key), pages->widget(ChoicePage));
+        start->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(start, &QShortcut::activated, this, [this] { cmdStart_Click(); });
+    }
     setFocusProxy(chkTense[0]);
 }
 
@@ -194,11 +201,14 @@ void frmDrill::buildQuestion(QWidget* page)
     txtAnswer->setObjectName(QStringLiteral("txtAnswer"));
     txtAnswer->setFont(formFont(MsMincho, 14));
     txtAnswer->setAccessibleName(QStringLiteral("答え"));
+    // F2 and the character palette reach the answer as they reach the card.
+    AccentKeys::install(*txtAnswer, true);
     connect(txtAnswer, &QLineEdit::returnPressed, this, [this] { txtAnswer_Enter(); });
     form->addWidget(txtAnswer);
     lblResult = new QLabel(page);
     lblResult->setObjectName(QStringLiteral("lblResult"));
     lblResult->setFont(formFont(MsMincho, 12));
+    lblResult->setWordWrap(true);
     form->addWidget(lblResult);
     lblRule = new QLabel(page);
     lblRule->setObjectName(QStringLiteral("lblRule"));
@@ -231,7 +241,7 @@ void frmDrill::Form_Load()
 {
     SetTopTwips(0);
     SetLeftTwips(0);
-    SetWidthTwips(frame()->ScaleWidth() * 3 / 4);
+    SetWidthTwips(frame()->ScaleWidth());
     SetHeightTwips(frame()->ScaleHeight() * 3 / 4);
     openDatabase();
 }
@@ -375,10 +385,9 @@ void frmDrill::txtAnswer_Enter()
         lblResult->setText(QStringLiteral("正解"));
         break;
     case study::Outcome::AccentOnly:
-        lblResult->setText(QStringLiteral("アクセントだけ違います（%1）：%2")
-                               .arg(result.countedRight ? QStringLiteral("正解に数えます")
-                                                        : QStringLiteral("不正解に数えます"),
-                                    form));
+        lblResult->setText(QStringLiteral("アクセントだけ違います：%1（%2）")
+                               .arg(form, result.countedRight ? QStringLiteral("正解に数えます")
+                                                              : QStringLiteral("不正解に数えます")));
         break;
     case study::Outcome::Wrong:
         lblResult->setText(QStringLiteral("不正解：%1").arg(form));

@@ -53,7 +53,7 @@ HistoryChart::HistoryChart(QWidget* parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
-    setMinimumSize(520, 420);
+    setMinimumSize(320, 300);
 }
 
 QSize HistoryChart::sizeHint() const { return {640, 480}; }
@@ -131,8 +131,10 @@ void HistoryChart::paintEvent(QPaintEvent*)
         painter.drawText(QRect(bar.left(), bar.top() - line, bar.width(), line), Qt::AlignHCenter | Qt::AlignBottom,
                          QString::number(count));
         painter.setPen(Qt::darkGray);
-        painter.drawText(QRect(bar.left(), barsBottom, bar.width(), line), Qt::AlignHCenter,
-                         d == 0 ? QStringLiteral("今日") : dateOf(today_ + d).toString(QStringLiteral("M/d")));
+        // Every other day named, so that the dates never run into each other.
+        if (d % 2 == 0)
+            painter.drawText(QRect(bar.left() - barWidth / 2, barsBottom, 2 * barWidth, line), Qt::AlignHCenter,
+                             d == 0 ? QStringLiteral("今日") : dateOf(today_ + d).toString(QStringLiteral("M/d")));
     }
 }
 
@@ -166,8 +168,8 @@ void frmHistory::Form_Load()
 {
     SetTopTwips(0);
     SetLeftTwips(0);
-    SetWidthTwips(frame()->ScaleWidth() * 3 / 4);
-    SetHeightTwips(frame()->ScaleHeight() * 9 / 10);
+    SetWidthTwips(frame()->ScaleWidth());
+    SetHeightTwips(frame()->ScaleHeight());
     // No database yet is no history: nothing to tell, and nothing made.
     std::error_code ignored;
     if (std::filesystem::exists(studyPath_, ignored)) {

@@ -1,0 +1,296 @@
+// The drill window driven with the keyboard alone, from the 表示 menu to the
+// summary, against the stored table; what it records in the study database
+// beside the table; a damaged database; and the history window.
+#include "support/UiFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "study/StudyDatabase.h"
+#include "study/StudyError.h"
+#include "support/ModalAnswerer.h"
+#include "toolkit/TextField.h"
+#include "ui/frmDrill.h"
+#include "ui/frmHistory.h"
+
+using namespace uitest;
+using study::Item;
+using study::Outcome;
+
+namespace {
+
+constexpr int Preterite = 6; // 直説法過去, fields 41..46
+
+// hablar with its preterite only; vosotros stored against the rule.
+const std::vector<Fields> Hablar = {
+    {{u"hablar", u"hablado", u"hablando", u"", u"",
+      // tenses 0..5 left blank: never asked
+      u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",
+      u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",
+      u"hablé", u"hablaste", u"habló", u"hablamos", u"hablastéis", u"hablaron"}},
+};
+
+struct Step {
+    const char* typed;
+    Outcome outcome;
+    const char* shown; // what lblResult holds
+    const char* rule;  // what lblRule holds
+};
+
+// In record order: yo, tú, él, nosotros, vosotros, ellos.
+const Step Steps[] = {
+    {"hablé", Outcome::Right, "正解", ""},
+    {"Hablaste ", Outcome::Right, "正解", ""},
+    {"hablo", Outcome::AccentOnly, nullptr, ""},
+    {"hablábamos", Outcome::Wrong, "不正解：hablamos", ""},
+    {"hablastéis", Outcome::Right, "正解", "規則では hablasteis"},
+    {"hablaron", Outcome::Right, "正解", ""},
+};
+
+class Drill : public UiFixture {
+protected:
+    std::string studyPath() const { return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat"); }
+
+    void activate()
+    {
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+
+    QWidget* focused() const { return QApplication::focusWidget(); }
+
+    // Typed key by key into the focused field; letters beyond ASCII come as
+    // a keyboard layout sends them, as text with no key code of their own.
+    void type(const char* utf8)
+    {
+        for (const QChar c : QString::fromUtf8(utf8)) {
+            QWidget* target = focused();
+            ASSERT_NE(target, nullptr);
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(target, static_cast<char>(c.unicode()));
+            } else {
+                QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr) << "nothing has the focus";
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    // 表示 → 活用練習 through the access keys, answering the boxes it shows.
+    QStringList openDrill(QList<QMessageBox::StandardButton> answers = {})
+    {
+        return answering(answers, [this] {
+            press(Qt::Key_V, Qt::AltModifier);
+            QMenu* popup = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return popup != nullptr;
+            }));
+            QTest::keyClick(popup, Qt::Key_D);
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        });
+    }
+
+    ui::frmDrill* drill() const { return frame->findChild<ui::frmDrill*>(QStringLiteral("frmDrill")); }
+
+    // Tab until `target` has the focus; false when a round of the window
+    // never reaches it.
+    bool tabTo(QWidget* target)
+    {
+        for (int i = 0; i < 40 && focused() != target; ++i)
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        return focused() == target;
+    }
+
+    // Only the preterite chosen, with Space on the other check boxes, then
+    // Tab to 開始 and Enter.
+    void startPreteriteDrill()
+    {
+        ui::frmDrill* d = drill();
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->chkTense[0]; }));
+        for (int t = 0; t < Item::Tenses; ++t) {
+            ASSERT_TRUE(tabTo(d->chkTense[static_cast<std::size_t>(t)]));
+            if (t != Preterite)
+                press(Qt::Key_Space);
+        }
+        ASSERT_TRUE(tabTo(d->cmdStart));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtAnswer; }));
+    }
+};
+
+class DrillAccentSetting : public Drill, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
+{
+    const bool accentRight = GetParam();
+    QSettings().setValue(QString::fromLatin1(ui::frmDrill::AccentSettingKey), accentRight);
+    writeRecords(Hablar);
+    const std::string table = fileBytes();
+    ASSERT_TRUE(start().isEmpty());
+    // Nothing of the study database at start.
+    EXPECT_FALSE(std::filesystem::exists(studyPath()));
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    EXPECT_TRUE(std::filesystem::exists(studyPath()));
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->chkAccentRight->isChecked(), accentRight);
+    startPreteriteDrill();
+
+    const char* persons[] = {"yo", "tú", "él／ella／usted", "nosotros", "vosotros", "ellos／ellas／ustedes"};
+    for (int p = 0; p < Item::Persons; ++p) {
+        const Step& step = Steps[p];
+        SCOPED_TRACE(step.typed);
+        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(persons[p]));
+        type(step.typed);
+        press(Qt::Key_Return);
+        const QString shown = step.shown ? QString::fromUtf8(step.shown)
+                                         : (accentRight ? QStringLiteral("アクセントだけ違います：habló（正解に数えます）")
+                                                        : QStringLiteral("アクセントだけ違います：habló（不正解に数えます）"));
+        EXPECT_EQ(d->lblResult->text(), shown);
+        EXPECT_EQ(d->lblRule->text(), QString::fromUtf8(step.rule));
+        // Enter again goes on.
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+    EXPECT_EQ(focused(), d->cmdAgain);
+    EXPECT_EQ(d->lblSummary->text(), QStringLiteral("結果　正解 4　アクセントのみ 1　不正解 1\n"
+                                                    "直説法過去　正解 4　アクセントのみ 1　不正解 1"));
+
+    // One answer each in the history, and each item scheduled for the form
+    // the table holds.
+    study::StudyDatabase db(studyPath());
+    EXPECT_EQ(db.answerCount(), 6);
+    const auto history = db.history(0, INT64_MAX);
+    ASSERT_EQ(history.size(), 6u);
+    for (int p = 0; p < Item::Persons; ++p) {
+        EXPECT_EQ(history[static_cast<std::size_t>(p)].item, (Item{1, Preterite, p}));
+        EXPECT_EQ(history[static_cast<std::size_t>(p)].outcome, Steps[p].outcome);
+        EXPECT_EQ(history[static_cast<std::size_t>(p)].quality, study::qualityOf(Steps[p].outcome, accentRight));
+    }
+    EXPECT_EQ(db.state(Item{1, Preterite, 4})->answer, u"hablastéis");
+    // The table is only read.
+    EXPECT_EQ(fileBytes(), table);
+    // Enter on もう一度 is the choice again.
+    press(Qt::Key_Return);
+    EXPECT_EQ(d->pages->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AccentCounts, DrillAccentSetting, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "AsRight" : "AsWrong"; });
+
+TEST_F(Drill, EnterInTheChoiceStartsAndEscStopsWithTheSummarySoFar)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->chkTense[0]; }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtAnswer; }));
+    EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ yo"));
+    // F2 after the e makes it é, as on the card.
+    type("hable");
+    press(Qt::Key_F2);
+    EXPECT_EQ(d->txtAnswer->text(), QStringLiteral("hablé"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+    EXPECT_TRUE(d->lblSummary->text().startsWith(QStringLiteral("結果　正解 1　アクセントのみ 0　不正解 0")));
+    EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 1);
+}
+
+TEST_F(Drill, ADamagedDatabaseIsToldAndTheDrillGoesOnWithoutRecording)
+{
+    writeRecords(Hablar);
+    {
+        std::ofstream out(studyPath(), std::ios::binary);
+        out << std::string(8192, 'x');
+    }
+    const std::string damaged = [&] {
+        std::ifstream in(studyPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    const QStringList boxes = openDrill({QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString::fromStdString(study::StudyError(study::StudyError::Kind::Damaged, "").message()));
+    activate();
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->recording());
+    d->setFocus(Qt::OtherFocusReason);
+    startPreteriteDrill();
+    for (const Step& step : Steps) {
+        type(step.typed);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+    EXPECT_TRUE(d->lblSummary->text().contains(QStringLiteral("記録されていません")));
+    const std::string after = [&] {
+        std::ifstream in(studyPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_EQ(after, damaged);
+}
+
+TEST_F(Drill, TheHistoryShowsTheDrillsAnswersAndWhatFallsDue)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    // No database yet: an empty chart, and none made.
+    frame->mnuVH->trigger();
+    auto* history = frame->findChild<ui::frmHistory*>(QStringLiteral("frmHistory"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(studyPath()));
+    EXPECT_TRUE(history->chart->results().empty());
+
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    startPreteriteDrill();
+    ui::frmDrill* d = drill();
+    for (const Step& step : Steps) {
+        type(step.typed);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    history->refresh();
+    ASSERT_EQ(history->chart->results().size(), 1u);
+    const study::DayResults& today = history->chart->results()[0];
+    EXPECT_EQ(today.tense, Preterite);
+    EXPECT_EQ(today.right, 4);
+    EXPECT_EQ(today.accentOnly, 1);
+    EXPECT_EQ(today.wrong, 1);
+    // Every item answered comes back within the days shown.
+    int due = 0;
+    for (int n : history->chart->due())
+        due += n;
+    EXPECT_EQ(due, 6);
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
+}
+
+} // namespace
