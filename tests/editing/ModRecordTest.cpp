@@ -538,3 +538,65 @@ TEST_F(Editing, ACycleThroughTheCardAsTheWindowsDriveIt)
 }
 
 } // namespace
+
+// The batch goes after the last record; the list gets a row for each, the
+// indicator the new maximum; the card, its saved copy and the current
+// record stay; a batch past 32,767 writes nothing and changes nothing.
+TEST_F(Editing, AppendAddsRowsAfterTheLastAndLeavesTheCardAlone)
+{
+    writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
+    start();
+    card.fields[0] = u"typed";
+    const VerbRecord saved = rec.SavedRecord;
+    const std::vector<VerbRecord> batch = {
+        recordOf({{0, u"añadir"}, {1, u"añadido"}, {2, u"añadiendo"}, {3, u"足す"}, {4, u""}, {52, u"añadid"}}),
+        recordOf({{0, u"hablar"}, {4, u"話す"}}),
+    };
+    ASSERT_TRUE(rec.AppendRecords(batch));
+    EXPECT_EQ(rec.RecordCount, 4);
+    EXPECT_EQ(rec.fileRecordCount(), 4);
+    EXPECT_EQ(indicator.maximum, 4);
+    EXPECT_EQ(indicator.changeRuns, 0);
+    EXPECT_EQ(rec.CurrentRecord, 1);
+    EXPECT_EQ(card.fields[0], u"typed");
+    EXPECT_EQ(rec.SavedRecord, saved);
+    EXPECT_EQ(list.insertedAt, (std::vector<int>{3, 4}));
+    EXPECT_EQ(list.rows.at(3)[0], editing::listForm(3));
+    EXPECT_EQ(list.rows.at(3)[1], padded(u"añadir"));
+    EXPECT_EQ(list.rows.at(3)[4], padded(u"足す"));
+    EXPECT_EQ(list.rows.at(4)[5], padded(u"話す"));
+    EXPECT_EQ(list.rows.back()[0], u"new entry");
+    EXPECT_EQ(stored(3), batch[0]);
+    EXPECT_EQ(stored(4), batch[1]);
+
+    const std::string before = support::readBytes(path);
+    const auto rows = list.rows;
+    EXPECT_FALSE(rec.AppendRecords(std::vector<VerbRecord>(32764, batch[1])));
+    EXPECT_EQ(rec.RecordCount, 4);
+    EXPECT_EQ(indicator.maximum, 4);
+    EXPECT_EQ(list.rows, rows);
+    EXPECT_EQ(support::readBytes(path), before);
+}
+
+// A record added and not stored has no bytes: the first record of the
+// batch takes its number, its row and the card.
+TEST_F(Editing, AppendFillsARecordAddedAndNotStored)
+{
+    writeRecords({recordOf({{0, u"ir"}})});
+    start();
+    ASSERT_TRUE(rec.AddRecord());
+    ASSERT_EQ(rec.CurrentRecord, 2);
+    const std::vector<VerbRecord> batch = {recordOf({{0, u"añadir"}}), recordOf({{0, u"hablar"}})};
+    ASSERT_TRUE(rec.AppendRecords(batch));
+    EXPECT_EQ(rec.RecordCount, 3);
+    EXPECT_EQ(indicator.maximum, 3);
+    EXPECT_EQ(list.insertedAt, (std::vector<int>{2, 3}));
+    EXPECT_EQ(list.rows.size(), 3u + 2u);
+    EXPECT_EQ(list.rows.at(2)[1], padded(u"añadir"));
+    EXPECT_EQ(list.rows.at(3)[1], padded(u"hablar"));
+    EXPECT_EQ(list.rows.back()[0], u"new entry");
+    EXPECT_EQ(rec.CurrentRecord, 2);
+    EXPECT_EQ(card.fields[0], u"añadir");
+    EXPECT_EQ(rec.SavedRecord, batch[0]);
+    EXPECT_EQ(support::readBytes(path).size(), 3u * 1060u);
+}

@@ -16,6 +16,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -217,6 +218,57 @@ INSTANTIATE_TEST_SUITE_P(EachStepEachPlace, CrashDuringStore,
     testing::Combine(testing::ValuesIn(CrashPoints), testing::ValuesIn(Records)),
     [](const testing::TestParamInfo<CrashDuringStore::ParamType>& info) {
         return std::string(std::get<0>(info.param).name) + "_record_" + std::to_string(std::get<1>(info.param));
+    });
+
+namespace {
+
+// An append of several records after the two, all under one journal entry:
+// a crash anywhere leaves the table as before it, or with all of them.
+class CrashDuringAppend : public TwoRecords,
+                          public testing::WithParamInterface<std::tuple<CrashPoint, std::int64_t>> {
+protected:
+    static std::vector<VerbRecord> batch(std::int64_t count)
+    {
+        std::vector<VerbRecord> records;
+        for (std::int64_t i = 0; i < count; ++i)
+            records.push_back(recordOf(i % 2 ? u"añadir 足す" : u"ñandú"));
+        return records;
+    }
+};
+
+} // namespace
+
+TEST_P(CrashDuringAppend, NextOpenFindsTheTableBeforeOrWithTheWholeBatch)
+{
+    const auto [point, count] = GetParam();
+    const std::vector<VerbRecord> records = batch(count);
+    const std::string before = support::readBytes(path);
+    std::string after;
+    {
+        support::TempDir other;
+        const std::string copy = other.file("esp_verb.dat");
+        support::writeBytes(copy, before);
+        VerbFile file;
+        file.open(copy, RecordLength);
+        file.append(records);
+        file.close();
+        after = support::readBytes(copy);
+    }
+    ASSERT_EQ(after.size(), before.size() + static_cast<std::size_t>(count * RecordLength));
+
+    inChild(point.call, point.on, point.when, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        file.append(records);
+    });
+
+    EXPECT_EQ(reopened(), point.landed ? after : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStepEachSize, CrashDuringAppend,
+    testing::Combine(testing::ValuesIn(CrashPoints), testing::Values<std::int64_t>(2, 300)),
+    [](const testing::TestParamInfo<CrashDuringAppend::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) + "_records";
     });
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "FirstLayoutJournal.h"
 #include "verbdata/Journal.h"
+#include "verbdata/RecordArithmetic.h"
 #include "support/CaseName.h"
 
 using verbdata::FileIdentity;
@@ -270,4 +271,113 @@ TEST(Journal, AnythingElseIsInvalid)
     for (const std::string& bytes : {std::string(2176, '\0'), std::string("TVRNJNL3") + std::string(2168, '\0'),
              std::string("hello"), std::string(1060, ' ')})
         EXPECT_EQ(Journal::parse(bytes, Length, ignored), Content::Invalid) << bytes.substr(0, 8);
+}
+
+namespace {
+
+struct Append {
+    const char* name;
+    std::int64_t records;
+    std::size_t fileSize; // before the append
+};
+
+void PrintTo(const Append& a, std::ostream* out) { support::printName(a, out); }
+
+// After whole records, over the rest of a last record cut short, after a
+// last record more than half there (a gap before the append), into an
+// empty file, and up to the last record a table can have.
+const Append Appends[] = {
+    {"three_after_two", 3, 2 * Length},
+    {"over_a_short_last_record", 2, 2 * Length + 300},
+    {"past_a_last_record_more_than_half_there", 2, 2 * Length + 700},
+    {"four_into_an_empty_file", 4, 0},
+    {"up_to_record_32767", 2, 32765 * Length},
+};
+
+JournalEntry appendOf(std::int64_t records, const std::string& file)
+{
+    JournalEntry e;
+    e.file = Data;
+    e.recordLength = Length;
+    e.records = records;
+    e.oldLength = static_cast<std::int64_t>(file.size());
+    e.offset = verbdata::recordCount(e.oldLength, Length) * Length;
+    if (e.offset < e.oldLength)
+        e.oldBytes = file.substr(static_cast<std::size_t>(e.offset));
+    e.newBytes = filled(static_cast<std::size_t>(records * Length), 'a');
+    return e;
+}
+
+class JournalAppend : public testing::TestWithParam<Append> {
+protected:
+    const std::string file = filled(GetParam().fileSize, 'A');
+    const JournalEntry entry = appendOf(GetParam().records, file);
+    const std::size_t span = static_cast<std::size_t>(GetParam().records * Length);
+};
+
+} // namespace
+
+TEST_P(JournalAppend, ReadsBackAsWrittenAndEveryCutOrChangedByteMeansNothing)
+{
+    const std::string bytes = Journal::encode(entry);
+    EXPECT_LE(bytes.size(), Journal::largestSize(Length));
+    JournalEntry read;
+    ASSERT_EQ(Journal::parse(bytes, Length, read), Content::Whole);
+    expectSame(entry, read);
+    EXPECT_EQ(read.records, entry.records);
+    EXPECT_EQ(Journal::encode(read), bytes);
+    for (std::size_t cut = 1; cut < bytes.size(); cut += cut < 64 ? 1 : 97) {
+        JournalEntry ignored;
+        ASSERT_EQ(Journal::parse(bytes.substr(0, cut), Length, ignored), Content::Unfinished) << "cut at " << cut;
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += at < 64 ? 1 : 101) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+        JournalEntry ignored;
+        const Content content = Journal::parse(damaged, Length, ignored);
+        ASSERT_TRUE(content == Content::Invalid || content == Content::Unfinished) << "byte " << at;
+    }
+    JournalEntry ignored;
+    EXPECT_EQ(Journal::parse(bytes + '\0', Length, ignored), Content::Invalid);
+    EXPECT_EQ(Journal::parse(bytes, Length + 20, ignored), Content::Invalid);
+}
+
+TEST_P(JournalAppend, IsAppliedOnlyToWhatItsAppendCanLeave)
+{
+    EXPECT_EQ(Journal::examine(entry, view(file)), Finding::Untouched);
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, span))), Finding::Landed);
+    for (std::size_t written : {std::size_t{1}, std::size_t{530}, static_cast<std::size_t>(Length) + 17, span - 1}) {
+        const std::string torn = after(entry, file, written);
+        EXPECT_EQ(Journal::examine(entry, view(torn)), torn == file ? Finding::Untouched : Finding::Torn)
+            << written << " bytes written";
+    }
+    // Pages of the batch not yet written read as zero bytes.
+    std::string holes = after(entry, file, span);
+    holes.replace(static_cast<std::size_t>(entry.offset) + Length, 256, std::string(256, '\0'));
+    EXPECT_EQ(Journal::examine(entry, view(holes)), Finding::Torn);
+
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, 530), {Data.device, Data.inode + 1})),
+        Finding::NotItsStore);
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, span) + 'x')), Finding::NotItsStore);
+    std::string neither = after(entry, file, span);
+    neither[static_cast<std::size_t>(entry.offset) + span - 100] = '#';
+    EXPECT_EQ(Journal::examine(entry, view(neither)), Finding::NotItsStore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, JournalAppend, testing::ValuesIn(Appends), support::caseName);
+
+// An append starts just after the last record and ends by record 32,767.
+TEST(Journal, AnAppendAnywhereElseIsInvalid)
+{
+    const std::string file = filled(3 * Length, 'A');
+    for (const std::int64_t shift : {-Length, Length}) {
+        JournalEntry e = appendOf(2, file);
+        e.offset += shift;
+        e.oldBytes = shift < 0 ? file.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(Length)) : "";
+        JournalEntry ignored;
+        EXPECT_EQ(Journal::parse(Journal::encode(e), Length, ignored), Content::Invalid) << shift;
+    }
+    JournalEntry past = appendOf(3, filled(32765 * Length, 'A'));
+    JournalEntry ignored;
+    EXPECT_EQ(Journal::parse(Journal::encode(past), Length, ignored), Content::Invalid);
 }

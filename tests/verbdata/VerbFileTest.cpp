@@ -18,6 +18,7 @@
 #include "support/FileBytes.h"
 #include "support/TestData.h"
 #include "verbdata/VerbFile.h"
+#include "verbdata/RecordArithmetic.h"
 #include "support/CaseName.h"
 
 using verbdata::FileError;
@@ -1040,3 +1041,81 @@ TEST_P(DataFileKind, OnlyARegularFileIsTaken)
 INSTANTIATE_TEST_SUITE_P(Each, DataFileKind, ::testing::ValuesIn(DataKinds), support::caseName);
 
 } // namespace
+
+namespace {
+
+struct AppendCase {
+    const char* name;
+    std::size_t fileSize; // before the append, made of records of "antes"
+    int records;
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) { support::printName(c, os); }
+
+const AppendCase AppendCases[] = {
+    {"three_into_an_empty_file", 0, 3},
+    {"two_after_two", 2 * Length, 2},
+    {"one_after_two", 2 * Length, 1},
+    {"over_a_short_last_record", 2 * Length + 300, 3},
+    {"after_a_last_record_more_than_half_there", 2 * Length + 700, 2},
+};
+
+class VerbFileAppend : public VerbFileTest, public ::testing::WithParamInterface<AppendCase> {};
+
+} // namespace
+
+// The batch leaves the bytes that storing each record after the last, one
+// by one, leaves, and no journal.
+TEST_P(VerbFileAppend, WritesWhatStoresAfterTheLastOneByOneWrite)
+{
+    const AppendCase& c = GetParam();
+    std::string table = tableOf(3, u"antes");
+    table.resize(c.fileSize);
+    std::vector<VerbRecord> records;
+    for (int i = 0; i < c.records; ++i)
+        records.push_back(recordOf({{0, u"añadir " + std::u16string(1, u'a' + i)}, {1, u"足す"}, {52, u"último"}}));
+
+    const std::string byOne = dir.file("by_one.dat");
+    support::writeBytes(byOne, table);
+    {
+        VerbFile file;
+        file.open(byOne, Length);
+        for (const VerbRecord& record : records)
+            file.write(verbdata::recordCount(file.length(), Length) + 1, record);
+        file.close();
+    }
+    support::writeBytes(path, table);
+    VerbFile file;
+    file.open(path, Length);
+    file.append(records);
+    EXPECT_EQ(support::readBytes(path), support::readBytes(byOne));
+    VerbRecord back;
+    file.read(verbdata::recordCount(file.length(), Length), back);
+    expectFields(back, {{0, u"añadir " + std::u16string(1, u'a' + c.records - 1)}, {1, u"足す"}, {52, u"último"}},
+        "the last appended");
+    file.close();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, VerbFileAppend, ::testing::ValuesIn(AppendCases), support::caseName);
+
+// Past 32,767 the whole batch is refused, nothing written, and the file
+// still takes what fits.
+TEST_F(VerbFileTest, AnAppendPastTheLastRecordNumberIsRefusedWhole)
+{
+    support::writeBytes(path, std::string(32765 * Length, ' '));
+    VerbFile file;
+    file.open(path, Length);
+    const std::vector<VerbRecord> three(3, recordOf({{0, u"ser"}}));
+    try {
+        file.append(three);
+        FAIL() << "no refusal";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::TooManyRecords);
+    }
+    EXPECT_EQ(file.length(), 32765 * Length);
+    file.append(std::span(three).first(2));
+    EXPECT_EQ(file.length(), 32767 * Length);
+    EXPECT_THROW(file.append(std::span(three).first(1)), FileError);
+    file.close();
+}
