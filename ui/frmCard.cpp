@@ -5,6 +5,8 @@
 
 #include "toolkit/Colors.h"
 #include "AccentKeys.h"
+#include "CardCommands.h"
+#include "CardConjugation.h"
 #include "FieldLimitValidator.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
@@ -79,8 +81,11 @@ frmCard::frmCard(toolkit::MdiFrame& frame, FrameServices& services, editing::Mod
     for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         used |= child->geometry();
     setMinimumSize(used.right() + 1, used.bottom() + 1 + twipsToPixels(120));
+    conjugation_ = std::make_unique<CardConjugation>(verbo);
     modRecord.attachCard(this);
 }
+
+frmCard::~frmCard() = default;
 
 void frmCard::buildButtons()
 {
@@ -280,9 +285,22 @@ void frmCard::Form_QueryUnload(bool& cancel)
     });
 }
 
+void frmCard::fillFromInfinitive()
+{
+    runHandler([this] { MsgBox(conjugation_->fill()); });
+}
+
+void frmCard::checkAgainstRules()
+{
+    runHandler([this] { MsgBox(conjugation_->check()); });
+}
+
 void frmCard::setFieldText(int index, const std::u16string& text)
 {
     const auto i = static_cast<std::size_t>(index);
+    // A record arriving ends what a check said of the one before, also
+    // where the two hold the same text.
+    conjugation_->unmark(index);
     given_[i] = fromU16(text);
     shown_[i] = given_[i];
     // A zero-filled slot's U+0000 would show as boxes.
@@ -304,6 +322,9 @@ std::u16string frmCard::fieldText(int index) const
     // it shows.
     return (text == shown_[i] ? given_[i] : text).toStdU16String();
 }
+
+void fillCardFromInfinitive(frmCard& card) { card.fillFromInfinitive(); }
+void checkCardAgainstRules(frmCard& card) { card.checkAgainstRules(); }
 
 ChildWindow<frmCard> makeCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord)
 {

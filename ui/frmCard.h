@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include <QString>
 
@@ -14,6 +15,7 @@
 
 namespace ui {
 
+class CardConjugation;
 class FieldLimitValidator;
 class FrameServices;
 
@@ -22,8 +24,15 @@ class FrameServices;
 class frmCard : public toolkit::ChildForm, public editing::CardView {
 public:
     frmCard(toolkit::MdiFrame& frame, FrameServices& main, editing::ModRecord& modRecord);
+    ~frmCard() override;
 
     void cmdSelectCard_Click(int index);
+
+    // 活用を自動入力: the empty fields from the infinitive in verbo(0), as
+    // edits of the card; 活用を点検: the fields that differ from the rules
+    // marked. Each tells its outcome in one box.
+    void fillFromInfinitive();
+    void checkAgainstRules();
 
     // Card view operations of record editing.
     void setFieldText(int index, const std::u16string& text) override;
@@ -57,6 +66,7 @@ private:
     // (filling U+0000 as blanks): an unedited field gives back the former.
     std::array<QString, 53> given_;
     std::array<QString, 53> shown_;
+    std::unique_ptr<CardConjugation> conjugation_;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMdiArea>
 
 #include "toolkit/Application.h"
 #include "AccentKeys.h"
@@ -18,6 +19,7 @@
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Twips.h"
+#include "CardCommands.h"
 #include "Texts.h"
 
 namespace ui {
@@ -141,6 +143,30 @@ void mdiMain::buildMenus()
                  [this] { mnuVI_Click(); });
     mnuVI->setCheckable(true);
     mnuVI->setChecked(Settings::spanishFieldsWithoutInputMethod());
+
+    // Keys no platform's standard bindings take, nor a field's own editing:
+    // F7 checks, as it checks spelling elsewhere; Shift+F7 fills.
+    mnuK = menu("mnuK", QStringLiteral("活用(&K)"));
+    mnuKA = item(mnuK, "mnuKA", QStringLiteral("活用を自動入力(&A)"), [this] { mnuKA_Click(); });
+    mnuKA->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7));
+    mnuKC = item(mnuK, "mnuKC", QStringLiteral("活用を点検(&C)"), [this] { mnuKC_Click(); });
+    mnuKC->setShortcut(QKeySequence(Qt::Key_F7));
+    connect(area(), &QMdiArea::subWindowActivated, this, [this] { updateConjugationItems(); });
+    connect(mnuK, &QMenu::aboutToShow, this, [this] { updateConjugationItems(); });
+    updateConjugationItems();
+}
+
+bool mdiMain::cardAtHand() const
+{
+    // Not into a card put away: what it got would go unseen into the file.
+    return card_.form && card_.form->isActiveChild() && card_.form->FormState() != ChildForm::vbMinimized;
+}
+
+void mdiMain::updateConjugationItems()
+{
+    const bool atHand = cardAtHand();
+    mnuKA->setEnabled(atHand);
+    mnuKC->setEnabled(atHand);
 }
 
 frmCard& mdiMain::card()
@@ -159,6 +185,9 @@ toolkit::ChildForm& mdiMain::cardForm()
 {
     if (!card_.form) {
         card_ = makeCard(*this, *this, modRecord);
+        // Minimised or restored while it stays the current window.
+        connect(card_.form->subWindow(), &QMdiSubWindow::windowStateChanged, this,
+                [this] { updateConjugationItems(); });
         card_.form->Load();
     }
     return *card_.form;
@@ -286,6 +315,18 @@ void mdiMain::mnuFX_Click() { cmdSelectForm_Click(3); }
 void mdiMain::mnuIC_Click() { cmdSelectForm_Click(2); }
 void mdiMain::mnuVT_Click() { cmdSelectForm_Click(0); }
 void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
+
+void mdiMain::mnuKA_Click()
+{
+    if (cardAtHand())
+        fillCardFromInfinitive(card());
+}
+
+void mdiMain::mnuKC_Click()
+{
+    if (cardAtHand())
+        checkCardAgainstRules(card());
+}
 
 void mdiMain::mnuVD_Click()
 {

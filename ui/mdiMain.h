@@ -56,6 +56,8 @@ public:
     // is when the study database is first opened.
     void mnuVD_Click();
     void mnuVH_Click();
+    void mnuKA_Click();
+    void mnuKC_Click();
 
     // Record indicator operations of record editing.
     void setLabel(const std::u16string& text) override;
@@ -93,6 +95,11 @@ public:
     QAction* mnuVI = nullptr;
     QAction* mnuVD = nullptr;
     QAction* mnuVH = nullptr;
+    // 活用: the card's conjugation commands, there while the card is the
+    // current window and not put away.
+    QMenu* mnuK = nullptr;
+    QAction* mnuKA = nullptr;
+    QAction* mnuKC = nullptr;
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -102,6 +109,8 @@ private:
     void buildBottomBar();
     void buildMenus();
     void recordIndicatorMoved();
+    bool cardAtHand() const;
+    void updateConjugationItems();
 
     editing::ModRecord& modRecord;
     // The windows as forms: all the frame itself does with them.

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace ui {
+
+class frmCard;
+
+// The card's conjugation commands, for the frame's menu, which holds the
+// card without its header (as with makeCard). Each shows one box.
+void fillCardFromInfinitive(frmCard& card);
+void checkCardAgainstRules(frmCard& card);
+
+} // namespace ui
