@@ -18,6 +18,7 @@
 #include "conjugation/Conjugator.h"
 #include "editing/FailureText.h"
 #include "editing/ModRecord.h"
+#include "exchange/Export.h"
 #include "exchange/FieldNames.h"
 #include "exchange/Utf8.h"
 #include "verbdata/FileError.h"
@@ -48,6 +49,13 @@ constexpr std::string_view HelpText =
     "  --check           今いるフォルダーの esp_verb.dat を読み、規則と異なる項目を\n"
     "                    「レコード番号 TAB 項目名 TAB 保存されている形 TAB 規則の形」で\n"
     "                    表示します。ファイルには何も書き込みません。\n"
+    "  --export-csv ファイル\n"
+    "                    今いるフォルダーの esp_verb.dat を CSV (UTF-8、BOM 付き、\n"
+    "                    見出し行あり) でファイルに書き出します。\n"
+    "  --export-anki ファイル\n"
+    "                    同じく Anki に読み込めるテキストファイルに書き出します。\n"
+    "                    どちらもウィンドウを開かず、書き終えてから元のファイルと\n"
+    "                    置き換えます。\n"
     "  -h, --help        この説明を表示します。\n"
     "  --version         バージョンを表示します。\n"
     "\n"
@@ -221,6 +229,9 @@ CommandLine::CommandLine(int argc, char* argv[])
         takes = 1;
     } else if (first == "--check") {
         mode_ = Mode::Check;
+    } else if (first == "--export-csv" || first == "--export-anki") {
+        mode_ = first == "--export-csv" ? Mode::ExportCsv : Mode::ExportAnki;
+        takes = 1;
     } else if (first == "--help" || first == "-h") {
         mode_ = Mode::Help;
     } else if (first == "--version") {
@@ -248,6 +259,9 @@ int CommandLine::run() const
         return conjugate();
     case Mode::Check:
         return check();
+    case Mode::ExportCsv:
+    case Mode::ExportAnki:
+        return exportTable();
     case Mode::Help: {
         std::string text(HelpText);
         return finishOut(text) ? 0 : outputFailed();
@@ -260,7 +274,11 @@ int CommandLine::run() const
         say("「" + option_ + "」というオプションはありません。" + std::string(HelpHint));
         return 2;
     case Mode::Incomplete:
-        say("--conjugate には活用する動詞を 1 つ付けてください (例: tavorin --conjugate hablar)。" + std::string(HelpHint));
+        if (option_ == "--conjugate")
+            say("--conjugate には活用する動詞を 1 つ付けてください (例: tavorin --conjugate hablar)。" + std::string(HelpHint));
+        else
+            say(option_ + " には書き出すファイルの名前を付けてください (例: tavorin " + option_ + " esp_verb.csv)。"
+                + std::string(HelpHint));
         return 2;
     case Mode::Extra:
         say(option_ + " のあとの「" + argument_ + "」は使えません。" + std::string(HelpHint));
@@ -391,6 +409,41 @@ int CommandLine::check() const
         return outputFailed();
     say(checkSummary(counts));
     return counts.differingFields ? 1 : 0;
+}
+
+int CommandLine::exportTable() const
+{
+    // Opening creates a missing table, which an export must not do.
+    struct stat st {};
+    if (::stat(DataFileName, &st) != 0) {
+        if (errno == ENOENT)
+            say(std::string(DataFileName) + " がありません");
+        else
+            sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+        return 2;
+    }
+    std::vector<VerbRecord> records;
+    try {
+        // Through the windows' own start, as --check.
+        editing::ModRecord rec;
+        rec.OpenDataFile(DataFileName);
+        if (!rec.DataFile.setAsideJournal().empty())
+            say(editing::journalSetAsideText(rec.DataFile.journalName(), rec.DataFile.setAsideJournal()));
+        records.resize(static_cast<std::size_t>(rec.RecordCount));
+        for (std::size_t i = 0; i < records.size(); ++i)
+            rec.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);
+        rec.DataFile.close();
+        // The data file is closed before the export is written.
+        if (mode_ == Mode::ExportCsv)
+            exchange::exportCsv(records, argument_);
+        else
+            exchange::exportAnki(records, argument_);
+    } catch (const verbdata::FileError& error) {
+        sayFailure(error);
+        return 2;
+    }
+    say(std::to_string(records.size()) + " 件の活用表を " + argument_ + " に書き出しました。");
+    return 0;
 }
 
 } // namespace app

@@ -7,6 +7,9 @@ namespace app {
 // The program's modes without a window, named by the first argument:
 //   --conjugate VERB  the verb's 53 fields by rule, one line each
 //   --check           esp_verb.dat in the working folder against the rules
+//   --export-csv FILE, --export-anki FILE
+//                     esp_verb.dat in the working folder written out, as the
+//                     File menu writes it
 //   --help, --version
 // Anything else starting with "-" that is not one of Qt's own options is an
 // error. Plain C++: no Qt, so none of this needs a display.
@@ -23,14 +26,15 @@ public:
     int run() const;
 
 private:
-    enum class Mode { Windows, Conjugate, Check, Help, Version, Unknown, Incomplete, Extra };
+    enum class Mode { Windows, Conjugate, Check, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra };
 
     int conjugate() const;
     int check() const;
+    int exportTable() const;
 
     Mode mode_ = Mode::Windows;
     std::string option_;
-    // --conjugate's verb, or the argument too many.
+    // --conjugate's verb, the export's file, or the argument too many.
     std::string argument_;
 };
 

@@ -174,6 +174,10 @@ const std::vector<ModeCase> modeCases = {
     {"ConjugateTwoVerbs", {"--conjugate", "hablar", "comer"}, 2, {}, true, {"「comer」", "tavorin --help"}},
     {"CheckWithoutTable", {"--check"}, 2, {}, true, {"esp_verb.dat がありません"}},
     {"CheckWithArgument", {"--check", "esp_verb.dat"}, 2, {}, true, {"「esp_verb.dat」", "tavorin --help"}},
+    // An export neither creates the table nor writes its file without one.
+    {"ExportCsvWithoutTable", {"--export-csv", "out.csv"}, 2, {}, true, {"esp_verb.dat がありません"}},
+    {"ExportAnkiWithoutFile", {"--export-anki"}, 2, {}, true, {"--export-anki", "ファイルの名前", "tavorin --help"}},
+    {"ExportCsvTwoFiles", {"--export-csv", "a.csv", "b.csv"}, 2, {}, true, {"「b.csv」", "tavorin --help"}},
     {"Version", {"--version"}, 0, {std::string("tavorin ") + TAVORIN_VERSION}, true, {}},
     {"UnknownOption", {"--frobnicate"}, 2, {}, true, {"「--frobnicate」", "tavorin --help"}},
     {"UnknownShortOption", {"-x"}, 2, {}, true, {"「-x」", "tavorin --help"}},
@@ -233,7 +237,7 @@ TEST(Help, ListsEveryOptionInJapanese)
         const Outcome run = runTavorin({option}, dir.path());
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.out, HasSubstr("使い方"));
-        for (const char* listed : {"--conjugate", "--check", "--help", "--version"})
+        for (const char* listed : {"--conjugate", "--check", "--export-csv", "--export-anki", "--help", "--version"})
             EXPECT_THAT(run.out, HasSubstr(listed)) << option;
         EXPECT_THAT(run.err, IsEmpty());
     }
@@ -373,3 +377,61 @@ TEST(CheckLocked, RefusedWhileAnotherProcessHoldsTheLock)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// --export-csv and --export-anki on the table in the folder: the file
+// written whole, the table and its folder otherwise as they were.
+
+namespace {
+
+struct ExportCase {
+    std::string name;
+    std::string option;
+    std::string target;   // relative to the folder
+    int status;
+    std::string begins;   // the written file's first bytes; empty: no file
+    std::vector<std::string> has;
+    std::vector<std::string> errHas;
+};
+void PrintTo(const ExportCase& c, std::ostream* os) { support::printName(c, os); }
+
+const std::vector<ExportCase> exportCases = {
+    {"Csv", "--export-csv", "out.csv", 0, "\xEF\xBB\xBF不定法,過去分詞,現在分詞,追加項目 1,追加項目 2,直説法現在 1",
+     {"\r\nhablar,hablado,,,,hablo,", "tener,,,持つ,,tengo,tenes,", "tuvé", "ba\xC3\xB1" "arse"}, {"6 件の活用表を out.csv に書き出しました"}},
+    {"Anki", "--export-anki", "out.txt", 0, "#separator:tab\n#html:false\n",
+     {"#deck:", "#columns:", "#guid column:", "#tags column:", "tener"}, {"6 件の活用表を out.txt に書き出しました"}},
+    {"IntoAMissingFolder", "--export-csv", "missing/out.csv", 2, "", {}, {"out.csv"}},
+};
+
+class Export : public ::testing::TestWithParam<ExportCase> {};
+
+} // namespace
+
+TEST_P(Export, WritesTheTableLeavingItAsItWas)
+{
+    const ExportCase& c = GetParam();
+    support::TempDir dir;
+    support::writeBytes(dir.file("esp_verb.dat"), table(true));
+    const auto before = folderSnapshot(dir);
+
+    const Outcome run = runTavorin({c.option, c.target}, dir.path());
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_THAT(run.out, IsEmpty());
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    auto after = folderSnapshot(dir);
+    if (c.begins.empty()) {
+        EXPECT_EQ(after, before);
+        return;
+    }
+    const std::string written = support::readBytes(dir.file(c.target));
+    EXPECT_EQ(written.substr(0, c.begins.size()), c.begins);
+    for (const auto& text : c.has)
+        EXPECT_THAT(written, HasSubstr(text));
+    after.erase(c.target);
+    EXPECT_EQ(after, before) << "the table or its folder changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Export, ::testing::ValuesIn(exportCases), support::caseName);
+
