@@ -1,4 +1,4 @@
-#include "toolkit/Application.h"
+#include "Application.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

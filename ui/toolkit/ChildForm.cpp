@@ -1,9 +1,9 @@
-#include "toolkit/ChildForm.h"
+#include "ChildForm.h"
 
-#include "toolkit/Application.h"
-#include "toolkit/Colors.h"
-#include "toolkit/MdiFrame.h"
-#include "toolkit/Twips.h"
+#include "Application.h"
+#include "Colors.h"
+#include "MdiFrame.h"
+#include "Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "toolkit/Clipboard.h"
+#include "Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "toolkit/Colors.h"
+#include "Colors.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

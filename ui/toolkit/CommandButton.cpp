@@ -1,4 +1,4 @@
-#include "toolkit/CommandButton.h"
+#include "CommandButton.h"
 
 #include <QKeyEvent>
 #include <QPainter>

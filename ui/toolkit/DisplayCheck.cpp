@@ -1,4 +1,4 @@
-#include "toolkit/DisplayCheck.h"
+#include "DisplayCheck.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "toolkit/Fonts.h"
+#include "Fonts.h"
 
 #include <QStringList>
 

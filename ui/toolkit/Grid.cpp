@@ -1,9 +1,9 @@
-#include "toolkit/Grid.h"
+#include "Grid.h"
 
-#include "toolkit/Colors.h"
-#include "toolkit/GridAccessible.h"
-#include "toolkit/GridModel.h"
-#include "toolkit/Twips.h"
+#include "Colors.h"
+#include "GridAccessible.h"
+#include "GridModel.h"
+#include "Twips.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "toolkit/GridAccessible.h"
+#include "GridAccessible.h"
 
-#include "toolkit/Grid.h"
-#include "toolkit/GridModel.h"
+#include "Grid.h"
+#include "GridModel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "toolkit/GridModel.h"
+#include "GridModel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "toolkit/HScrollBar.h"
+#include "HScrollBar.h"
 
 #include <algorithm>
 

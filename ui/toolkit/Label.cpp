@@ -1,4 +1,4 @@
-#include "toolkit/Label.h"
+#include "Label.h"
 
 namespace toolkit {
 

@@ -1,9 +1,9 @@
-#include "toolkit/MdiFrame.h"
+#include "MdiFrame.h"
 
-#include "toolkit/Application.h"
-#include "toolkit/ChildForm.h"
-#include "toolkit/Colors.h"
-#include "toolkit/Twips.h"
+#include "Application.h"
+#include "ChildForm.h"
+#include "Colors.h"
+#include "Twips.h"
 
 #include <QCloseEvent>
 #include <QLayout>

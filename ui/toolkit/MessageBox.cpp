@@ -1,4 +1,4 @@
-#include "toolkit/MessageBox.h"
+#include "MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "toolkit/Picture.h"
+#include "Picture.h"
 
 #include <QIcon>
 

@@ -1,6 +1,6 @@
-#include "toolkit/ShapeRect.h"
+#include "ShapeRect.h"
 
-#include "toolkit/Colors.h"
+#include "Colors.h"
 
 #include <QPainter>
 

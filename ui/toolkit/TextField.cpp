@@ -1,4 +1,4 @@
-#include "toolkit/TextField.h"
+#include "TextField.h"
 
 #include <QFocusEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "toolkit/Twips.h"
+#include "Twips.h"
 
 
 #include <cmath>
