@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -470,6 +471,185 @@ TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
         settings.setValue(QStringLiteral("frame/maximized"), false);
     }
     session("on-no-screen", forms, false, [](unsigned long) {});
+}
+
+// The card's place of field i within its interior, in twips: the five
+// heads, then the eight tenses of six.
+QRect fieldTwips(int i)
+{
+    static const int headLeft[5] = {1200, 4200, 7200, 4200, 7200};
+    static const int headTop[5] = {960, 960, 960, 1560, 1560};
+    static const int blockLeft[8] = {120, 1800, 3480, 5160, 6840, 120, 1800, 3480};
+    if (i < 5)
+        return QRect(headLeft[i], headTop[i], 1455, 405);
+    const int block = (i - 5) / 6;
+    return QRect(blockLeft[block], (block < 5 ? 2400 : 5040) + 360 * ((i - 5) % 6), 1455, 405);
+}
+
+// The field that a check marks: the light red behind its text.
+const QRgb MarkRed = qRgb(0xFF, 0xC8, 0xC8);
+
+// The two conjugation commands with the keys the README gives: a new card,
+// an infinitive typed, Shift+F7 fills it; one form typed wrong, F7 marks
+// it, and its tooltip gives the rule's form. The picture is the README's.
+TEST_F(RealWindow, FillsANewCardFromItsInfinitiveAndTheCheckMarksAWrongForm)
+{
+    ProgramRun run(1);
+    ASSERT_TRUE(run.ready());
+    run.writeFixture();
+    run.start();
+    const unsigned long frame = run.waitForWindow(false);
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
+    // The frame large enough for the whole card, as a user makes it.
+    const QSize larger(run.px(10800), run.px(10200));
+    ASSERT_TRUE(run.x.resize(frame, larger)) << XdotoolFailed;
+    ASSERT_TRUE(waitUntil([&] { return run.x.geometry(frame).size() == larger; }, WindowTimeoutMs));
+    const QRect whole = run.x.geometry(frame);
+    const QImage list = run.x.settledGrab(whole, [&](const QImage& i) { return run.topBarTop(i) >= 0; }, PaintTimeoutMs);
+    ASSERT_FALSE(list.isNull()) << "the frame was never painted\n" << run.log();
+    const int barTop = run.topBarTop(list);
+
+    // "活用形登録": a new record 4, the card shown empty.
+    ASSERT_TRUE(run.clickTopBarButton(frame, barTop, 2760, 1455)) << XdotoolFailed;
+    const QImage card = run.x.settledGrab(whole,
+        [&](const QImage& i) { return pixelsOf(i, LightYellow) > CardCaptionPixels; }, PaintTimeoutMs);
+    ASSERT_FALSE(card.isNull()) << "the card did not come up\n" << run.log();
+    // The card's interior: the captions' light yellow starts at (120, 960).
+    const QPoint interior = boundsOf(card, LightYellow).topLeft() - QPoint(run.px(120), run.px(960));
+    const auto field = [&](int i) {
+        const QRect t = fieldTwips(i);
+        return QRect(interior + QPoint(run.px(t.left()), run.px(t.top())), QSize(run.px(t.width()), run.px(t.height())));
+    };
+    // Answers the box the command shows with Return; false when none came.
+    const auto answerBox = [&] {
+        const unsigned long box = run.waitForWindow(true);
+        if (box == 0 || !run.x.pressKey(box, "Return"))
+            return false;
+        return waitUntil(
+            [&] {
+                const std::vector<unsigned long> windows = run.x.windowsOf(run.program.processId());
+                return std::find(windows.begin(), windows.end(), box) == windows.end();
+            },
+            WindowTimeoutMs);
+    };
+
+    ASSERT_TRUE(run.x.click(frame, field(0).center().x(), field(0).center().y())) << XdotoolFailed;
+    ASSERT_TRUE(run.x.typeText(frame, QStringLiteral("pensar"))) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "shift+F7")) << XdotoolFailed;
+    ASSERT_TRUE(answerBox()) << "Shift+F7 showed no box\n" << run.log();
+
+    // 直説法現在 1 typed over with a wrong form, then F7.
+    ASSERT_TRUE(run.x.click(frame, field(5).center().x(), field(5).center().y())) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "End")) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "shift+Home")) << XdotoolFailed;
+    ASSERT_TRUE(run.x.typeText(frame, QStringLiteral("penso"))) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "F7")) << XdotoolFailed;
+    ASSERT_TRUE(answerBox()) << "F7 showed no box\n" << run.log();
+
+    // The pointer comes to rest on the marked field (it clicked there, so it
+    // moves off first): its tooltip comes up below it, over the fields under.
+    run.x.focus(frame);
+    ASSERT_TRUE(run.x.hover(frame, field(6).center().x(), field(6).center().y())) << XdotoolFailed;
+    const QImage marked = run.x.settledGrab(whole, [](const QImage& i) { return pixelsOf(i, MarkRed) > 0; },
+        PaintTimeoutMs);
+    ASSERT_FALSE(marked.isNull()) << "no field was marked\n" << run.log();
+    ASSERT_TRUE(run.x.hover(frame, field(5).center().x(), field(5).center().y())) << XdotoolFailed;
+    const QRect below(field(5).left(), field(5).bottom() + 1, run.px(3000), run.px(900));
+    const QImage checked = run.screenshot(QStringLiteral("check"), whole,
+        [&](const QImage& i) { return i.copy(below) != marked.copy(below); });
+    ASSERT_FALSE(checked.isNull()) << "the marked field showed no tooltip\n" << run.log();
+    // Only 直説法現在 1 is marked, over most of its face.
+    const QRect red = boundsOf(checked, MarkRed);
+    EXPECT_TRUE(field(5).adjusted(-1, -1, 1, 1).contains(red)) << "marked outside the field";
+    EXPECT_GT(pixelsOf(checked, MarkRed), field(5).width() * field(5).height() / 2);
+
+    // "終了" stores the card: the filled forms and the wrong one alike.
+    ASSERT_TRUE(run.clickTopBarButton(frame, barTop, 4200, 1335)) << XdotoolFailed;
+    ASSERT_TRUE(run.exited());
+    const QByteArray data = fileBytes(run.dataFile());
+    const QByteArray fixture = fileBytes(QStringLiteral(FIXTURE_DIR "/three_verbs.dat"));
+    ASSERT_EQ(data.size(), 4 * 1060);
+    EXPECT_EQ(data.left(3 * 1060), fixture);
+    const auto slot = [&](int i) { return data.mid(3 * 1060 + i * 20, 20).trimmed().toStdString(); };
+    EXPECT_EQ(slot(0), "pensar");
+    EXPECT_EQ(slot(1), "pensado");
+    EXPECT_EQ(slot(5), "penso");
+    EXPECT_EQ(slot(6), "piensas");
+    EXPECT_EQ(slot(52), "piensen");
+    EXPECT_EQ(slot(3), "");
+    EXPECT_EQ(slot(47), "");
+}
+
+// Accents on the real keyboard and from the palette: F2 after a letter in
+// a field, then 表示 → 文字パレット through its access keys, and a click on
+// its ¡ that puts it at the caret of the field last used. The picture of
+// the palette beside the card is the README's.
+TEST_F(RealWindow, TypesAccentsWithF2AndThePalette)
+{
+    ProgramRun run(1);
+    ASSERT_TRUE(run.ready());
+    run.writeFixture();
+    run.start();
+    const unsigned long frame = run.waitForWindow(false);
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
+    const QImage list = run.x.settledGrab(run.x.geometry(frame), [&](const QImage& i) { return run.topBarTop(i) >= 0; },
+        PaintTimeoutMs);
+    ASSERT_FALSE(list.isNull()) << "the frame was never painted\n" << run.log();
+    const int barTop = run.topBarTop(list);
+
+    // "活用形表示": record 1 on the card.
+    ASSERT_TRUE(run.clickTopBarButton(frame, barTop, 1320, 1455)) << XdotoolFailed;
+    const QRect whole = run.x.geometry(frame);
+    const QImage card = run.x.settledGrab(whole,
+        [&](const QImage& i) { return pixelsOf(i, LightYellow) > CardCaptionPixels; }, PaintTimeoutMs);
+    ASSERT_FALSE(card.isNull()) << "the card did not come up\n" << run.log();
+    const QPoint interior = boundsOf(card, LightYellow).topLeft() - QPoint(run.px(120), run.px(960));
+    const auto centre = [&](int i) {
+        const QRect t = fieldTwips(i);
+        return interior + QPoint(run.px(t.center().x()), run.px(t.center().y()));
+    };
+    const auto retype = [&](int i, const QString& text) {
+        const QPoint c = centre(i);
+        return run.x.click(frame, c.x(), c.y()) && run.x.pressKey(frame, "End")
+            && run.x.pressKey(frame, "shift+Home") && run.x.typeText(frame, text);
+    };
+
+    // 直説法現在 1: "nin", F2, "o".
+    ASSERT_TRUE(retype(5, QStringLiteral("nin"))) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "F2")) << XdotoolFailed;
+    ASSERT_TRUE(run.x.typeText(frame, QStringLiteral("o"))) << XdotoolFailed;
+
+    // 直説法現在 2: "Hola!", the caret to its start; the palette opened by
+    // its access keys, beside the card.
+    ASSERT_TRUE(retype(6, QStringLiteral("Hola!"))) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "Home")) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "alt+v")) << XdotoolFailed;
+    ASSERT_TRUE(run.x.pressKey(frame, "p")) << XdotoolFailed;
+    const unsigned long palette = run.waitForWindow(true);
+    ASSERT_NE(palette, 0u) << "no palette appeared\n" << run.log();
+    const QPoint beside(whole.left() + run.px(3900), whole.top() + run.px(3600));
+    ASSERT_TRUE(run.x.move(palette, beside)) << XdotoolFailed;
+    ASSERT_TRUE(waitUntil([&] { return run.x.geometry(palette).topLeft() == beside; }, WindowTimeoutMs));
+    const QRect keys = run.x.geometry(palette);
+
+    // ¡ is the last of the second row of eight.
+    const int cellWidth = (keys.width() - 8) / 8;
+    const int cellHeight = (keys.height() - 8) / 2;
+    ASSERT_TRUE(run.x.click(palette, 4 + cellWidth * 7 + cellWidth / 2, 4 + cellHeight + cellHeight / 2))
+        << XdotoolFailed;
+    const QImage shot = run.screenshot(QStringLiteral("palette"), whole | keys, [&](const QImage& i) {
+        return pixelsOf(i.copy(keys.translated(-whole.topLeft())), LightGreen) == 0;
+    });
+    ASSERT_FALSE(shot.isNull()) << "the palette was never painted\n" << run.log();
+
+    // "終了" stores the card.
+    ASSERT_TRUE(run.clickTopBarButton(frame, barTop, 4200, 1335)) << XdotoolFailed;
+    ASSERT_TRUE(run.exited());
+    const QByteArray data = fileBytes(run.dataFile());
+    ASSERT_EQ(data.size(), 3 * 1060);
+    // ñ and ¡ in the file's accented rows (0x85 0x87, 0x85 0x42).
+    EXPECT_EQ(data.mid(5 * 20, 20), QByteArray("ni\x85\x87o", 5) + QByteArray(15, ' '));
+    EXPECT_EQ(data.mid(6 * 20, 20), QByteArray("\x85\x42Hola!", 7) + QByteArray(13, ' '));
 }
 
 // Without a display the program says so in one line, in Japanese and in

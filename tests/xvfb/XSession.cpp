@@ -260,10 +260,27 @@ void XSession::setMaximizedState(unsigned long window, bool maximized)
 
 bool XSession::pressKey(unsigned long window, const char* key)
 {
+    focus(window);
+    return xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+bool XSession::typeText(unsigned long window, const QString& text)
+{
+    focus(window);
+    return xdotool({QStringLiteral("type"), QStringLiteral("--"), text});
+}
+
+void XSession::focus(unsigned long window)
+{
     // No window manager hands out the focus here, so we do.
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XSync(display_, False);
-    return xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+bool XSession::hover(unsigned long window, int x, int y)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+        QString::number(x), QString::number(y)});
 }
 
 void XSession::requestClose(unsigned long window)

@@ -57,6 +57,12 @@ public:
     bool click(unsigned long window, int x, int y);
     // Gives the window the keyboard focus and presses the key (an X keysym name).
     bool pressKey(unsigned long window, const char* key);
+    // Gives the window the keyboard focus and types the text key by key.
+    bool typeText(unsigned long window, const QString& text);
+    // Gives the window the keyboard focus, as a window manager does on a click.
+    void focus(unsigned long window);
+    // Moves the pointer to (x, y) inside the window and leaves it there.
+    bool hover(unsigned long window, int x, int y);
     // Resizes the window, as a user dragging its border would.
     bool resize(unsigned long window, QSize size);
     // Moves the window, as a user dragging its title bar would.
