@@ -3,6 +3,7 @@
 // beside the table; a damaged database; and the history window.
 #include "support/UiFixture.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -16,9 +17,11 @@
 #include <QTest>
 
 #include "study/StudyDatabase.h"
+#include "study/Schedule.h"
 #include "study/StudyError.h"
 #include "support/ModalAnswerer.h"
 #include "toolkit/TextField.h"
+#include "ui/frmCard.h"
 #include "ui/frmDrill.h"
 #include "ui/frmHistory.h"
 
@@ -257,6 +260,70 @@ TEST_F(Drill, ADamagedDatabaseIsToldAndTheDrillGoesOnWithoutRecording)
     EXPECT_EQ(after, damaged);
 }
 
+TEST_F(Drill, AStartAndAnEndWithoutTheStudyWindowsMakeNoDatabase)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    frame->cmdSelectForm_Click(3);
+    EXPECT_FALSE(std::filesystem::exists(studyPath()));
+    EXPECT_FALSE(std::filesystem::exists(studyPath() + "-wal"));
+}
+
+// An item follows its verb: a form edited on the card is asked again from
+// the start, and the answer is the form now stored.
+TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    startPreteriteDrill();
+    ui::frmDrill* d = drill();
+    const char* right[] = {"hablé", "hablaste", "habló", "hablamos", "hablastéis", "hablaron"};
+    for (const char* typed : right) {
+        type(typed);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+
+    // yo's preterite corrected on the card and stored (>>| stores first).
+    frame->cmdSelectForm_Click(1);
+    auto* yo = find<toolkit::TextField>(QStringLiteral("verbo_41"));
+    ASSERT_NE(yo, nullptr);
+    yo->setText(QStringLiteral("hable"));
+    frame->card().cmdSelectCard_Click(3);
+
+    // Three days on every item is due; yo comes after them, as a new item
+    // whose answer is the stored form.
+    const std::int64_t later = std::time(nullptr) + 3 * study::Schedule::Day;
+    d->setClock([later] { return later; });
+    frame->mnuVD->trigger();
+    activate();
+    d->setFocus(Qt::OtherFocusReason);
+    // From the summary, もう一度 and 開始 with the same choice.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->cmdAgain; }));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), d->cmdStart);
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), d->txtAnswer);
+    for (int p : {1, 2, 3, 4, 5, 0}) {
+        SCOPED_TRACE(p);
+        const char* persons[] = {"yo", "tú", "él／ella／usted", "nosotros", "vosotros", "ellos／ellas／ustedes"};
+        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(persons[p]));
+        EXPECT_EQ(d->lblProgress->text().contains(QStringLiteral("復習")), p != 0);
+        type(p == 0 ? "hable" : right[p]);
+        press(Qt::Key_Return);
+        EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+        press(Qt::Key_Return);
+    }
+    study::StudyDatabase db(studyPath());
+    EXPECT_EQ(db.state(Item{1, Preterite, 0})->answer, u"hable");
+    // The first form's answer stays in the history.
+    EXPECT_EQ(db.history(0, INT64_MAX).front().typed, u"hablé");
+    EXPECT_EQ(db.answerCount(), 12);
+}
+
 TEST_F(Drill, TheHistoryShowsTheDrillsAnswersAndWhatFallsDue)
 {
     writeRecords(Hablar);
@@ -272,12 +339,12 @@ TEST_F(Drill, TheHistoryShowsTheDrillsAnswersAndWhatFallsDue)
     activate();
     ASSERT_TRUE(openDrill().isEmpty());
     startPreteriteDrill();
-    ui::frmDrill* d = drill();
     for (const Step& step : Steps) {
         type(step.typed);
         press(Qt::Key_Return);
         press(Qt::Key_Return);
     }
+    ASSERT_EQ(drill()->pages->currentIndex(), 2);
     history->refresh();
     ASSERT_EQ(history->chart->results().size(), 1u);
     const study::DayResults& today = history->chart->results()[0];
