@@ -13,6 +13,7 @@
 #include "toolkit/ChildForm.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/Colors.h"
+#include "ExchangeCommands.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
@@ -119,6 +120,21 @@ void mdiMain::buildMenus()
     };
 
     mnuF = menu("mnuF", QStringLiteral("ファイル(&F)"));
+    // The table out to a spreadsheet or Anki and in from a CSV.
+    item(mnuF, "mnuFCsv", QStringLiteral("CSV に書き出す…"),
+         [this] { runHandler([this] { ExchangeCommands(*this, modRecord).exportCsv(); }); });
+    item(mnuF, "mnuFAnki", QStringLiteral("Anki 用に書き出す…"),
+         [this] { runHandler([this] { ExchangeCommands(*this, modRecord).exportAnki(); }); });
+    item(mnuF, "mnuFImport", QStringLiteral("CSV から読み込む…"),
+         [this] { runHandler([this] { ExchangeCommands(*this, modRecord).importCsv(); }); });
+    mnuF->addSeparator();
+    // The list when it is the window at hand, the card's record otherwise.
+    auto listAtHand = [this] { return table_.form && table_.form->isActiveChild(); };
+    item(mnuF, "mnuFPrint", QStringLiteral("印刷…"),
+         [this, listAtHand] { runHandler([&] { ExchangeCommands(*this, modRecord).print(listAtHand()); }); });
+    item(mnuF, "mnuFPdf", QStringLiteral("PDF に書き出す…"),
+         [this, listAtHand] { runHandler([&] { ExchangeCommands(*this, modRecord).exportPdf(listAtHand()); }); });
+    mnuF->addSeparator();
     mnuFX = item(mnuF, "mnuFX", QStringLiteral("終了(&X)"), [this] { mnuFX_Click(); });
 
     mnuE = menu("mnuE", QStringLiteral("編集(&E)"));

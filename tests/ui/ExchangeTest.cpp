@@ -1,0 +1,182 @@
+// The File menu's export and import commands on the real main window: the
+// file given through the commands' chooser seam, the import's preview
+// answered by clicking its real buttons, every box answered by the modal
+// answerer.
+
+#include "support/UiFixture.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "exchange/CsvWriter.h"
+#include "support/CaseName.h"
+#include "support/FileBytes.h"
+#include "toolkit/Grid.h"
+#include "ui/ExchangeCommands.h"
+#include "ui/ImportPreview.h"
+#include "verbdata/VerbFile.h"
+
+using namespace uitest;
+using Button = QMessageBox::StandardButton;
+
+namespace {
+
+QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+verbdata::VerbRecord recordOf(std::initializer_list<std::u16string_view> fields)
+{
+    verbdata::VerbRecord record;
+    int i = 0;
+    for (std::u16string_view field : fields)
+        record.setField(i++, field);
+    for (; i < verbdata::VerbRecord::FieldCount; ++i)
+        record.setField(i, u"");
+    return record;
+}
+
+class Exchange : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        ui::ExchangeCommands::setFileChooser([this](ui::ExchangeCommands::Choice, QWidget*) { return chosen; });
+    }
+    void TearDown() override
+    {
+        ui::ExchangeCommands::setFileChooser({});
+        UiFixture::TearDown();
+    }
+
+    // When the preview shows, `answer` gets it; it must close it.
+    void onPreview(std::function<void(ui::ImportPreview&)> answer)
+    {
+        auto* timer = new QTimer(frame.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+            if (auto* preview = qobject_cast<ui::ImportPreview*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                answer(*preview);
+            }
+        });
+        timer->start(10);
+    }
+
+    QString chosen;
+};
+
+} // namespace
+
+TEST_F(Exchange, ExportsTheStoredTableAsCsvAndForAnki)
+{
+    writeRecords(ThreeVerbs);
+    start();
+    chosen = QString::fromStdString(dir + "/table.csv");
+    const QStringList boxes = answering({Button::Ok}, [&] { action("mnuFCsv")->trigger(); });
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("3 件の活用表を書き出しました。")});
+    const std::string csv = support::readBytes(dir + "/table.csv");
+    EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(csv.find("不定法"), std::string::npos);
+
+    chosen = QString::fromStdString(dir + "/anki.txt");
+    answering({Button::Ok}, [&] { action("mnuFAnki")->trigger(); });
+    EXPECT_EQ(support::readBytes(dir + "/anki.txt").rfind("#separator:tab\n", 0), 0u);
+}
+
+// A target that cannot be written is told, and neither the table nor any
+// file changes; a cancelled dialog does nothing at all.
+TEST_F(Exchange, AFailedOrCancelledExportChangesNothing)
+{
+    writeRecords(ThreeVerbs);
+    start();
+    const std::string before = fileBytes();
+    chosen = QString::fromStdString(dir + "/missing/table.csv");
+    const QStringList boxes = answering({Button::Ok}, [&] { action("mnuFCsv")->trigger(); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("table.csv"))) << boxes[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+    chosen.clear();
+    EXPECT_TRUE(answering({}, [&] { action("mnuFAnki")->trigger(); }).isEmpty());
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_FALSE(frame->isHidden());
+}
+
+namespace {
+
+struct ImportCase {
+    const char* name;
+    bool onlyFitting;      // one row has a cell too long for its field
+    bool cancel;
+    const char* button;    // the import button the preview offers
+    int added;
+};
+
+void PrintTo(const ImportCase& c, std::ostream* out) { support::printName(c, out); }
+
+const ImportCase ImportCases[] = {
+    {"every_row_fits", false, false, "すべて読み込む", 2},
+    {"rows_that_fit", true, false, "入る行だけ読み込む", 1},
+    {"cancelled", true, true, "入る行だけ読み込む", 0},
+};
+
+class ImportThroughTheMenu : public Exchange, public testing::WithParamInterface<ImportCase> {};
+
+} // namespace
+
+TEST_P(ImportThroughTheMenu, ShowsThePlanThenAppendsAfterTheLast)
+{
+    const ImportCase& c = GetParam();
+    writeRecords(ThreeVerbs);
+    start();
+    const std::string before = fileBytes();
+    const std::vector<verbdata::VerbRecord> rows = {
+        recordOf({u"añadir", u"añadido", u"añadiendo", u"足す"}),
+        recordOf({u"hablar", u"hablado"}),
+    };
+    chosen = QString::fromStdString(dir + "/in.csv");
+    std::string csv = exchange::csvText(std::span(rows).first(1));
+    // A record cannot hold the long cell, so that row is written by hand.
+    csv += c.onlyFitting ? "desenvolvimientoslargos,hablado" : "hablar,hablado";
+    csv += std::string(51, ',') + "\r\n";
+    support::writeBytes(dir + "/in.csv", csv);
+
+    QStringList problems;
+    onPreview([&](ui::ImportPreview& preview) {
+        for (int i = 0; i < preview.problems()->count(); ++i)
+            problems << preview.problems()->item(i)->text();
+        ASSERT_NE(preview.importButton(), nullptr);
+        EXPECT_EQ(preview.importButton()->text(), QString::fromUtf8(c.button));
+        (c.cancel ? preview.cancelButton() : preview.importButton())->click();
+    });
+    const QStringList boxes = answering(c.cancel ? QList<Button>{} : QList<Button>{Button::Ok},
+                                        [&] { action("mnuFImport")->trigger(); });
+
+    if (c.onlyFitting) {
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(QStringLiteral("3 行目"))) << problems[0].toStdString();
+        EXPECT_TRUE(problems[0].contains(QStringLiteral("不定法"))) << problems[0].toStdString();
+    } else {
+        EXPECT_TRUE(problems.isEmpty());
+    }
+    EXPECT_EQ(fileBytes().size(), before.size() + static_cast<std::size_t>(c.added) * RecordBytes);
+    EXPECT_EQ(fileBytes().substr(0, before.size()), before);
+    EXPECT_EQ(modRecord->RecordCount, 3 + c.added);
+    EXPECT_EQ(scrollBar()->Max(), 3 + c.added);
+    if (c.added > 0) {
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("%1 件の活用表を読み込みました。").arg(c.added)});
+        EXPECT_EQ(grid()->TextMatrix(4, 1), q(padded(u"añadir")));
+        EXPECT_EQ(grid()->TextMatrix(4, 4), q(padded(u"足す")));
+        verbdata::VerbRecord back;
+        modRecord->ReadStoredRecord(4, back);
+        EXPECT_EQ(back, rows[0]);
+    } else {
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ImportThroughTheMenu, testing::ValuesIn(ImportCases), support::caseName);

@@ -1,0 +1,179 @@
+#include "ExchangeCommands.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "FileFailure.h"
+#include "ImportPreview.h"
+#include "Printing.h"
+#include "exchange/Export.h"
+#include "exchange/FileAccess.h"
+#include "toolkit/MessageBox.h"
+
+namespace ui {
+
+using exchange::ImportPlan;
+using toolkit::MsgBox;
+
+namespace {
+
+QString chooseInDialog(ExchangeCommands::Choice choice, QWidget* parent)
+{
+    const QString folder = QDir::currentPath();
+    switch (choice) {
+    case ExchangeCommands::Choice::SaveCsv:
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("CSV に書き出す"), folder + QStringLiteral("/esp_verb.csv"),
+                                            QStringLiteral("CSV (*.csv);;すべてのファイル (*)"));
+    case ExchangeCommands::Choice::SaveAnki:
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Anki 用に書き出す"),
+                                            folder + QStringLiteral("/esp_verb-anki.txt"),
+                                            QStringLiteral("テキスト (*.txt);;すべてのファイル (*)"));
+    case ExchangeCommands::Choice::SavePdf:
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF に書き出す"), folder + QStringLiteral("/esp_verb.pdf"),
+                                            QStringLiteral("PDF (*.pdf)"));
+    case ExchangeCommands::Choice::OpenCsv:
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("CSV から読み込む"), folder,
+                                            QStringLiteral("CSV (*.csv *.txt *.tsv);;すべてのファイル (*)"));
+    }
+    return {};
+}
+
+ExchangeCommands::FileChooser& chooser()
+{
+    static ExchangeCommands::FileChooser chosen = chooseInDialog;
+    return chosen;
+}
+
+} // namespace
+
+void ExchangeCommands::setFileChooser(FileChooser chosen) { chooser() = chosen ? std::move(chosen) : chooseInDialog; }
+
+ExchangeCommands::ExchangeCommands(QWidget& frame, editing::ModRecord& modRecord)
+    : frame_(frame)
+    , modRecord_(modRecord)
+{
+}
+
+void ExchangeCommands::storeCardIfEdited()
+{
+    if (modRecord_.CurrentRecord < 1)
+        return;
+    modRecord_.GatherCard();
+    if (modRecord_.WorkRecord != modRecord_.SavedRecord)
+        modRecord_.StoreRecord();
+}
+
+std::vector<verbdata::VerbRecord> ExchangeCommands::storedRecords()
+{
+    std::vector<verbdata::VerbRecord> records(static_cast<std::size_t>(modRecord_.fileRecordCount()));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        modRecord_.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);
+    return records;
+}
+
+template <typename Write>
+void ExchangeCommands::exportTo(Choice choice, Write write)
+{
+    storeCardIfEdited();
+    const QString path = chooser()(choice, &frame_);
+    if (path.isEmpty())
+        return;
+    const std::vector<verbdata::VerbRecord> records = storedRecords();
+    try {
+        write(records, path.toStdString());
+    } catch (const verbdata::FileError& e) {
+        // Only the export's own file failed: the table is as it was.
+        MsgBox(failureMessage(e));
+        return;
+    }
+    MsgBox(QStringLiteral("%1 件の活用表を書き出しました。").arg(records.size()));
+}
+
+void ExchangeCommands::exportCsv()
+{
+    exportTo(Choice::SaveCsv, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path) {
+        exchange::exportCsv(records, path);
+    });
+}
+
+void ExchangeCommands::exportAnki()
+{
+    exportTo(Choice::SaveAnki, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path) {
+        exchange::exportAnki(records, path);
+    });
+}
+
+void ExchangeCommands::importCsv()
+{
+    storeCardIfEdited();
+    const QString path = chooser()(Choice::OpenCsv, &frame_);
+    if (path.isEmpty())
+        return;
+    ImportPlan plan;
+    try {
+        plan = exchange::planImportFile(path.toStdString(), modRecord_.fileRecordCount());
+    } catch (const verbdata::FileError& e) {
+        MsgBox(failureMessage(e));
+        return;
+    }
+    const ImportPlan::Outcome outcome = plan.outcome();
+    if (outcome != ImportPlan::Outcome::Ready && outcome != ImportPlan::Outcome::SomeRowsDoNotFit) {
+        QString text = QString::fromStdString(plan.summaryText());
+        if (plan.error())
+            text += QStringLiteral("\n") + QString::fromStdString(exchange::errorText(*plan.error()));
+        MsgBox(text);
+        return;
+    }
+    ImportPreview preview(plan, &frame_);
+    const int choice = preview.exec();
+    if (choice == ImportPreview::Cancelled)
+        return;
+    const auto records = plan.recordsToAppend(choice == ImportPreview::RowsThatFit);
+    if (!modRecord_.AppendRecords(records)) {
+        MsgBox(QStringLiteral("登録できる活用表は 32767 件までです"));
+        return;
+    }
+    MsgBox(QStringLiteral("%1 件の活用表を読み込みました。").arg(records.size()));
+}
+
+void ExchangeCommands::print(bool wholeList)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, &frame_);
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (wholeList) {
+        Printing::paintList(printer, storedRecords());
+    } else {
+        modRecord_.GatherCard();
+        Printing::paintRecord(printer, modRecord_.WorkRecord, modRecord_.CurrentRecord);
+    }
+}
+
+void ExchangeCommands::exportPdf(bool wholeList)
+{
+    const QString path = chooser()(Choice::SavePdf, &frame_);
+    if (path.isEmpty())
+        return;
+    QByteArray pdf;
+    if (wholeList) {
+        pdf = Printing::listPdf(storedRecords());
+    } else {
+        modRecord_.GatherCard();
+        pdf = Printing::recordPdf(modRecord_.WorkRecord, modRecord_.CurrentRecord);
+    }
+    try {
+        exchange::replaceFile(path.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+    } catch (const verbdata::FileError& e) {
+        MsgBox(failureMessage(e));
+        return;
+    }
+    MsgBox(QStringLiteral("PDF に書き出しました。"));
+}
+
+} // namespace ui

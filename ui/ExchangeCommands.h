@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "editing/ModRecord.h"
+
+class QWidget;
+
+namespace ui {
+
+// The File menu's exchange commands: the table written out as CSV or as an
+// Anki text file, and a CSV read in as records appended after the last.
+// Each (but printing) first stores the card when its text differs from the record as read,
+// as the other storing commands do, so the file holds what the user sees.
+// A failing export or a file that cannot be read is told in a box and
+// changes nothing; a failing append is a data file failure, told and
+// ended as every other (the file as before the import).
+class ExchangeCommands {
+public:
+    enum class Choice { SaveCsv, SaveAnki, OpenCsv, SavePdf };
+    // Asks for the file to write or read; empty when the user cancels.
+    using FileChooser = std::function<QString(Choice, QWidget* parent)>;
+
+    ExchangeCommands(QWidget& frame, editing::ModRecord& modRecord);
+
+    void exportCsv();
+    void exportAnki();
+    void importCsv();
+    // The card's record as the card shows it, or the whole list as the file
+    // holds it: through the print dialog, or to a PDF file.
+    void print(bool wholeList);
+    void exportPdf(bool wholeList);
+
+    // The file dialog by default; tests give the file themselves.
+    static void setFileChooser(FileChooser chooser);
+
+private:
+    void storeCardIfEdited();
+    std::vector<verbdata::VerbRecord> storedRecords();
+    template <typename Write>
+    void exportTo(Choice choice, Write write);
+
+    QWidget& frame_;
+    editing::ModRecord& modRecord_;
+};
+
+} // namespace ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+
+#include <QByteArray>
+
+#include "verbdata/VerbRecord.h"
+
+class QPagedPaintDevice;
+
+namespace ui {
+
+// The table on paper: one record as a conjugation table (its five first
+// fields, then the eight tenses with their Japanese titles and the persons),
+// or the whole list (number, infinitive, participles and the two free
+// fields) over as many pages as it takes, each numbered. Drawn in the
+// program's Mincho (IPA Mincho for Japanese, through the font substitutes),
+// which a PDF embeds; A4 unless the printer was set otherwise.
+class Printing {
+public:
+    static void paintRecord(QPagedPaintDevice& device, const verbdata::VerbRecord& record, int number);
+    static void paintList(QPagedPaintDevice& device, std::span<const verbdata::VerbRecord> records);
+
+    // The same as the bytes of a PDF file on A4.
+    static QByteArray recordPdf(const verbdata::VerbRecord& record, int number);
+    static QByteArray listPdf(std::span<const verbdata::VerbRecord> records);
+};
+
+} // namespace ui
