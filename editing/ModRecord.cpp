@@ -87,7 +87,13 @@ bool ModRecord::AppendRecords(std::span<const VerbRecord> records)
     std::u16string row;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const int n = static_cast<int>(last + 1 + static_cast<std::int64_t>(i));
-        if (n <= rows) {
+        bool hasTab = false;
+        for (int f = 0; f < ListFields; ++f)
+            hasTab = hasTab || records[i].fieldView(f).find(u'\t') != std::u16string_view::npos;
+        // A row's text is split at tabs, so a field holding one is set as a cell.
+        if (n <= rows || hasTab) {
+            if (n > rows)
+                list_->insertRow(u"", n);
             list_->setCell(n, 0, listForm(n));
             for (int column = 1; column <= ListFields; ++column)
                 list_->setCell(n, column, records[i].field(column - 1));

@@ -551,29 +551,33 @@ TEST_F(Editing, AppendAddsRowsAfterTheLastAndLeavesTheCardAlone)
     const std::vector<VerbRecord> batch = {
         recordOf({{0, u"añadir"}, {1, u"añadido"}, {2, u"añadiendo"}, {3, u"足す"}, {4, u""}, {52, u"añadid"}}),
         recordOf({{0, u"hablar"}, {4, u"話す"}}),
+        recordOf({{0, u"a\tb"}, {2, u"tab\t"}}),
     };
     ASSERT_TRUE(rec.AppendRecords(batch));
-    EXPECT_EQ(rec.RecordCount, 4);
-    EXPECT_EQ(rec.fileRecordCount(), 4);
-    EXPECT_EQ(indicator.maximum, 4);
+    EXPECT_EQ(rec.RecordCount, 5);
+    EXPECT_EQ(rec.fileRecordCount(), 5);
+    EXPECT_EQ(indicator.maximum, 5);
     EXPECT_EQ(indicator.changeRuns, 0);
     EXPECT_EQ(rec.CurrentRecord, 1);
     EXPECT_EQ(card.fields[0], u"typed");
     EXPECT_EQ(rec.SavedRecord, saved);
-    EXPECT_EQ(list.insertedAt, (std::vector<int>{3, 4}));
+    EXPECT_EQ(list.insertedAt, (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(list.rows.at(3)[0], editing::listForm(3));
     EXPECT_EQ(list.rows.at(3)[1], padded(u"añadir"));
     EXPECT_EQ(list.rows.at(3)[4], padded(u"足す"));
     EXPECT_EQ(list.rows.at(4)[5], padded(u"話す"));
+    // A tab is the rows' separator: a field holding one keeps it in its cell.
+    EXPECT_EQ(list.rows.at(5)[1], padded(u"a\tb"));
+    EXPECT_EQ(list.rows.at(5)[3], padded(u"tab\t"));
     EXPECT_EQ(list.rows.back()[0], u"new entry");
     EXPECT_EQ(stored(3), batch[0]);
     EXPECT_EQ(stored(4), batch[1]);
 
     const std::string before = support::readBytes(path);
     const auto rows = list.rows;
-    EXPECT_FALSE(rec.AppendRecords(std::vector<VerbRecord>(32764, batch[1])));
-    EXPECT_EQ(rec.RecordCount, 4);
-    EXPECT_EQ(indicator.maximum, 4);
+    EXPECT_FALSE(rec.AppendRecords(std::vector<VerbRecord>(32763, batch[1])));
+    EXPECT_EQ(rec.RecordCount, 5);
+    EXPECT_EQ(indicator.maximum, 5);
     EXPECT_EQ(list.rows, rows);
     EXPECT_EQ(support::readBytes(path), before);
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "exchange/CsvWriter.h"
+#include "exchange/Export.h"
 #include "support/CaseName.h"
 #include "support/FileBytes.h"
 #include "toolkit/Grid.h"
@@ -180,3 +181,34 @@ TEST_P(ImportThroughTheMenu, ShowsThePlanThenAppendsAfterTheLast)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ImportThroughTheMenu, testing::ValuesIn(ImportCases), support::caseName);
+
+// A table written out as CSV and read into a new, empty table through the
+// menu gives the same file byte for byte: the record the empty table starts
+// with, added and not stored, is the first one the import fills.
+TEST_F(Exchange, ATableReadIntoAnEmptyOneGivesTheSameFile)
+{
+    writeRecords({
+        {{u"añadir", u"añadido", u"añadiendo", u"足す", u"", u"añado", u"añades"}},
+        {{u"desenvolverse12345678", u"desenvuelto", u"\"con\" comillas", u"a,b\tc", u"漢字かな交じり文字列"}},
+        {{u"ver"}},
+    });
+    const std::string before = fileBytes();
+    {
+        std::vector<verbdata::VerbRecord> records(3);
+        verbdata::VerbFile file;
+        file.open(dir + "/esp_verb.dat", RecordBytes);
+        for (int n = 1; n <= 3; ++n)
+            file.read(n, records[static_cast<std::size_t>(n - 1)]);
+        file.close();
+        exchange::exportCsv(records, folder.file("table.csv"));
+    }
+    std::filesystem::remove(dir + "/esp_verb.dat");
+    start({Button::Ok});
+    chosen = QString::fromStdString(folder.file("table.csv"));
+    onPreview([](ui::ImportPreview& preview) { preview.importButton()->click(); });
+    const QStringList boxes = answering({Button::Ok}, [&] { action("mnuFImport")->trigger(); });
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("3 件の活用表を読み込みました。")});
+    EXPECT_TRUE(fileBytes() == before) << "the two data files differ";
+    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(grid()->TextMatrix(2, 4), q(padded(u"a,b\tc")));
+}
