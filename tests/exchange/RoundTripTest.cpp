@@ -138,11 +138,10 @@ TEST(RoundTripFiles, TheWholeTableThroughCsvFileAndDataFileIsByteForByteEqual)
 
     const std::string after = dir.file("after.dat");
     {
+        // As the import writes them: one batch after the last record.
         verbdata::VerbFile file;
         file.open(after, RecordLength);
-        std::int64_t n = 0;
-        for (const VerbRecord& record : plan.recordsToAppend(false))
-            file.write(++n, record);
+        file.append(plan.recordsToAppend(false));
         file.close();
     }
     EXPECT_EQ(support::readBytes(after).size(), table.size() * RecordLength);
