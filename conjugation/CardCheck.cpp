@@ -1,4 +1,4 @@
-#include "conjugation/CardCheck.h"
+#include "CardCheck.h"
 
 namespace conjugation {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "conjugation/Conjugation.h"
+#include "Conjugation.h"
 
 namespace conjugation {
 

@@ -1,4 +1,4 @@
-#include "conjugation/Conjugation.h"
+#include "Conjugation.h"
 
 namespace conjugation {
 

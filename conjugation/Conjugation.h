@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "conjugation/Forms.h"
+#include "Forms.h"
 
 namespace conjugation {
 

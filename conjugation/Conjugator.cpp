@@ -1,11 +1,11 @@
-#include "conjugation/Conjugator.h"
+#include "Conjugator.h"
 
 #include <algorithm>
 
-#include "conjugation/CardLayout.h"
-#include "conjugation/Inflector.h"
-#include "conjugation/ModelTable.h"
-#include "conjugation/Orthography.h"
+#include "CardLayout.h"
+#include "Inflector.h"
+#include "ModelTable.h"
+#include "Orthography.h"
 
 namespace conjugation {
 namespace {

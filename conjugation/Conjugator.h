@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "conjugation/CardCheck.h"
-#include "conjugation/Conjugation.h"
+#include "CardCheck.h"
+#include "Conjugation.h"
 
 namespace conjugation {
 

@@ -1,4 +1,4 @@
-#include "conjugation/Forms.h"
+#include "Forms.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "conjugation/Inflector.h"
+#include "Inflector.h"
 
 #include <array>
 
-#include "conjugation/CardLayout.h"
-#include "conjugation/Orthography.h"
+#include "CardLayout.h"
+#include "Orthography.h"
 
 namespace conjugation {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "conjugation/Forms.h"
-#include "conjugation/VerbModel.h"
+#include "Forms.h"
+#include "VerbModel.h"
 
 namespace conjugation {
 

@@ -1,6 +1,6 @@
-#include "conjugation/ModelTable.h"
+#include "ModelTable.h"
 
-#include "conjugation/Orthography.h"
+#include "Orthography.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "conjugation/VerbModel.h"
+#include "VerbModel.h"
 
 namespace conjugation {
 

@@ -1,4 +1,4 @@
-#include "conjugation/Orthography.h"
+#include "Orthography.h"
 
 #include <array>
 

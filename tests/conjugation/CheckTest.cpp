@@ -5,14 +5,15 @@
 #include <array>
 #include <string>
 
-#include "Utf8.h"
+#include "TestName.h"
+#include "support/Utf8.h"
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
 
 namespace {
 
 using conjugation::CardCheck;
-using conjugation_test::utf8;
+using support::utf8;
 using Verdict = CardCheck::Verdict;
 namespace layout = conjugation::layout;
 

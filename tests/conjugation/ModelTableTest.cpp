@@ -1,14 +1,15 @@
 // The model each verb is said to follow, and the table as a whole.
 #include <gtest/gtest.h>
 
-#include "Utf8.h"
+#include "TestName.h"
+#include "support/Utf8.h"
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
 #include "conjugation/ModelTable.h"
 
 namespace {
 
-using conjugation_test::utf8;
+using support::utf8;
 namespace layout = conjugation::layout;
 
 struct Named {

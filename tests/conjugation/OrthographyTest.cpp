@@ -1,12 +1,13 @@
 // Syllables and written accents, which every form's spelling rests on.
 #include <gtest/gtest.h>
 
-#include "Utf8.h"
+#include "TestName.h"
+#include "support/Utf8.h"
 #include "conjugation/Orthography.h"
 
 namespace {
 
-using conjugation_test::utf8;
+using support::utf8;
 namespace ortho = conjugation::orthography;
 
 struct Word {

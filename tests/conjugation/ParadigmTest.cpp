@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Utf8.h"
+#include "TestName.h"
+#include "support/Utf8.h"
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
 
 namespace {
 
-using conjugation_test::utf8;
+using support::utf8;
 namespace layout = conjugation::layout;
 
 struct Paradigm {

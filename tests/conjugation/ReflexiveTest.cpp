@@ -3,13 +3,14 @@
 // word needs, the -s of nosotros and the -d of vosotros dropped.
 #include <gtest/gtest.h>
 
-#include "Utf8.h"
+#include "TestName.h"
+#include "support/Utf8.h"
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
 
 namespace {
 
-using conjugation_test::utf8;
+using support::utf8;
 namespace layout = conjugation::layout;
 
 struct Attached {
