@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string_view>
+
+#include "editing/RecordSearchHits.h"
+#include "editing/RecordSearchOverlay.h"
+#include "editing/RecordSearchPattern.h"
+#include "verbdata/VerbFile.h"
+
+namespace editing {
+
+struct RecordSearchOptions {
+    // "アクセントを区別しない": "esta" finds "está", "nino" finds "niño".
+    // Case is never told apart.
+    bool ignoreAccents = true;
+    // "完全一致": the whole field, without its filling, is the query.
+    bool exact = false;
+};
+
+// Finds a text in every field of every record. The file is read in blocks
+// of its own bytes and searched in them (see RecordSearchPattern), so a
+// full file takes one pass and about a quarter of a megabyte, and nothing
+// of it is decoded but a field that may hold the query.
+//
+// The find window makes one for each query and options, runs it as the
+// user types, and moves through the hits it gives; `tavorin --find` runs
+// one on the file and prints the hits in order.
+class RecordSearch {
+public:
+    explicit RecordSearch(std::u16string_view query, RecordSearchOptions options = {});
+
+    // An empty query finds nothing.
+    bool findsNothing() const { return pattern_.findsNothing(); }
+    // Whether one field's text matches; its filling is not part of it.
+    bool matches(std::u16string_view text) const { return pattern_.matchesText(text); }
+
+    // Records 1 to recordCount, each as the overlay has it or else as the
+    // file holds it; what the file does not have reads as blanks. A
+    // failing read throws the file layer's FileError.
+    RecordSearchHits run(verbdata::VerbFile& file, int recordCount, const RecordSearchOverlay& overlay = {}) const;
+
+private:
+    RecordSearchPattern pattern_;
+};
+
+} // namespace editing
