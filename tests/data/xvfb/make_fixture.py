@@ -7,18 +7,12 @@ Python's own codecs rather than our writer:
 The .dat file is committed; the test never runs this script.
 """
 
-FIELDS = 53
-WIDTH = 20
+import os
+import sys
 
-
-def encode_char(ch):
-    # Letters CP932 lacks (the accented ones) take their Shift_JIS-2004 form.
-    try:
-        return ch.encode("cp932")
-    except UnicodeEncodeError:
-        b = ch.encode("shift_jis_2004")
-        assert len(b) == 2 and b[0] in (0x85, 0x86), (ch, b.hex())
-        return b
+# The encoding of one character is the other fixtures' (tests/data).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from make_fixtures import FIELDS, WIDTH, cp932_or_2004 as encode_char  # noqa: E402
 
 
 def slot(text):
