@@ -1,4 +1,4 @@
-#include "editing/FailureText.h"
+#include "FailureText.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "editing/Folding.h"
+#include "Folding.h"
 
 namespace editing {
 

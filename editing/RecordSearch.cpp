@@ -1,4 +1,4 @@
-#include "editing/RecordSearch.h"
+#include "RecordSearch.h"
 
 #include <algorithm>
 #include <cstring>

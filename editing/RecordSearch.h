@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "editing/RecordSearchHits.h"
-#include "editing/RecordSearchOverlay.h"
-#include "editing/RecordSearchPattern.h"
+#include "RecordSearchHits.h"
+#include "RecordSearchOverlay.h"
+#include "RecordSearchPattern.h"
 #include "verbdata/VerbFile.h"
 
 namespace editing {

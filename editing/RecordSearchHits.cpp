@@ -1,4 +1,4 @@
-#include "editing/RecordSearchHits.h"
+#include "RecordSearchHits.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "editing/RecordSearchOverlay.h"
+#include "RecordSearchOverlay.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "editing/CardView.h"
+#include "CardView.h"
 #include "verbdata/VerbRecord.h"
 
 namespace editing {

@@ -1,4 +1,4 @@
-#include "editing/RecordSearchPattern.h"
+#include "RecordSearchPattern.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #endif
 #endif
 
-#include "editing/Folding.h"
+#include "Folding.h"
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbRecord.h"
 
