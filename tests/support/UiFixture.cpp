@@ -25,6 +25,8 @@ const std::vector<Fields> ThreeVerbs = {
 
 std::u16string padded(std::u16string_view value) { return verbdata::fixedWidth(value); }
 
+QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
 void UiFixture::SetUp()
 {
     toolkit::resetEndedForTests();

@@ -91,4 +91,7 @@ private:
 // The 20 units a field holds for a value.
 std::u16string padded(std::u16string_view value);
 
+// A record's UTF-16 text as the widgets hold it.
+QString q(std::u16string_view text);
+
 } // namespace uitest

@@ -28,8 +28,6 @@ using Button = QMessageBox::StandardButton;
 
 namespace {
 
-QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
 verbdata::VerbRecord recordOf(std::initializer_list<std::u16string_view> fields)
 {
     verbdata::VerbRecord record;

@@ -31,7 +31,6 @@ using toolkit::Grid;
 
 namespace {
 
-QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 QString cellOf(std::u16string_view value) { return q(padded(value)); }
 
 // Full-width text measures twice as wide as the same count of ASCII letters.

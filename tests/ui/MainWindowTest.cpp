@@ -34,9 +34,6 @@ using toolkit::ChildForm;
 
 namespace {
 
-
-QString q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
 // The system calls, except that one kind fails from the moment it is armed.
 class FailingCalls : public verbdata::SystemCalls {
 public:
