@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <bit>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "editing/Folding.h"
 #include "editing/RecordSearch.h"
 #include "verbdata/FieldCodec.h"
+#include "verbdata/FileError.h"
 #include "verbdata/RecordArithmetic.h"
 #include "verbdata/VerbFile.h"
 #include "verbdata/VerbRecord.h"
@@ -402,6 +404,72 @@ TEST_F(SearchFile, FindsWhatTheCardAndTheListShow)
     // Records the search does not reach are not searched, set or not.
     onStored.setRecord(9, edited);
     EXPECT_EQ(find(u"cantar", NoAccents, 3, onStored).count(), 1);
+}
+
+TEST_F(SearchFile, FindsAcrossTheBlocksItReads)
+{
+    // The file is read a quarter of a megabyte (247 records) at a time,
+    // ahead of the search: hits on either side of each block's end, and
+    // records on the card, are found in order.
+    std::string bytes;
+    const std::map<int, int> stored{{1, 0}, {247, 52}, {248, 1}, {494, 30}, {495, 0}, {600, 52}, {650, 7}};
+    for (int r = 1; r <= 650; ++r) {
+        const auto it = stored.find(r);
+        bytes += recordBytes(it == stored.end() ? std::map<int, std::u16string>{{0, u"comer"}}
+                                                : std::map<int, std::u16string>{{it->second, u"tuvimos"}});
+    }
+    write(bytes);
+    RecordSearchOverlay overlay;
+    RecordSearchOverlay::Texts texts;
+    texts[9] = u"tuvimos";
+    overlay.setRecord(300, texts);
+    overlay.setRecord(494, RecordSearchOverlay::Texts{});
+    const std::vector<RecordSearchHit> expected{{1, 0},    {247, 52}, {248, 1}, {300, 9},
+                                                {495, 0},  {600, 52}, {650, 7}};
+    EXPECT_EQ(allHits(find(u"tuvimos", NoAccents, 650, overlay)), expected);
+    // Past the file's end, the blanks of records added and not stored.
+    EXPECT_EQ(allHits(find(u"tuvimos", Exact, 700, overlay)), expected);
+}
+
+// Reads that fail from the n-th on, once the file is open.
+class FailingReads : public verbdata::SystemCalls {
+public:
+    int failFrom = 0;
+    int reads = 0;
+    ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override
+    {
+        if (failFrom > 0 && ++reads >= failFrom) {
+            errno = EIO;
+            return -1;
+        }
+        return SystemCalls::pread(fd, buffer, count, offset);
+    }
+};
+
+TEST(SearchFailure, AFailedReadIsThrownWhereverItFalls)
+{
+    // 600 records: three blocks, read ahead of the search.
+    support::TempDir dir;
+    const std::string path = dir.file("esp_verb.dat");
+    std::string bytes;
+    for (int r = 0; r < 600; ++r)
+        bytes += recordBytes({{0, u"hablar"}});
+    support::writeBytes(path, bytes);
+    for (const int failing : {1, 2, 3}) {
+        FailingReads calls;
+        VerbFile file(calls);
+        file.open(path, Length);
+        calls.failFrom = failing;
+        try {
+            RecordSearch(u"hablar").run(file, 600);
+            ADD_FAILURE() << "no failure with read " << failing << " failing";
+        } catch (const verbdata::FileError& e) {
+            EXPECT_EQ(e.operation(), verbdata::FileError::Operation::Read) << "read " << failing;
+        }
+        // A search within one block reads on its own.
+        calls.failFrom = calls.reads + 1;
+        EXPECT_THROW(RecordSearch(u"hablar").run(file, 10), verbdata::FileError);
+    }
 }
 
 TEST_F(SearchFile, EmptyFileHasNoHits)
