@@ -413,6 +413,9 @@ void frmDrill::showSummary()
     question_.reset();
     const study::DrillSummary& summary = drill_->summary();
     QString text = QStringLiteral("結果　") + tallyText(summary.total());
+    if (drill_->asked() == 0)
+        text = QStringLiteral("出題できる活用形がありません（選んだ時制・人称・動詞の活用形が空か、"
+                              "復習の時期が来た項目がありません）");
     for (int t = 0; t < Item::Tenses; ++t) {
         const study::Tally& tally = summary.tenses[static_cast<std::size_t>(t)];
         if (tally.total() != 0)

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -267,6 +268,23 @@ TEST_F(Drill, AStartAndAnEndWithoutTheStudyWindowsMakeNoDatabase)
     frame->cmdSelectForm_Click(3);
     EXPECT_FALSE(std::filesystem::exists(studyPath()));
     EXPECT_FALSE(std::filesystem::exists(studyPath() + "-wal"));
+}
+
+TEST_F(Drill, NothingDueIsSaidSo)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->chkTense[0]; }));
+    ASSERT_TRUE(tabTo(d->cboVerbs));
+    press(Qt::Key_Down);
+    EXPECT_EQ(d->cboVerbs->currentText(), QStringLiteral("復習の時期が来たもの"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+    EXPECT_TRUE(d->lblSummary->text().startsWith(QStringLiteral("出題できる活用形がありません")));
 }
 
 // An item follows its verb: a form edited on the card is asked again from
