@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -303,6 +304,19 @@ void markBytes(int width, const unsigned char* record, std::uint64_t* high, std:
 }
 #endif
 
+// Field F's 20 bits of a stream over a record.
+template <int F>
+std::uint32_t window(const std::uint64_t* bits)
+{
+    constexpr int First = F * SlotSize;
+    constexpr int Word = First / 64;
+    constexpr int Shift = First % 64;
+    if constexpr (Shift > 64 - SlotSize)
+        return static_cast<std::uint32_t>(bits[Word] >> Shift | bits[Word + 1] << (64 - Shift)) & SlotBits;
+    else
+        return static_cast<std::uint32_t>(bits[Word] >> Shift) & SlotBits;
+}
+
 int widestScan()
 {
 #if defined(TAVORIN_SEARCH_AVX2)
@@ -413,8 +427,7 @@ inline RecordSearchPattern::Found RecordSearchPattern::follow(const unsigned cha
             p += 2;
             continue;
         }
-        const CodeTable& codes = CodeTable::get();
-        return codes.leadsTwoUnits(b) && codes.isTwoUnitPair(b, t) ? Found::Unsure : Found::No;
+        return (marks_[b] & TwoUnits) && CodeTable::get().isTwoUnitPair(b, t) ? Found::Unsure : Found::No;
     }
     return !exact_ || p == limit ? Found::Yes : Found::No;
 }
@@ -539,35 +552,24 @@ std::uint64_t RecordSearchPattern::matchRecord(const unsigned char* record) cons
         high[i >> 6] |= static_cast<std::uint64_t>(record[i] >> 7) << (i & 63);
         filling[i >> 6] |= static_cast<std::uint64_t>(isFilling(record[i])) << (i & 63);
     }
-    auto window = [](const std::uint64_t* bits, int first) {
-        std::uint64_t word = bits[first >> 6] >> (first & 63);
-        if ((first & 63) > 64 - SlotSize)
-            word |= bits[(first >> 6) + 1] << (64 - (first & 63));
-        return static_cast<std::uint32_t>(word) & SlotBits;
-    };
-
-    // Each field where a match may start is looked at once.
+    // Each field where a match may start is looked at once, its bits taken
+    // from the streams by shifts known when compiling.
     std::uint64_t fields = 0;
-    for (int at = 0; at < RecordBytes;) {
-        int w = at >> 6;
-        std::uint64_t word = starts[w] & (~std::uint64_t{0} << (at & 63));
-        while (word == 0 && ++w < Words)
-            word = starts[w];
-        if (word == 0)
-            break;
-        const int f = (w * 64 + std::countr_zero(word)) / SlotSize;
-        const int first = f * SlotSize;
-        at = first + SlotSize;
-        const std::uint32_t highHere = window(high, first);
+    auto field = [&]<int F>(std::integral_constant<int, F>) {
+        const std::uint32_t startsHere = window<F>(starts);
+        if (startsHere == 0)
+            return;
+        const std::uint32_t highHere = window<F>(high);
         // Most fields that hold a one-unit query hold it as a byte of its
         // own before any byte of 0x80 or more: found without a closer look.
-        if (sureSingles_ && (window(single, first) & (highHere == 0 ? SlotBits : (highHere & -highHere) - 1)) != 0) {
-            fields |= std::uint64_t{1} << f;
-            continue;
-        }
-        if (matchSlot(record + first, window(starts, first), highHere, window(filling, first)))
-            fields |= std::uint64_t{1} << f;
-    }
+        if (sureSingles_ && (window<F>(single) & (highHere == 0 ? SlotBits : (highHere & -highHere) - 1)) != 0)
+            fields |= std::uint64_t{1} << F;
+        else if (matchSlot(record + F * SlotSize, startsHere, highHere, window<F>(filling)))
+            fields |= std::uint64_t{1} << F;
+    };
+    [&]<int... F>(std::integer_sequence<int, F...>) {
+        (field(std::integral_constant<int, F>{}), ...);
+    }(std::make_integer_sequence<int, Fields>{});
     return fields;
 }
 
