@@ -89,7 +89,7 @@ void CountAndPlace(benchmark::State& state, std::u16string query)
 // Yardsticks: the bytes read in the search's blocks, and every field decoded.
 void ReadBytesOnly(benchmark::State& state)
 {
-    constexpr int Block = 247;
+    constexpr int Block = 128 * 1024 / Length;
     std::vector<char> block(static_cast<std::size_t>(Block) * Length);
     for (auto _ : state)
         for (int first = 1; first <= records; first += Block) {

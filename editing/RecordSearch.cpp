@@ -13,9 +13,11 @@ using verbdata::VerbRecord;
 
 constexpr int RecordBytes = VerbRecord::FieldCount * VerbRecord::FieldWidth;
 
-// About a quarter of a megabyte a read: few system calls for a full
-// file, and a buffer that stays in the processor's cache.
-constexpr std::size_t BlockBytes = 256 * 1024;
+// An eighth of a megabyte a read: a buffer that stays in the processor's
+// cache while it is searched, for a few hundred system calls a full file
+// (measured: the copy out of the page cache is a little faster than with
+// a quarter or half a megabyte, and no faster with less).
+constexpr std::size_t BlockBytes = 128 * 1024;
 
 } // namespace
 

@@ -408,11 +408,13 @@ TEST_F(SearchFile, FindsWhatTheCardAndTheListShow)
 
 TEST_F(SearchFile, FindsAcrossTheBlocksItReads)
 {
-    // The file is read a quarter of a megabyte (247 records) at a time,
-    // ahead of the search: hits on either side of each block's end, and
-    // records on the card, are found in order.
+    // The file is read in blocks of a few hundred records: hits on either
+    // side of where blocks of 123 or 247 records end, and records on the
+    // card, are found in order.
     std::string bytes;
-    const std::map<int, int> stored{{1, 0}, {247, 52}, {248, 1}, {494, 30}, {495, 0}, {600, 52}, {650, 7}};
+    std::map<int, int> stored;
+    for (int r : {1, 122, 123, 124, 245, 246, 247, 248, 369, 370, 492, 493, 494, 495, 600, 650})
+        stored[r] = r % VerbRecord::FieldCount;
     for (int r = 1; r <= 650; ++r) {
         const auto it = stored.find(r);
         bytes += recordBytes(it == stored.end() ? std::map<int, std::u16string>{{0, u"comer"}}
@@ -424,8 +426,14 @@ TEST_F(SearchFile, FindsAcrossTheBlocksItReads)
     texts[9] = u"tuvimos";
     overlay.setRecord(300, texts);
     overlay.setRecord(494, RecordSearchOverlay::Texts{});
-    const std::vector<RecordSearchHit> expected{{1, 0},    {247, 52}, {248, 1}, {300, 9},
-                                                {495, 0},  {600, 52}, {650, 7}};
+    std::vector<RecordSearchHit> expected;
+    for (const auto& [r, f] : stored) {
+        if (r == 494)
+            continue;
+        if (r == 369)
+            expected.push_back({300, 9});
+        expected.push_back({r, f});
+    }
     EXPECT_EQ(allHits(find(u"tuvimos", NoAccents, 650, overlay)), expected);
     // Past the file's end, the blanks of records added and not stored.
     EXPECT_EQ(allHits(find(u"tuvimos", Exact, 700, overlay)), expected);
