@@ -41,7 +41,11 @@ mdiMain::mdiMain(editing::ModRecord& record)
     modRecord.attachIndicator(this);
 }
 
-mdiMain::~mdiMain() = default;
+mdiMain::~mdiMain()
+{
+    disconnect(activationUpdate_);
+    disconnect(cardStateUpdate_);
+}
 
 void mdiMain::buildTopBar()
 {
@@ -167,7 +171,8 @@ void mdiMain::buildMenus()
     mnuKA->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7));
     mnuKC = item(mnuK, "mnuKC", QStringLiteral("活用を点検(&C)"), [this] { mnuKC_Click(); });
     mnuKC->setShortcut(QKeySequence(Qt::Key_F7));
-    connect(area(), &QMdiArea::subWindowActivated, this, [this] { updateConjugationItems(); });
+    activationUpdate_ =
+        connect(area(), &QMdiArea::subWindowActivated, this, [this] { updateConjugationItems(); });
     connect(mnuK, &QMenu::aboutToShow, this, [this] { updateConjugationItems(); });
     updateConjugationItems();
 }
@@ -202,8 +207,8 @@ toolkit::ChildForm& mdiMain::cardForm()
     if (!card_.form) {
         card_ = makeCard(*this, *this, modRecord);
         // Minimised or restored while it stays the current window.
-        connect(card_.form->subWindow(), &QMdiSubWindow::windowStateChanged, this,
-                [this] { updateConjugationItems(); });
+        cardStateUpdate_ = connect(card_.form->subWindow(), &QMdiSubWindow::windowStateChanged, this,
+                                   [this] { updateConjugationItems(); });
         card_.form->Load();
     }
     return *card_.form;

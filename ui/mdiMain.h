@@ -111,6 +111,10 @@ private:
     void recordIndicatorMoved();
     bool cardAtHand() const;
     void updateConjugationItems();
+    // What keeps the 活用 items up to date: cut before the frame is taken
+    // apart, when its windows still come and go.
+    QMetaObject::Connection activationUpdate_;
+    QMetaObject::Connection cardStateUpdate_;
 
     editing::ModRecord& modRecord;
     // The windows as forms: all the frame itself does with them.
