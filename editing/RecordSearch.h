@@ -18,13 +18,15 @@ struct RecordSearchOptions {
 };
 
 // Finds a text in every field of every record. The file is read in blocks
-// of its own bytes and searched in them (see RecordSearchPattern), so a
-// full file takes one pass and about a quarter of a megabyte, and nothing
-// of it is decoded but a field that may hold the query.
+// of its own bytes and searched in them (see RecordSearchPattern): a full
+// file takes one pass, a block of an eighth of a megabyte and a bit a field
+// for the hits (a quarter of a megabyte for 32,767 records), and a field is
+// decoded only where its bytes alone cannot tell.
 //
-// The find window makes one for each query and options, runs it as the
-// user types, and moves through the hits it gives; `tavorin --find` runs
-// one on the file and prints the hits in order.
+// The find window makes one for each query and options as the user types,
+// runs it with the card's texts in the overlay, and moves through the hits
+// it gives (firstFrom the current record, then next); `tavorin --find`
+// runs one on the file and prints the hits in order (forEach).
 class RecordSearch {
 public:
     explicit RecordSearch(std::u16string_view query, RecordSearchOptions options = {});
