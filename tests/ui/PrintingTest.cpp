@@ -86,8 +86,9 @@ TEST_F(PrintingTest, ARecordPageHoldsEveryFormTheTenseTitlesAndTheKanji)
     const std::string text = textOf();
     for (int i = 0; i < VerbRecord::FieldCount; ++i) {
         const std::string form = utf8(verbdata::withoutFilling(record.fieldView(i)));
-        if (!form.empty())
+        if (!form.empty()) {
             EXPECT_NE(text.find(form), std::string::npos) << "field " << i << " " << form;
+        }
     }
     for (int t = 0; t < exchange::TenseCount; ++t)
         EXPECT_NE(text.find(utf8(exchange::tenseName(t))), std::string::npos) << utf8(exchange::tenseName(t));

@@ -176,8 +176,9 @@ TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
     // right, and right but for an accent (habláis), each recorded as given.
     int given = 0;
     for (const char* answer : {"hablo", "hablaz", "habla", "hablamos", "hablais"}) {
-        if (given > 0)
+        if (given > 0) {
             ASSERT_TRUE(x.pressKey(frame, "Return"));
+        }
         ASSERT_TRUE(typeKeys(frame, answer));
         ASSERT_TRUE(x.pressKey(frame, "Return"));
         ++given;
