@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/ChildWindows.h"
+#include "ChildWindows.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/frmDrill.h"
+#include "frmDrill.h"
 
 #include <ctime>
 #include <utility>
@@ -23,9 +23,9 @@
 #include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
-#include "ui/AccentKeys.h"
-#include "ui/StudyWindows.h"
-#include "ui/Texts.h"
+#include "AccentKeys.h"
+#include "StudyWindows.h"
+#include "Texts.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/frmHistory.h"
+#include "frmHistory.h"
 
 #include <algorithm>
 #include <ctime>
@@ -17,8 +17,8 @@
 #include "toolkit/Fonts.h"
 #include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
-#include "ui/StudyWindows.h"
-#include "ui/Texts.h"
+#include "StudyWindows.h"
+#include "Texts.h"
 
 namespace ui {
 

@@ -12,7 +12,7 @@
 #include "editing/ModRecord.h"
 #include "ChildWindows.h"
 #include "FrameServices.h"
-#include "ui/StudyWindows.h"
+#include "StudyWindows.h"
 
 class QAction;
 class QMenu;

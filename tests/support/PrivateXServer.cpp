@@ -81,7 +81,7 @@ bool PrivateXServer::start()
         error_ = "Xvfb gave no display number (script/setup installs xvfb)";
         return false;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_.assign(1, ':').append(number, 0, number.find('\n'));
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
