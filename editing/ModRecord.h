@@ -65,6 +65,7 @@ public:
     using ListRowsBlock = std::function<void(int first, int count, const char16_t* cells)>;
     void ReadListRows(const ListRowsBlock& take);
     static constexpr int ListFields = 5;
+    static constexpr int ListFieldWidth = verbdata::VerbRecord::FieldWidth;
 
     // The count of the open file by the rounding rule.
     std::int64_t fileRecordCount();

@@ -20,7 +20,6 @@
 namespace ui {
 
 using namespace toolkit;
-using verbdata::VerbRecord;
 
 namespace {
 
@@ -94,7 +93,7 @@ void frmTable::fillRows()
 {
     // Every field keeps its own cell, whatever it holds; the rows go in as
     // one batch, built in the form the grid keeps them.
-    constexpr int Width = VerbRecord::FieldWidth;
+    constexpr int Width = editing::ModRecord::ListFieldWidth;
     toolkit::GridRows rows(Columns);
     char16_t number[8];
     QStringView cells[Columns];
