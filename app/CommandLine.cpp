@@ -18,6 +18,7 @@
 #include "conjugation/Conjugator.h"
 #include "editing/FailureText.h"
 #include "editing/ModRecord.h"
+#include "editing/RecordSearch.h"
 #include "exchange/Export.h"
 #include "exchange/FieldNames.h"
 #include "exchange/Utf8.h"
@@ -49,6 +50,13 @@ constexpr std::string_view HelpText =
     "  --check           今いるフォルダーの esp_verb.dat を読み、規則と異なる項目を\n"
     "                    「レコード番号 TAB 項目名 TAB 保存されている形 TAB 規則の形」で\n"
     "                    表示します。ファイルには何も書き込みません。\n"
+    "  --find 文字列 [--exact] [--accents]\n"
+    "                    今いるフォルダーの esp_verb.dat の全レコードの全項目から\n"
+    "                    文字列を探し、見つかった項目を「レコード番号 TAB 項目名 TAB\n"
+    "                    項目の内容」でレコード順に表示します。大文字と小文字は\n"
+    "                    区別せず、アクセントも区別しません (esta で está も見つかります)。\n"
+    "                    --exact は項目全体が一致するものだけ、--accents は\n"
+    "                    アクセントを区別します。ファイルには何も書き込みません。\n"
     "  --export-csv ファイル\n"
     "                    今いるフォルダーの esp_verb.dat を CSV (UTF-8、BOM 付き、\n"
     "                    見出し行あり) でファイルに書き出します。\n"
@@ -59,8 +67,8 @@ constexpr std::string_view HelpText =
     "  -h, --help        この説明を表示します。\n"
     "  --version         バージョンを表示します。\n"
     "\n"
-    "終了ステータス: 0 正常 (--check では異なる項目なし)、1 --check で規則と異なる\n"
-    "項目あり、2 エラー。\n"
+    "終了ステータス: 0 正常 (--check では異なる項目なし、--find では見つかった)、\n"
+    "1 --check で規則と異なる項目あり (--find では見つからなかった)、2 エラー。\n"
     "ウィンドウを開くときは Qt のオプション (-platform、-style など) も使えます。\n";
 
 constexpr std::string_view HelpHint = "使い方は tavorin --help で表示されます。";
@@ -229,6 +237,28 @@ CommandLine::CommandLine(int argc, char* argv[])
         takes = 1;
     } else if (first == "--check") {
         mode_ = Mode::Check;
+    } else if (first == "--find") {
+        // The text and the two options, in any order after --find.
+        mode_ = Mode::Find;
+        bool textGiven = false;
+        for (int i = 2; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (arg == "--exact") {
+                exact_ = true;
+            } else if (arg == "--accents") {
+                accents_ = true;
+            } else if (!textGiven) {
+                textGiven = true;
+                argument_ = arg;
+            } else {
+                mode_ = Mode::Extra;
+                argument_ = arg;
+                return;
+            }
+        }
+        if (!textGiven)
+            mode_ = Mode::Incomplete;
+        return;
     } else if (first == "--export-csv" || first == "--export-anki") {
         mode_ = first == "--export-csv" ? Mode::ExportCsv : Mode::ExportAnki;
         takes = 1;
@@ -259,6 +289,8 @@ int CommandLine::run() const
         return conjugate();
     case Mode::Check:
         return check();
+    case Mode::Find:
+        return find();
     case Mode::ExportCsv:
     case Mode::ExportAnki:
         return exportTable();
@@ -274,7 +306,9 @@ int CommandLine::run() const
         say("「" + option_ + "」というオプションはありません。" + std::string(HelpHint));
         return 2;
     case Mode::Incomplete:
-        if (option_ == "--conjugate")
+        if (option_ == "--find")
+            say("--find には探す文字列を付けてください (例: tavorin --find tuve)。" + std::string(HelpHint));
+        else if (option_ == "--conjugate")
             say("--conjugate には活用する動詞を 1 つ付けてください (例: tavorin --conjugate hablar)。" + std::string(HelpHint));
         else
             say(option_ + " には書き出すファイルの名前を付けてください (例: tavorin " + option_ + " esp_verb.csv)。"
@@ -409,6 +443,64 @@ int CommandLine::check() const
         return outputFailed();
     say(checkSummary(counts));
     return counts.differingFields ? 1 : 0;
+}
+
+int CommandLine::find() const
+{
+    editing::RecordSearchOptions options;
+    options.ignoreAccents = !accents_;
+    options.exact = exact_;
+    const editing::RecordSearch search(exchange::fromUtf8(argument_), options);
+    if (search.findsNothing()) {
+        // An empty text would find nothing anywhere: said, not searched.
+        say("--find の探す文字列が空です (例: tavorin --find tuve)。" + std::string(HelpHint));
+        return 2;
+    }
+    // Opening creates a missing table, which a search must not do.
+    struct stat st {};
+    if (::stat(DataFileName, &st) != 0) {
+        if (errno == ENOENT)
+            say(std::string(DataFileName) + " がありません");
+        else
+            sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+        return 2;
+    }
+    std::string text;
+    bool written = true;
+    int found = 0;
+    try {
+        // Through the windows' own start, as --check.
+        editing::ModRecord rec;
+        rec.OpenDataFile(DataFileName);
+        if (!rec.DataFile.setAsideJournal().empty())
+            say(editing::journalSetAsideText(rec.DataFile.journalName(), rec.DataFile.setAsideJournal()));
+        const editing::RecordSearchHits hits = search.run(rec.DataFile, rec.RecordCount);
+        found = hits.count();
+        // Hits come in record order: each record is read once, for its first hit.
+        VerbRecord record;
+        int read = 0;
+        hits.forEach([&](editing::RecordSearchHit hit) {
+            if (hit.record != read) {
+                rec.ReadStoredRecord(hit.record, record);
+                read = hit.record;
+            }
+            text += std::to_string(hit.record);
+            text += '\t';
+            exchange::appendUtf8(text, exchange::fieldName(hit.field));
+            text += '\t';
+            appendStored(text, record.fieldView(hit.field));
+            text += '\n';
+            if (text.size() >= OutputPiece)
+                written = writeOut(text) && written;
+        });
+        rec.DataFile.close();
+    } catch (const verbdata::FileError& error) {
+        sayFailure(error);
+        return 2;
+    }
+    if (!(finishOut(text) && written))
+        return outputFailed();
+    return found ? 0 : 1;
 }
 
 int CommandLine::exportTable() const

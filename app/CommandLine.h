@@ -7,6 +7,9 @@ namespace app {
 // The program's modes without a window, named by the first argument:
 //   --conjugate VERB  the verb's 53 fields by rule, one line each
 //   --check           esp_verb.dat in the working folder against the rules
+//   --find TEXT [--exact] [--accents]
+//                     every field of esp_verb.dat in the working folder that
+//                     holds TEXT, as the find window finds it
 //   --export-csv FILE, --export-anki FILE
 //                     esp_verb.dat in the working folder written out, as the
 //                     File menu writes it
@@ -21,21 +24,27 @@ public:
     // start, and every argument goes on to QApplication.
     bool namesMode() const { return mode_ != Mode::Windows; }
 
-    // The mode's exit status: 0 done (--check: no field differs), 1 some
-    // field differs from the rules, 2 an error.
+    // The mode's exit status: 0 done (--check: no field differs; --find:
+    // something found), 1 some field differs from the rules (--find:
+    // nothing found), 2 an error.
     int run() const;
 
 private:
-    enum class Mode { Windows, Conjugate, Check, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra };
+    enum class Mode { Windows, Conjugate, Check, Find, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra };
 
     int conjugate() const;
     int check() const;
+    int find() const;
     int exportTable() const;
 
     Mode mode_ = Mode::Windows;
     std::string option_;
-    // --conjugate's verb, the export's file, or the argument too many.
+    // --conjugate's verb, --find's text, the export's file, or the argument
+    // too many.
     std::string argument_;
+    // --find's --exact and --accents.
+    bool exact_ = false;
+    bool accents_ = false;
 };
 
 } // namespace app

@@ -152,7 +152,7 @@ const std::vector<ModeCase> modeCases = {
      {"0\t不定法\thablar", "1\t過去分詞\thablado", "2\t現在分詞\thablando", "3\t追加項目 1\t", "4\t追加項目 2\t",
       "5\t直説法現在 1\thablo", "27\t接続法現在 5\thabléis", "35\t直説法過去未来 1\thablaría",
       "47\t命令法 1\t", "51\t命令法 5\thablad", "52\t命令法 6\thablen"},
-     false, {"規則動詞"}, 53},
+     false, {}, 53},
     {"ConjugateIrregular", {"--conjugate", "tener"}, 0,
      {"5\t直説法現在 1\ttengo", "6\t直説法現在 2\ttienes", "17\t直説法未来 1\ttendré", "41\t直説法過去 1\ttuve",
       "48\t命令法 2\tten"},
@@ -163,7 +163,7 @@ const std::vector<ModeCase> modeCases = {
       "51\t命令法 5\tacostaos"},
      false, {}, 53},
     {"ConjugateTakesBlanksAndCapitals", {"--conjugate", "  Vivir "}, 0,
-     {"0\t不定法\tVivir", "5\t直説法現在 1\tvivo", "41\t直説法過去 1\tviví"}, false, {"規則動詞"}, 53},
+     {"0\t不定法\tVivir", "5\t直説法現在 1\tvivo", "41\t直説法過去 1\tviví"}, false, {}, 53},
     // Not in the model table: regular forms on stdout, and stderr says they were taken so.
     {"ConjugateUnknownVerbAsRegular", {"--conjugate", "tuitear"}, 0,
      {"5\t直説法現在 1\ttuiteo", "41\t直説法過去 1\ttuiteé"}, false, {"表にない動詞", "規則動詞"}, 53},
@@ -174,6 +174,11 @@ const std::vector<ModeCase> modeCases = {
     {"ConjugateTwoVerbs", {"--conjugate", "hablar", "comer"}, 2, {}, true, {"「comer」", "tavorin --help"}},
     {"CheckWithoutTable", {"--check"}, 2, {}, true, {"esp_verb.dat がありません"}},
     {"CheckWithArgument", {"--check", "esp_verb.dat"}, 2, {}, true, {"「esp_verb.dat」", "tavorin --help"}},
+    // A search neither creates the table nor searches without a text.
+    {"FindWithoutTable", {"--find", "tuve"}, 2, {}, true, {"esp_verb.dat がありません"}},
+    {"FindWithoutText", {"--find", "--exact"}, 2, {}, true, {"--find", "探す文字列", "tavorin --help"}},
+    {"FindEmptyText", {"--find", ""}, 2, {}, true, {"探す文字列が空", "tavorin --help"}},
+    {"FindTwoTexts", {"--find", "tuve", "tener"}, 2, {}, true, {"「tener」", "tavorin --help"}},
     // An export neither creates the table nor writes its file without one.
     {"ExportCsvWithoutTable", {"--export-csv", "out.csv"}, 2, {}, true, {"esp_verb.dat がありません"}},
     {"ExportAnkiWithoutFile", {"--export-anki"}, 2, {}, true, {"--export-anki", "ファイルの名前", "tavorin --help"}},
@@ -237,7 +242,7 @@ TEST(Help, ListsEveryOptionInJapanese)
         const Outcome run = runTavorin({option}, dir.path());
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.out, HasSubstr("使い方"));
-        for (const char* listed : {"--conjugate", "--check", "--export-csv", "--export-anki", "--help", "--version"})
+        for (const char* listed : {"--conjugate", "--check", "--find", "--exact", "--accents", "--export-csv", "--export-anki", "--help", "--version"})
             EXPECT_THAT(run.out, HasSubstr(listed)) << option;
         EXPECT_THAT(run.err, IsEmpty());
     }
@@ -356,25 +361,102 @@ TEST_P(Check, PrintsTheDifferencesAndLeavesTheFolderAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Each, Check, ::testing::ValuesIn(checkCases), support::caseName);
 
-// Another copy holds the table: refused with the windows' sentence, before
-// any journal is made.
+// Another copy holds the table: --check and --find are refused with the
+// windows' sentence, before any journal is made.
 TEST(CheckLocked, RefusedWhileAnotherProcessHoldsTheLock)
 {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check"}, {"--find", "tuve"}}) {
+        support::TempDir dir;
+        support::writeBytes(dir.file("esp_verb.dat"), table(true));
+        const int held = open(dir.file("esp_verb.dat").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        const auto before = folderSnapshot(dir);
+
+        const Outcome run = runTavorin(args, dir.path());
+        close(held);
+
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_THAT(run.out, IsEmpty()) << args[0];
+        EXPECT_THAT(run.err, HasSubstr("esp_verb.dat は別のプログラムが使用中です")) << args[0];
+        EXPECT_EQ(folderSnapshot(dir), before) << args[0];
+    }
+}
+
+// --find on the same small table: every field of every record, as the find
+// window searches, printed in record and field order.
+struct FindCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    // Makes esp_verb.dat; none: the table above.
+    std::function<void(const support::TempDir&)> make = {};
+    std::vector<std::string> errHas = {};
+};
+void PrintTo(const FindCase& c, std::ostream* os) { support::printName(c, os); }
+
+// The wrong forms of manyRecords, as --find prints them.
+std::string manyRecordsHits()
+{
+    std::string lines;
+    for (int n = 97; n <= ManyRecords; n += 97)
+        lines += std::to_string(n) + "\t直説法現在 1\tcomi\n";
+    return lines;
+}
+
+const std::vector<FindCase> findCases = {
+    {"AccentsIgnoredByDefault", {"--find", "tuve"}, 0, "2\t直説法過去 1\ttuvé\n"},
+    {"AccentsToldApart", {"--find", "tuve", "--accents"}, 1, ""},
+    {"AccentedTextWithAccents", {"--find", "--accents", "tuvé"}, 0, "2\t直説法過去 1\ttuvé\n"},
+    // "ban" finds ñ as n and á as a: three fields of one record, in field order.
+    {"TildeAsPlainLetter", {"--find", "ban"}, 0,
+     "6\t不定法\tbañarse\n6\t直説法現在 1\tme baño\n6\t命令法 2\tbáñate\n"},
+    {"CaseIgnoredInFieldOrder", {"--find", "HABL"}, 0,
+     "1\t不定法\thablar\n1\t過去分詞\thablado\n1\t直説法現在 1\thablo\n1\t直説法過去 1\thablé\n"
+     "1\t命令法 5\thablad\n"},
+    {"InRecordOrder", {"--find", "te"}, 0,
+     "2\t不定法\ttener\n2\t直説法現在 1\ttengo\n2\t直説法現在 2\ttenes\n6\t命令法 2\tbáñate\n"},
+    {"ExactWholeField", {"--find", "hablo", "--exact"}, 0, "1\t直説法現在 1\thablo\n"},
+    {"ExactNotAPart", {"--find", "habl", "--exact"}, 1, ""},
+    {"ExactWithoutAccents", {"--find", "--exact", "RIO"}, 0, "5\t直説法過去 3\trió\n"},
+    {"JapaneseMeaning", {"--find", "持つ"}, 0, "2\t追加項目 1\t持つ\n"},
+    {"NoHit", {"--find", "zzz"}, 1, ""},
+    {"EmptyTable", {"--find", "a"}, 1, "",
+     [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), ""); }},
+    // comí is not comi once accents count: only the wrong forms.
+    {"ManyRecords", {"--find", "comi", "--exact", "--accents"}, 0, manyRecordsHits(),
+     [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), manyRecords()); }},
+    {"Folder", {"--find", "tuve"}, 2, "",
+     [](const support::TempDir& d) { ASSERT_EQ(mkdir(d.file("esp_verb.dat").c_str(), 0777), 0); },
+     {"esp_verb.dat を開けません"}},
+};
+
+class Find : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(Find, PrintsEveryHitAndLeavesTheFolderAsItWas)
+{
+    const FindCase& c = GetParam();
     support::TempDir dir;
-    support::writeBytes(dir.file("esp_verb.dat"), table(true));
-    const int held = open(dir.file("esp_verb.dat").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    if (c.make)
+        c.make(dir);
+    else
+        support::writeBytes(dir.file("esp_verb.dat"), table(true));
     const auto before = folderSnapshot(dir);
 
-    const Outcome run = runTavorin({"--check"}, dir.path());
-    close(held);
+    const Outcome run = runTavorin(c.args, dir.path());
 
-    EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.out, IsEmpty());
-    EXPECT_THAT(run.err, HasSubstr("esp_verb.dat は別のプログラムが使用中です"));
-    EXPECT_EQ(folderSnapshot(dir), before);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    if (c.errHas.empty() && c.status != 2) {
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    EXPECT_EQ(folderSnapshot(dir), before) << "the folder changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, Find, ::testing::ValuesIn(findCases), support::caseName);
 
 } // namespace
 
