@@ -219,6 +219,16 @@ constexpr Family Families[] = {
     {&AccentIEither, u"repatriar expatriar"},
     // Exceptions to the endings below.
     {&Regular, u"mecer remecer"},
+    // The everyday regular verbs, so that a learner's first verbs are
+    // named as regular by the table, not taken as regular for want of it.
+    {&Regular, u"hablar trabajar estudiar cantar bailar comprar tomar llamar llevar dejar pasar mirar esperar "
+               u"amar ayudar cambiar necesitar usar entrar viajar caminar cocinar limpiar escuchar preguntar "
+               u"contestar terminar aceptar olvidar visitar ganar lavar nadar desayunar cenar preparar enseñar "
+               u"regresar buscar llegar pagar tocar "
+               u"comer beber aprender comprender correr vender temer deber meter prometer responder barrer "
+               u"esconder "
+               u"vivir subir recibir decidir permitir existir sufrir unir partir compartir cumplir asistir "
+               u"insistir añadir discutir dividir"},
 };
 
 std::u16string_view nextWord(std::u16string_view& list)

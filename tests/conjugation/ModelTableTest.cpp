@@ -19,9 +19,12 @@ struct Named {
 };
 
 const Named Names[] = {
-    {u"hablar", u"規則動詞 (-ar)", true},
-    {u"comer", u"規則動詞 (-er)", true},
-    {u"vivir", u"規則動詞 (-ir)", true},
+    {u"hablar", u"規則動詞 (-ar)", false},
+    {u"comer", u"規則動詞 (-er)", false},
+    {u"vivir", u"規則動詞 (-ir)", false},
+    {u"tuitear", u"規則動詞 (-ar)", true},
+    {u"rugir", u"規則動詞 (-ir)・綴り g→j", true},
+    {u"buscar", u"規則動詞 (-ar)・綴り c→qu", false},
     {u"sacar", u"規則動詞 (-ar)・綴り c→qu", true},
     {u"averiguar", u"規則動詞 (-ar)・綴り gu→gü", true},
     {u"coger", u"規則動詞 (-er)・綴り g→j", true},
@@ -62,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Verbs, ModelNameTest, testing::ValuesIn(Names),
 
 TEST(ModelTableTest, ARegularVerbByDefaultSaysSo)
 {
-    conjugation::Conjugation c = conjugation::Conjugator().conjugate(u"hablar");
+    conjugation::Conjugation c = conjugation::Conjugator().conjugate(u"tuitear");
     EXPECT_EQ(c.summary(), u"表にない動詞のため規則動詞 (-ar)として活用しました。");
+    EXPECT_EQ(conjugation::Conjugator().conjugate(u"hablar").summary(), u"活用の型: 規則動詞 (-ar)");
     EXPECT_EQ(conjugation::Conjugator().conjugate(u"tener").summary(), u"活用の型: 不規則動詞 tener");
 }
 

@@ -209,12 +209,14 @@ TEST_P(FillAnEmptyCard, PutsEachFormOfTheRulesInItsField)
 
 INSTANTIATE_TEST_SUITE_P(Each, FillAnEmptyCard,
     ::testing::Values(
-        // Not in the model table: taken as regular, and the box says so.
-        FillCase{"Regular", u"hablar"_s, u"表にない動詞のため規則動詞 (-ar)として活用しました。"_s,
+        FillCase{"Regular", u"hablar"_s, u"活用の型: 規則動詞 (-ar)"_s,
                  {{1, u"hablado"_s}, {2, u"hablando"_s}, {5, u"hablo"_s}, {27, u"habléis"_s}, {35, u"hablaría"_s},
                   {48, u"habla"_s}, {51, u"hablad"_s}, {52, u"hablen"_s}}},
         FillCase{"StemChanging", u"pensar"_s, u"活用の型: e→ie"_s,
                  {{5, u"pienso"_s}, {8, u"pensamos"_s}, {28, u"piensen"_s}, {48, u"piensa"_s}}},
+        // Not in the model table: taken as regular, and the box says so.
+        FillCase{"RegularByDefault", u"tuitear"_s, u"表にない動詞のため規則動詞 (-ar)として活用しました。"_s,
+                 {{1, u"tuiteado"_s}, {5, u"tuiteo"_s}, {35, u"tuitearía"_s}, {41, u"tuiteé"_s}}},
         FillCase{"Irregular", u"tener"_s, u"不規則動詞 tener"_s,
                  {{1, u"tenido"_s}, {5, u"tengo"_s}, {17, u"tendré"_s}, {41, u"tuve"_s}, {48, u"ten"_s}}},
         FillCase{"Reflexive", u"bañarse"_s, u"表にない動詞のため規則動詞 (-ar)"_s,
@@ -384,7 +386,7 @@ TEST_F(Conjugating, CheckOfACorrectCardNamesTheModel)
 
 TEST_F(Conjugating, CheckOfAVerbNotInTheTableSaysItWasTakenAsRegular)
 {
-    showCard({recordOf(u"hablar"_s, {{35, u"hablaria"_s}})});
+    showCard({recordOf(u"tuitear"_s, {{35, u"tuitearia"_s}})});
     EXPECT_EQ(check(), QStringList{u"1 か所が規則と異なります (規則動詞 (-ar))\n"
                                    u"表にない動詞のため、規則動詞として点検しました。"_s});
     EXPECT_EQ(marked(), std::set<int>{35});
