@@ -23,6 +23,9 @@ public:
     void attachCard(CardView* card) { card_ = card; }
     void attachList(ListView* list) { list_ = list; }
     void attachIndicator(RecordIndicator* indicator) { indicator_ = indicator; }
+    // The card attached, if any, read only: the find window searches what
+    // it shows.
+    const CardView* cardView() const { return card_; }
 
     verbdata::VerbRecord WorkRecord;
     verbdata::VerbRecord SavedRecord;

@@ -29,5 +29,8 @@ struct ChildWindow {
 // window's header.
 ChildWindow<frmCard> makeCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord);
 ChildWindow<frmTable> makeList(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord);
+// What the find window asks of the list through the frame, the same way.
+void showListRow(frmTable& list, int row);
+void openListRow(frmTable& list, int row);
 
 } // namespace ui

@@ -22,6 +22,10 @@ public:
     // Adds a record after the last, or tells the user that the file holds
     // as many as it may; true when one was added.
     virtual bool addRecordOrTell() = 0;
+    // Row n made the list's current row and scrolled into view.
+    virtual void showListRow(int n) = 0;
+    // Row n opened on the card as a double-click on it does.
+    virtual void openListRow(int n) = 0;
 };
 
 } // namespace ui

@@ -131,6 +131,18 @@ void frmTable::grdTable_KeyPress(int keyAscii)
         openCurrentRow();
 }
 
+void frmTable::showRow(int r)
+{
+    // The view follows the current cell.
+    grdTable->setRow(r);
+}
+
+void frmTable::openRow(int r)
+{
+    grdTable->setRow(r);
+    openCurrentRow();
+}
+
 void frmTable::openCurrentRow()
 {
     runHandler([this] {
@@ -177,5 +189,8 @@ ChildWindow<frmTable> makeList(toolkit::MdiFrame& frame, FrameServices& services
     frmTable* made = window.get();
     return {std::move(window), made};
 }
+
+void showListRow(frmTable& list, int row) { list.showRow(row); }
+void openListRow(frmTable& list, int row) { list.openRow(row); }
 
 } // namespace ui

@@ -16,6 +16,10 @@ public:
 
     void grdTable_DblClick();
     void grdTable_KeyPress(int keyAscii);
+    // Row r made the current row, scrolled into view; and opened on the
+    // card as a double-click on it does.
+    void showRow(int r);
+    void openRow(int r);
 
     // List view operations of record editing.
     void setCell(int row, int column, const std::u16string& text) override;

@@ -148,6 +148,9 @@ void mdiMain::buildMenus()
     mnuEC->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     mnuEP = item(mnuE, "mnuEP", QStringLiteral("貼り付け(&P)"), [this] { mnuEP_Click(); });
     mnuEP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuE->addSeparator();
+    mnuEF = item(mnuE, "mnuEF", QStringLiteral("検索…(&F)"), [this] { mnuEF_Click(); });
+    mnuEF->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
     mnuEI = menu("mnuEI", QStringLiteral("挿入(&I)"));
     mnuIC = item(mnuEI, "mnuIC", QStringLiteral("活用形登録(&C)"), [this] { mnuIC_Click(); });
@@ -380,6 +383,16 @@ void mdiMain::mnuVP_Click()
     palette_->raise();
 }
 
+void mdiMain::mnuEF_Click()
+{
+    if (!find_)
+        find_ = makeFind(*this, *this, modRecord);
+    find_->show();
+    find_->raise();
+    find_->activateWindow();
+    find_->setFocus(Qt::ShortcutFocusReason);
+}
+
 void mdiMain::mnuVI_Click()
 {
     // Applies at once to the card's fields, the one being typed in too.
@@ -400,6 +413,9 @@ void mdiMain::showRecordNumber(int n)
 void mdiMain::showCard() { cardForm().SetFormState(ChildForm::vbNormal); }
 void mdiMain::raiseCard() { cardForm().subWindow()->raise(); }
 void mdiMain::showList() { listForm().SetFormState(ChildForm::vbNormal); }
+
+void mdiMain::showListRow(int n) { ui::showListRow(table(), n); }
+void mdiMain::openListRow(int n) { ui::openListRow(table(), n); }
 
 void mdiMain::activateList()
 {

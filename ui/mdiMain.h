@@ -47,6 +47,8 @@ public:
     void mnuET_Click();
     void mnuEC_Click();
     void mnuEP_Click();
+    // 検索: the find window, made on first use, the focus in its text box.
+    void mnuEF_Click();
     void mnuIC_Click();
     void mnuVT_Click();
     void mnuVC_Click();
@@ -71,6 +73,8 @@ public:
     void showList() override;
     void activateList() override;
     bool addRecordOrTell() override;
+    void showListRow(int n) override;
+    void openListRow(int n) override;
 
     QWidget* Picture1 = nullptr;
     std::array<toolkit::CommandButton*, 4> cmdSelectForm{};
@@ -85,6 +89,7 @@ public:
     QAction* mnuET = nullptr;
     QAction* mnuEC = nullptr;
     QAction* mnuEP = nullptr;
+    QAction* mnuEF = nullptr;
     QMenu* mnuEI = nullptr;
     QAction* mnuIC = nullptr;
     QMenu* mnuV = nullptr;
@@ -125,6 +130,8 @@ private:
     ChildWindow<frmTable> table_;
     // The character palette, made on first use; a child of the frame's.
     QWidget* palette_ = nullptr;
+    // The find window, the same way.
+    QWidget* find_ = nullptr;
     ChildWindow<frmDrill> drill_;
     ChildWindow<frmHistory> history_;
 };

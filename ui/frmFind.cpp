@@ -1,0 +1,160 @@
+#include "frmFind.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "editing/ModRecord.h"
+#include "exchange/FieldNames.h"
+#include "verbdata/FileError.h"
+#include "FrameServices.h"
+#include "ToolWindows.h"
+
+namespace ui {
+
+using editing::RecordSearchHit;
+using editing::SearchDirection;
+
+namespace {
+
+QString fromU16(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+frmFind::frmFind(QWidget& frame, FrameServices& frameServices, editing::ModRecord& record)
+    : QWidget(&frame, Qt::Tool)
+    , services(frameServices)
+    , modRecord(record)
+{
+    setObjectName(QStringLiteral("frmFind"));
+    setWindowTitle(QStringLiteral("検索"));
+
+    txtFind = new QLineEdit(this);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    txtFind->setAccessibleName(QStringLiteral("検索する文字列"));
+    cmdNext = new QPushButton(QStringLiteral("次を検索"), this);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdPrevious = new QPushButton(QStringLiteral("前を検索"), this);
+    cmdPrevious->setObjectName(QStringLiteral("cmdPrevious"));
+    cmdOpen = new QPushButton(QStringLiteral("開く"), this);
+    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+    chkIgnoreAccents = new QCheckBox(QStringLiteral("アクセントを区別しない"), this);
+    chkIgnoreAccents->setObjectName(QStringLiteral("chkIgnoreAccents"));
+    chkIgnoreAccents->setChecked(true);
+    chkExact = new QCheckBox(QStringLiteral("完全一致"), this);
+    chkExact->setObjectName(QStringLiteral("chkExact"));
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    // The longest status keeps its place, so the window does not jump.
+    lblStatus->setMinimumWidth(lblStatus->fontMetrics().horizontalAdvance(
+        QStringLiteral("32767 件中 32767 件目: 接続法過去(ra) 6")));
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->addWidget(txtFind, 0, 0);
+    grid->addWidget(cmdNext, 0, 1);
+    auto* options = new QHBoxLayout;
+    options->addWidget(chkIgnoreAccents);
+    options->addWidget(chkExact);
+    options->addStretch();
+    grid->addLayout(options, 1, 0);
+    grid->addWidget(cmdPrevious, 1, 1);
+    grid->addWidget(lblStatus, 2, 0);
+    grid->addWidget(cmdOpen, 2, 1);
+    setFocusProxy(txtFind);
+
+    connect(txtFind, &QLineEdit::textChanged, this, [this] { searchFromCurrent(); });
+    connect(txtFind, &QLineEdit::returnPressed, this, [this] { openHit(); });
+    connect(chkIgnoreAccents, &QCheckBox::toggled, this, [this] { searchFromCurrent(); });
+    connect(chkExact, &QCheckBox::toggled, this, [this] { searchFromCurrent(); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { findNext(); });
+    connect(cmdPrevious, &QPushButton::clicked, this, [this] { findPrevious(); });
+    connect(cmdOpen, &QPushButton::clicked, this, [this] { openHit(); });
+    // The window's own keys, as find windows have them.
+    auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(next, &QShortcut::activated, this, [this] { findNext(); });
+    auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(previous, &QShortcut::activated, this, [this] { findPrevious(); });
+    adjustSize();
+}
+
+bool frmFind::search()
+{
+    hits_ = {};
+    const QString text = txtFind->text();
+    const editing::RecordSearch finder(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                           static_cast<std::size_t>(text.size())),
+                                       {chkIgnoreAccents->isChecked(), chkExact->isChecked()});
+    if (finder.findsNothing())
+        return true;
+    // What the card shows of its record, unstored edits and all.
+    editing::RecordSearchOverlay overlay;
+    if (const editing::CardView* card = modRecord.cardView(); card && modRecord.CurrentRecord >= 1)
+        overlay.setRecord(modRecord.CurrentRecord, *card);
+    try {
+        hits_ = finder.run(modRecord.DataFile, modRecord.RecordCount, overlay);
+    } catch (const verbdata::FileError&) {
+        hit_.reset();
+        lblStatus->setText(QStringLiteral("ファイルを読めません"));
+        return false;
+    }
+    return true;
+}
+
+void frmFind::searchFromCurrent()
+{
+    if (!search())
+        return;
+    showHit(hits_.firstFrom(modRecord.CurrentRecord, SearchDirection::Forward));
+}
+
+void frmFind::findNext() { step(SearchDirection::Forward); }
+void frmFind::findPrevious() { step(SearchDirection::Backward); }
+
+void frmFind::step(SearchDirection direction)
+{
+    // The card may have changed since the last search.
+    if (!search())
+        return;
+    showHit(hit_ ? hits_.next(*hit_, direction) : hits_.firstFrom(modRecord.CurrentRecord, direction));
+}
+
+void frmFind::showHit(std::optional<RecordSearchHit> hit)
+{
+    hit_ = hit;
+    cmdOpen->setEnabled(hit_.has_value());
+    if (txtFind->text().isEmpty()) {
+        lblStatus->clear();
+        return;
+    }
+    if (!hit_) {
+        lblStatus->setText(QStringLiteral("見つかりません"));
+        return;
+    }
+    lblStatus->setText(QStringLiteral("%1 件中 %2 件目: %3")
+                           .arg(hits_.count())
+                           .arg(hits_.indexOf(*hit_) + 1)
+                           .arg(fromU16(exchange::fieldName(hit_->field))));
+    services.showListRow(hit_->record);
+}
+
+void frmFind::openHit()
+{
+    if (hit_)
+        services.openListRow(hit_->record);
+}
+
+QWidget* makeFind(QWidget& frame, FrameServices& services, editing::ModRecord& modRecord)
+{
+    return new frmFind(frame, services, modRecord);
+}
+
+} // namespace ui
