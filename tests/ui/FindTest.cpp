@@ -182,6 +182,21 @@ TEST_F(Find, EnterOpensAStoredHitOnTheCardWithoutAsking)
     EXPECT_EQ(fileBytes(), before);
 }
 
+TEST_F(Find, FindsTheCardsUnstoredEditsAsShown)
+{
+    startWithVerbs();
+    ASSERT_EQ(modRecord->CurrentRecord, 1);
+    verbo(0)->setText(QStringLiteral("charlar"));
+    const std::string before = fileBytes();
+    openFind();
+    type(QStringLiteral("habl"));
+    EXPECT_EQ(status(), QStringLiteral("2 件中 1 件目: 過去分詞"));
+    type(QStringLiteral("charlar"));
+    EXPECT_EQ(status(), QStringLiteral("1 件中 1 件目: 不定法"));
+    EXPECT_EQ(grid()->Row(), 1);
+    EXPECT_EQ(fileBytes(), before);
+}
+
 TEST_F(Find, FindsAnAddedRecordAsTheCardHoldsItAndAsksToOpenIt)
 {
     startWithVerbs();
