@@ -344,17 +344,23 @@ int CommandLine::conjugate() const
     return finishOut(text) ? 0 : outputFailed();
 }
 
+bool CommandLine::tableIsThere() const
+{
+    struct stat st {};
+    if (::stat(DataFileName, &st) == 0)
+        return true;
+    if (errno == ENOENT)
+        say(std::string(DataFileName) + " がありません");
+    else
+        sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+    return false;
+}
+
 int CommandLine::check() const
 {
     // Opening creates a missing table, which a check must not do.
-    struct stat st {};
-    if (::stat(DataFileName, &st) != 0) {
-        if (errno == ENOENT)
-            say(std::string(DataFileName) + " がありません");
-        else
-            sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+    if (!tableIsThere())
         return 2;
-    }
 
     CheckCounts counts;
     std::string text;
@@ -457,14 +463,8 @@ int CommandLine::find() const
         return 2;
     }
     // Opening creates a missing table, which a search must not do.
-    struct stat st {};
-    if (::stat(DataFileName, &st) != 0) {
-        if (errno == ENOENT)
-            say(std::string(DataFileName) + " がありません");
-        else
-            sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+    if (!tableIsThere())
         return 2;
-    }
     std::string text;
     bool written = true;
     int found = 0;
@@ -506,14 +506,8 @@ int CommandLine::find() const
 int CommandLine::exportTable() const
 {
     // Opening creates a missing table, which an export must not do.
-    struct stat st {};
-    if (::stat(DataFileName, &st) != 0) {
-        if (errno == ENOENT)
-            say(std::string(DataFileName) + " がありません");
-        else
-            sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+    if (!tableIsThere())
         return 2;
-    }
     std::vector<VerbRecord> records;
     try {
         // Through the windows' own start, as --check.

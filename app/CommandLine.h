@@ -36,6 +36,8 @@ private:
     int check() const;
     int find() const;
     int exportTable() const;
+    // Whether esp_verb.dat is there; if not, says so (status 2 follows).
+    bool tableIsThere() const;
 
     Mode mode_ = Mode::Windows;
     std::string option_;
