@@ -13,6 +13,7 @@ void setUpApplication(QApplication& app)
     // The user's settings (the frame's place) are kept under this name.
     QApplication::setOrganizationName(QStringLiteral("Tavorin"));
     QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
     // Lets the desktop tie the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tavorin.Tavorin"));
     QApplication::setWindowIcon(programIcon());

@@ -31,7 +31,7 @@ mdiMain::mdiMain(editing::ModRecord& record)
     : modRecord(record)
 {
     setObjectName(QStringLiteral("mdiMain"));
-    setWindowTitle(QStringLiteral("Tavorin　Ver.1.0.0"));
+    setWindowTitle(QStringLiteral("Tavorin　Ver." TAVORIN_VERSION));
     setWindowIcon(programIcon());
     setTwipsGeometry(795, 1545, 8085, 6840);
     setBackColor(Yellow);

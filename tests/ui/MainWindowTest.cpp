@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Folder, StartUp,
 TEST_F(MainWindow, BarAndMenusCarryTheirCaptionsAccessKeysAndShortcuts)
 {
     ASSERT_TRUE(start({QMessageBox::Ok}).size() == 1);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tavorin\u3000Ver.1.0.0"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tavorin\u3000Ver." TAVORIN_VERSION));
     struct Bar {
         QString caption;
         int left;

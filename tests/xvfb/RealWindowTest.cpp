@@ -24,7 +24,7 @@ using xvfb::XSession;
 
 namespace {
 
-const std::string Title = QStringLiteral("Tavorin　Ver.1.0.0").toStdString();
+const std::string Title = QStringLiteral("Tavorin　Ver." TAVORIN_VERSION).toStdString();
 const QString DataFileName = QStringLiteral("esp_verb.dat");
 
 const char* const XdotoolFailed = "xdotool failed (script/setup installs it)";
