@@ -1,7 +1,8 @@
 # Installs the build into PREFIX and checks what a desktop would find there:
-# the program, a valid menu entry and AppStream description, and the icon at
-# every size. Run by CTest with cmake -P.
-foreach(var BUILD_DIR PREFIX DATADIR APP_ID ICON_SIZES CHECK_ICONS)
+# the program, a valid menu entry and AppStream description, the icon at
+# every size, and a manual page that man reads without a warning and that
+# names every option of --help. Run by CTest with cmake -P.
+foreach(var BUILD_DIR PREFIX DATADIR MANDIR APP_ID ICON_SIZES CHECK_ICONS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -38,7 +39,7 @@ set(desktop ${share}/applications/${APP_ID}.desktop)
 set(metainfo ${share}/metainfo/${APP_ID}.metainfo.xml)
 set(hicolor ${share}/icons/hicolor)
 
-foreach(tool desktop-file-validate appstreamcli)
+foreach(tool desktop-file-validate appstreamcli man)
   find_program(found_${tool} ${tool})
   if(NOT found_${tool})
     message(FATAL_ERROR "${tool} is missing; script/setup installs it")
@@ -80,6 +81,48 @@ execute_process(COMMAND ${CHECK_ICONS} ${hicolor} ${ICON_SIZES}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   problem("icons:\n${out}")
+endif()
+
+# The manual page, as man shows it on a terminal of 80 columns: groff's
+# warnings (a line it cannot break, say) count as faults.
+set(manpage ${PREFIX}/${MANDIR}/man1/tavorin.1)
+if(EXISTS ${manpage})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFSEQ=
+            ${found_man} --warnings -E UTF-8 -l -Tutf8 -Z ${manpage}
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+    problem("man --warnings ${manpage}:\n${out}")
+  endif()
+  # Every option --help gives is a term of the page's own (a line of its
+  # own in the rendered page, as "--find 文字列" or "-h, --help" are).
+  execute_process(COMMAND ${PREFIX}/bin/tavorin --help
+    RESULT_VARIABLE rc OUTPUT_VARIABLE help ERROR_VARIABLE help)
+  # No "[" may reach a list: CMake does not split a list inside brackets.
+  string(REPLACE "[" " " help_words "${help}")
+  string(REGEX MATCHALL "(^|[ ,])--?[a-z][a-z-]*" options "${help_words}")
+  list(TRANSFORM options REPLACE "^[ ,]" "")
+  list(REMOVE_DUPLICATES options)
+  if(NOT rc EQUAL 0 OR NOT options)
+    problem("tavorin --help gave no options (status ${rc}):\n${help}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=200 ${found_man} -l ${manpage}
+    OUTPUT_VARIABLE shown ERROR_QUIET)
+  string(REGEX MATCHALL "\n       -[^\n]*" terms "${shown}")
+  foreach(option IN LISTS options)
+    set(described FALSE)
+    foreach(term IN LISTS terms)
+      if(term MATCHES "[ ,]${option}( |,|$)")
+        set(described TRUE)
+      endif()
+    endforeach()
+    if(NOT described)
+      problem("${manpage} does not describe ${option}, which tavorin --help gives")
+    endif()
+  endforeach()
+else()
+  problem("no manual page at ${manpage}")
 endif()
 
 if(NOT errors STREQUAL "")
