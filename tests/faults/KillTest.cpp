@@ -34,6 +34,10 @@ namespace {
 
 constexpr int Kills = 100;
 constexpr long LongestLifeMicroseconds = 25000;
+// Every fourth kill is timed from the driver's start, so it can land in the
+// open that finishes the last kill's store; the others from its "ready", so
+// that a slow start cannot leave the stores untried.
+constexpr int KillsFromStartEvery = 4;
 
 } // namespace
 
@@ -49,7 +53,8 @@ TEST(KillTest, EveryAcknowledgedStoreSurvivesSigkill)
     int acknowledged = 0;
     for (int kill = 0; kill < Kills; ++kill) {
         const support::KilledRun run = support::runAndKill(
-            {STORE_DRIVER, file, std::to_string(next), std::to_string(next + 1000000)}, life(random));
+            {STORE_DRIVER, file, std::to_string(next), std::to_string(next + 1000000)}, life(random),
+            kill % KillsFromStartEvery == 0 ? support::KillClock::FromStart : support::KillClock::FromReady);
         ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
             << "the driver ended by itself, status " << run.status << ", after: " << run.output;
 

@@ -1,6 +1,7 @@
 // Runs stores first..last of the series on a data file through the real
-// file layer, printing "acked s" once store s has returned. The kill test
-// runs it and kills it at random moments.
+// file layer, printing "ready" once the file is open (a journal left by the
+// last kill dealt with) and "acked s" once store s has returned. The kill
+// test runs it and kills it at random moments.
 //   store_driver FILE FIRST LAST
 
 #include <cstdio>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     try {
         verbdata::VerbFile file;
         file.open(argv[1], faults::SeriesRecordLength);
+        std::printf("ready\n");
+        std::fflush(stdout);
         for (int s = first; s <= last; ++s) {
             file.write(faults::seriesRecordNumber(s), faults::seriesRecord(s));
             std::printf("acked %d\n", s);

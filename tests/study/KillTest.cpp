@@ -22,6 +22,10 @@ namespace {
 
 constexpr int Kills = 40;
 constexpr long LongestLifeMicroseconds = 60000;
+// Every fourth kill is timed from the driver's start, so it can land while
+// SQLite opens the database after the last kill; the others from its
+// "ready", so that a slow start cannot leave the answers untried.
+constexpr int KillsFromStartEvery = 4;
 
 TEST(StudyKillTest, EveryAcknowledgedAnswerSurvivesSigkill)
 {
@@ -33,7 +37,8 @@ TEST(StudyKillTest, EveryAcknowledgedAnswerSurvivesSigkill)
     int next = 0; // answers 0 .. next - 1 are in the database
     int acknowledged = 0;
     for (int k = 0; k < Kills; ++k) {
-        const support::KilledRun run = support::runAndKill({STUDY_DRIVER, database, std::to_string(next)}, life(random));
+        const support::KilledRun run = support::runAndKill({STUDY_DRIVER, database, std::to_string(next)}, life(random),
+            k % KillsFromStartEvery == 0 ? support::KillClock::FromStart : support::KillClock::FromReady);
         ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
             << "the driver ended by itself, status " << run.status << ", after: " << run.output;
         int expected = next;

@@ -1,5 +1,6 @@
 // Records answers first, first + 1, ... of the kill test's series through
-// the real study database, printing "acked s" once answer s has returned.
+// the real study database, printing "ready" once it is open and "acked s"
+// once answer s has returned.
 //   study_driver DATABASE FIRST
 
 #include <cstdio>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     const int first = std::atoi(argv[2]);
     try {
         study::StudyDatabase db(argv[1]);
+        std::printf("ready\n");
+        std::fflush(stdout);
         for (int s = first; s < first + 1000000; ++s) {
             const std::u16string typed = answerseries::typed(s);
             const study::Outcome outcome = answerseries::outcome(s);

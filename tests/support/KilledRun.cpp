@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +13,32 @@
 
 namespace support {
 
-KilledRun runAndKill(const std::vector<std::string>& command, long life)
+namespace {
+
+timespec after(long microseconds)
+{
+    timespec at;
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_nsec += (microseconds % 1000000) * 1000;
+    at.tv_sec += microseconds / 1000000 + at.tv_nsec / 1000000000;
+    at.tv_nsec %= 1000000000;
+    return at;
+}
+
+long long nanosecondsUntil(const timespec& at)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (at.tv_sec - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
+}
+
+constexpr std::string_view ReadyLine = "ready\n";
+// However loaded the machine, a start-up takes less than this.
+constexpr long LongestStartMicroseconds = 60L * 1000000;
+
+} // namespace
+
+KilledRun runAndKill(const std::vector<std::string>& command, long life, KillClock clock)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -33,15 +59,14 @@ KilledRun runAndKill(const std::vector<std::string>& command, long life)
 
     KilledRun run;
     char buffer[4096];
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_nsec += (life % 1000000) * 1000;
-    deadline.tv_sec += life / 1000000 + deadline.tv_nsec / 1000000000;
-    deadline.tv_nsec %= 1000000000;
+    bool ready = false;
+    timespec deadline = after(clock == KillClock::FromStart ? life : LongestStartMicroseconds);
     for (;;) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+        if (clock == KillClock::FromReady && !ready && run.output.find('\n') != std::string::npos) {
+            ready = true;
+            deadline = after(life);
+        }
+        const long long left = nanosecondsUntil(deadline);
         if (left <= 0)
             break;
         timespec wait{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
@@ -60,6 +85,9 @@ KilledRun runAndKill(const std::vector<std::string>& command, long life)
     while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
         run.output.append(buffer, static_cast<std::size_t>(got));
     close(pipeFds[0]);
+    // One write of six bytes: the line is there whole or not at all.
+    if (run.output.starts_with(ReadyLine))
+        run.output.erase(0, ReadyLine.size());
     return run;
 }
 
