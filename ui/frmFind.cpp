@@ -83,6 +83,14 @@ frmFind::frmFind(QWidget& frame, FrameServices& frameServices, editing::ModRecor
     connect(next, &QShortcut::activated, this, [this] { findNext(); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(previous, &QShortcut::activated, this, [this] { findPrevious(); });
+    // Esc puts the window away and gives the keyboard back to the frame,
+    // to the window that had it before; without a window manager nothing
+    // else would.
+    auto* away = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(away, &QShortcut::activated, this, [this] {
+        hide();
+        parentWidget()->activateWindow();
+    });
     adjustSize();
 }
 

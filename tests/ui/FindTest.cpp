@@ -56,8 +56,10 @@ protected:
         ASSERT_NE(window, nullptr);
         text = find<QLineEdit>(QStringLiteral("txtFind"));
         ASSERT_NE(text, nullptr);
-        QTRY_VERIFY(window->isVisible());
-        QTRY_COMPARE(QApplication::focusWidget(), text);
+        // GoogleTest's own checks: Qt's QTRY_ macros only return from the
+        // function when they fail, and the test would pass.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }));
     }
     void type(const QString& query, bool ignoreAccents = true, bool exact = false)
     {
@@ -166,6 +168,22 @@ TEST_F(Find, CtrlFPutsTheFocusInTheTextBox)
     EXPECT_EQ(action("mnuEF")->text(), QStringLiteral("検索…(&F)"));
     EXPECT_TRUE(find<QCheckBox>(QStringLiteral("chkIgnoreAccents"))->isChecked());
     EXPECT_FALSE(find<QCheckBox>(QStringLiteral("chkExact"))->isChecked());
+}
+
+TEST_F(Find, EscPutsTheWindowAwayAndTheKeysGoBackToTheList)
+{
+    startWithVerbs();
+    openFind();
+    type(QStringLiteral("tuve"));
+    const std::string before = fileBytes();
+    QTest::keyClick(text, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid(); }));
+    // The hit stays the list's current row; nothing is opened or stored.
+    EXPECT_EQ(grid()->Row(), 3);
+    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(fileBytes(), before);
 }
 
 TEST_F(Find, EnterOpensAStoredHitOnTheCardWithoutAsking)
