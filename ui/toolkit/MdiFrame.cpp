@@ -82,10 +82,11 @@ void MdiFrame::setTwipsGeometry(int left, int top, int width, int height)
 {
     m_outer = twipsRect(left, top, width, height);
     // Frame margins are known only once the window system decorates the window.
-    const QSize margins = frameGeometry().size() - geometry().size();
-    m_outerFitted = margins.width() > 0 || margins.height() > 0;
+    const QSize margins = decoration();
+    m_outerFitted = !margins.isNull();
     move(m_outer.topLeft());
-    resize(m_outer.size() - margins);
+    m_asked = m_outer.size() - margins;
+    resize(m_asked);
 }
 
 void MdiFrame::setPlace(const QRect& geometry)
@@ -100,13 +101,29 @@ bool MdiFrame::event(QEvent* event)
     const bool handled = QMainWindow::event(event);
     if (!m_outerFitted && m_outer.isValid()
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        const QSize margins = frameGeometry().size() - geometry().size();
-        if (margins.width() > 0 || margins.height() > 0) {
+        if (size() != m_asked) {
+            // Someone else sized the window (the user, a session): theirs stands.
             m_outerFitted = true;
-            resize(m_outer.size() - margins);
+        } else if (const QSize margins = decoration(); !margins.isNull()) {
+            m_outerFitted = true;
+            m_asked = m_outer.size() - margins;
+            resize(m_asked);
         }
     }
     return handled;
+}
+
+QSize MdiFrame::decoration() const
+{
+    // A window manager's frame reaches above the window (its title bar) or
+    // to its left. Without one, Qt's margins are only the X window's size
+    // that the program has yet to read of, on the right and at the bottom,
+    // and fitting to them would shrink the window the user just enlarged.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer.top() >= inner.top() && outer.left() >= inner.left())
+        return QSize(0, 0);
+    return outer.size() - inner.size();
 }
 
 QWidget* MdiFrame::addDockedBar(Qt::Edge edge, int heightTwips, QWidget* bar)

@@ -50,6 +50,8 @@ protected:
 
 private:
     QSize clientSize() const;
+    // The window system's frame around the window; null while there is none.
+    QSize decoration() const;
 
     QMdiArea* m_area;
     QVBoxLayout* m_layout;
@@ -58,6 +60,7 @@ private:
     // The outer place asked for; applied again once the window system has
     // put its frame around the window, whose size is unknown before.
     QRect m_outer;
+    QSize m_asked; // the size inside the frame this asked for
     bool m_outerFitted = false;
 };
 
