@@ -1,11 +1,15 @@
 #include "StudyDatabase.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Statement.h"
 #include "Transaction.h"
@@ -56,6 +60,17 @@ const char* const migrations[] = {
 };
 static_assert(std::size(migrations) == StudyDatabase::SchemaVersion);
 
+// The tables each layout version has, by name in order: how a database of
+// an earlier Tavorin, made before the application_id, is told from another
+// program's.
+const std::vector<std::u16string> tablesOf[] = {
+    {},
+    {u"answers", u"items"},
+    {u"answers", u"items"},
+    {u"answers", u"items", u"verbs"},
+};
+static_assert(std::size(tablesOf) == StudyDatabase::SchemaVersion + 1);
+
 std::int64_t dayOf(std::int64_t time, int utcOffsetSeconds)
 {
     const std::int64_t local = time + utcOffsetSeconds;
@@ -69,6 +84,15 @@ std::string StudyDatabase::pathBeside(const std::string& dataFile)
     return (std::filesystem::path(dataFile).parent_path() / FileName).string();
 }
 
+std::optional<StudyDatabase::FileId> StudyDatabase::fileAt(const char* path)
+{
+    struct stat file {};
+    if (::stat(path, &file) != 0)
+        return std::nullopt;
+    return FileId{static_cast<unsigned long long>(file.st_dev), static_cast<unsigned long long>(file.st_ino),
+        static_cast<unsigned long long>(file.st_nlink)};
+}
+
 StudyDatabase::StudyDatabase(const std::string& path, Access access)
     : path_(path)
 {
@@ -79,7 +103,25 @@ StudyDatabase::StudyDatabase(const std::string& path, Access access)
             Statement::fail(db_, path_, rc);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, BusyTimeoutMilliseconds);
+        // SQLite has the file open now (made it, if new). A second name
+        // would have journals of its own, and two writers would corrupt
+        // the file between them.
+        const std::optional<FileId> file = fileAt(path_.c_str());
+        if (!file)
+            throw StudyError(StudyError::Kind::CannotOpen, path_ + ": " + std::strerror(errno));
+        if (file->names > 1)
+            throw StudyError(
+                StudyError::Kind::Linked, path_ + ": the file has " + std::to_string(file->names) + " names");
+        file_ = *file;
+        // And it is the file SQLite opened, not one put there since.
+        int moved = 0;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            throw StudyError(StudyError::Kind::Replaced, path_ + ": replaced while opened");
         configure(access);
+        // SQLite's own name for the file, a symbolic link followed.
+        const std::string opened = sqlite3_db_filename(db_, "main");
+        wal_ = fileAt((opened + "-wal").c_str());
+        shm_ = fileAt((opened + "-shm").c_str());
     } catch (...) {
         sqlite3_close_v2(db_);
         throw;
@@ -87,6 +129,38 @@ StudyDatabase::StudyDatabase(const std::string& path, Access access)
 }
 
 StudyDatabase::~StudyDatabase()
+{
+    release();
+}
+
+void StudyDatabase::checkName()
+{
+    if (lost_)
+        throw *lost_;
+    const std::optional<FileId> file = fileAt(path_.c_str());
+    if (file && file->same(file_) && file->names == 1)
+        return;
+    if (!file)
+        lost_.emplace(StudyError::Kind::Replaced, path_ + ": " + std::strerror(errno));
+    else if (!file->same(file_))
+        lost_.emplace(StudyError::Kind::Replaced, path_ + ": another file has the name now");
+    else
+        lost_.emplace(StudyError::Kind::Linked, path_ + ": the file has " + std::to_string(file->names) + " names");
+    // The answers so far go from this connection's WAL into the file
+    // opened. SQLite leaves the WAL and its index by their names once the
+    // file has moved; left there, they would be read as the journal of the
+    // file that has the name now, so they go, but only while they are this
+    // connection's own.
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    const std::string opened = sqlite3_db_filename(db_, "main");
+    release();
+    for (const auto& [name, id] : {std::pair{opened + "-wal", wal_}, std::pair{opened + "-shm", shm_}})
+        if (const std::optional<FileId> now = fileAt(name.c_str()); now && id && now->same(*id))
+            ::unlink(name.c_str());
+    throw *lost_;
+}
+
+void StudyDatabase::release()
 {
     // Statements first: closing checkpoints the WAL into the database and
     // removes it when this is the last connection.
@@ -105,33 +179,96 @@ StudyDatabase::~StudyDatabase()
     history_.reset();
     count_.reset();
     sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 namespace {
 
-int userVersion(sqlite3* db, const std::string& path)
+std::int64_t pragma(sqlite3* db, const std::string& path, const char* sql)
 {
-    Statement statement(db, path, "PRAGMA user_version");
+    Statement statement(db, path, sql);
     Statement::Run run(statement);
-    return run.step() ? static_cast<int>(run.integer(0)) : 0;
+    return run.step() ? run.integer(0) : 0;
+}
+
+// What a database says of itself, read without writing anything.
+struct Layout {
+    std::int64_t applicationId = 0;
+    std::int64_t version = 0;
+    std::int64_t objects = 0; // everything in the schema, SQLite's own too
+    std::vector<std::u16string> tables; // but for SQLite's own, by name
+};
+
+Layout layoutOf(sqlite3* db, const std::string& path)
+{
+    Layout layout;
+    // The first read tells a file that is no database.
+    layout.applicationId = pragma(db, path, "PRAGMA application_id");
+    layout.version = pragma(db, path, "PRAGMA user_version");
+    layout.objects = pragma(db, path, "SELECT count(*) FROM sqlite_schema");
+    Statement tables(db, path,
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+    Statement::Run run(tables);
+    while (run.step())
+        layout.tables.push_back(run.text(0));
+    return layout;
+}
+
+enum class Owner {
+    Nobody,  // new, or empty
+    Earlier, // a Tavorin from before the application_id
+    Tavorin,
+    Other,
+};
+
+Owner ownerOf(const Layout& layout)
+{
+    if (layout.applicationId == StudyDatabase::ApplicationId)
+        return Owner::Tavorin;
+    if (layout.applicationId != 0)
+        return Owner::Other;
+    if (layout.objects == 0 && layout.version == 0)
+        return Owner::Nobody;
+    // Every Tavorin that knows a later layout marks its databases.
+    if (layout.version >= 1 && layout.version <= StudyDatabase::SchemaVersion
+        && layout.tables == tablesOf[layout.version])
+        return Owner::Earlier;
+    return Owner::Other;
+}
+
+// Refuses another program's database and a later layout, before anything
+// is written to them.
+Owner check(const Layout& layout, const std::string& path)
+{
+    const Owner owner = ownerOf(layout);
+    if (owner == Owner::Other)
+        throw StudyError(StudyError::Kind::Foreign,
+            path + ": application_id " + std::to_string(layout.applicationId) + ", user_version "
+                + std::to_string(layout.version) + ", " + std::to_string(layout.tables.size())
+                + " tables: not a Tavorin study database");
+    if (layout.version < 0)
+        throw StudyError(StudyError::Kind::Damaged, path + ": layout version " + std::to_string(layout.version));
+    if (layout.version > StudyDatabase::SchemaVersion)
+        throw StudyError(StudyError::Kind::TooNew,
+            path + ": layout version " + std::to_string(layout.version) + ", this program knows up to "
+                + std::to_string(StudyDatabase::SchemaVersion));
+    return owner;
 }
 
 } // namespace
 
 void StudyDatabase::configure(Access access)
 {
-    // Read before anything is written: the first read tells a file that is
-    // no database, and a later layout must be left exactly as it is.
-    const int version = userVersion(db_, path_);
-    if (version > SchemaVersion)
-        throw StudyError(StudyError::Kind::TooNew,
-            path_ + ": layout version " + std::to_string(version) + ", this program knows up to "
-                + std::to_string(SchemaVersion));
+    // Read before anything is written: another program's file and a later
+    // layout must be left exactly as they are.
+    const Layout layout = layoutOf(db_, path_);
+    const Owner owner = check(layout, path_);
     if (access == Access::ReadWrite) {
         Statement::exec(db_, path_, "PRAGMA journal_mode=WAL");
         Statement::exec(db_, path_, "PRAGMA synchronous=FULL");
     }
-    if (version < SchemaVersion)
+    // A database that cannot be written is read as it is, mark or none.
+    if (layout.version < SchemaVersion || (owner != Owner::Tavorin && access == Access::ReadWrite))
         migrate();
     Statement tables(
         db_, path_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('items', 'answers', 'verbs')");
@@ -143,18 +280,20 @@ void StudyDatabase::configure(Access access)
 void StudyDatabase::migrate()
 {
     Transaction transaction(db_, path_);
-    // Another program may have migrated it since the first look.
-    const int version = userVersion(db_, path_);
-    if (version > SchemaVersion)
-        throw StudyError(StudyError::Kind::TooNew, path_ + ": layout version " + std::to_string(version));
-    for (int step = version; step < SchemaVersion; ++step)
+    // Another program may have changed it since the first look.
+    const Layout layout = layoutOf(db_, path_);
+    check(layout, path_);
+    for (auto step = layout.version; step < SchemaVersion; ++step)
         Statement::exec(db_, path_, migrations[step]);
+    Statement::exec(db_, path_, ("PRAGMA application_id = " + std::to_string(ApplicationId)).c_str());
     Statement::exec(db_, path_, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
     transaction.commit();
 }
 
 Statement& StudyDatabase::prepared(std::unique_ptr<Statement>& slot, const char* sql)
 {
+    if (lost_)
+        throw *lost_;
     if (!slot)
         slot = std::make_unique<Statement>(db_, path_, sql);
     return *slot;
@@ -181,6 +320,7 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
 {
     if (!answer.item.valid())
         throw std::invalid_argument("study: no such item");
+    checkName();
     Transaction transaction(db_, path_);
     std::optional<ItemState> before = state(answer.item);
     const bool scheduled = before.has_value();
@@ -217,6 +357,7 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
 
 bool StudyDatabase::syncAnswer(const Item& item, std::u16string_view form)
 {
+    checkName();
     const std::optional<ItemState> current = state(item);
     if (!current || current->answer == form)
         return false;
@@ -344,6 +485,8 @@ std::int64_t StudyDatabase::answerCount()
 
 bool StudyDatabase::intact()
 {
+    if (lost_)
+        throw *lost_;
     Statement statement(db_, path_, "PRAGMA integrity_check");
     Statement::Run run(statement);
     return run.step() && run.text(0) == u"ok" && !run.step();

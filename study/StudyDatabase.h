@@ -79,6 +79,13 @@ struct DayResults {
 // itself, and syncAnswer lets a caller check before asking. The history of
 // the old form stays.
 //
+// The file is this program's alone: another program's SQLite file, or one
+// with a second name (a hard link, whose journals SQLite would keep beside
+// each name apart), is refused before anything is written to it. A
+// symbolic link is followed: SQLite keeps the journals beside the file it
+// leads to. Databases are marked with ApplicationId; one from before the
+// mark (application_id 0) is told by its tables and marked.
+//
 // Every failure throws StudyError; the object stays usable for reading
 // where SQLite allows, but the drill is expected to go on without it.
 class StudyDatabase {
@@ -87,6 +94,8 @@ public:
     static constexpr const char* FileName = "esp_verb.study.sqlite";
     static constexpr int SchemaVersion = 3;
     static constexpr int BusyTimeoutMilliseconds = 250;
+    // PRAGMA application_id of every Tavorin study database: "Tavr".
+    static constexpr std::int32_t ApplicationId = 0x54617672;
 
     enum class Access { ReadWrite, ReadOnly };
 
@@ -101,6 +110,13 @@ public:
     StudyDatabase& operator=(const StudyDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // Throws unless the name still leads to the file opened (the same
+    // device and inode) and to no other name besides. When it does not,
+    // this lets go of the file, and every later use throws the same
+    // StudyError (Replaced or Linked): nothing more goes into a file that
+    // was deleted or replaced. recordAnswer and syncAnswer check first.
+    void checkName();
 
     // Schedules the item after the answer and adds the answer to the
     // history, in one transaction. Returns the new state.
@@ -144,9 +160,26 @@ private:
     void configure(Access access);
     void migrate();
     Statement& prepared(std::unique_ptr<Statement>& slot, const char* sql);
+    // Finalizes the statements and closes the connection.
+    void release();
+
+    struct FileId {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        unsigned long long names = 0; // st_nlink, not part of the identity
+        bool same(const FileId& other) const { return device == other.device && inode == other.inode; }
+    };
+    // The file a name leads to now, following symbolic links; none when
+    // stat fails (errno tells why).
+    static std::optional<FileId> fileAt(const char* path);
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    FileId file_;
+    // The WAL and its index beside the file once it was opened.
+    std::optional<FileId> wal_;
+    std::optional<FileId> shm_;
+    std::optional<StudyError> lost_;
     std::unique_ptr<Statement> selectItem_;
     std::unique_ptr<Statement> upsertItem_;
     std::unique_ptr<Statement> deleteItem_;

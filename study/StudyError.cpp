@@ -14,6 +14,9 @@ const char* summary(StudyError::Kind kind)
     case StudyError::Kind::Damaged: return "学習記録が壊れています。";
     case StudyError::Kind::NotWritable: return "学習記録に書き込めません。";
     case StudyError::Kind::TooNew: return "学習記録はこの版より新しい Tavorin で作られたため、使えません。";
+    case StudyError::Kind::Foreign: return "学習記録の名前のファイルは Tavorin のものではないため、使えません。";
+    case StudyError::Kind::Linked: return "学習記録のファイルには別の名前（ハードリンク）もあるため、使えません。";
+    case StudyError::Kind::Replaced: return "学習記録のファイルが削除されたか、置き換えられました。";
     }
     return "学習記録を開けません。";
 }

@@ -15,6 +15,9 @@ public:
         Damaged,     // not a database, or a corrupt one
         NotWritable, // read-only, disk full, write failure
         TooNew,      // made by a later Tavorin, whose layout this one does not know
+        Foreign,     // another program's SQLite file
+        Linked,      // the file has another name too (a hard link)
+        Replaced,    // the name no longer leads to the file opened: deleted, moved or replaced
     };
 
     // `detail` is for logs and the box's second line: SQLite's own words,

@@ -130,7 +130,8 @@ TEST_F(FailureTest, AnOldLayoutThatCannotBeWrittenIsNotWritable)
 {
     {
         RawSqlite raw(path);
-        raw.exec("CREATE TABLE items(id INTEGER PRIMARY KEY); PRAGMA user_version = 1;");
+        raw.exec("CREATE TABLE items(id INTEGER PRIMARY KEY); CREATE TABLE answers(id INTEGER PRIMARY KEY);"
+                 " PRAGMA user_version = 1;");
     }
     try {
         StudyDatabase db(path, StudyDatabase::Access::ReadOnly);

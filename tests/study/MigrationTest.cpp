@@ -5,6 +5,7 @@
 
 #include "RawSqlite.h"
 #include "StudyFixture.h"
+#include "support/CaseName.h"
 #include "support/FileBytes.h"
 
 using namespace study;
@@ -33,6 +34,78 @@ void makeVersion1(const std::string& path, std::int64_t t)
             "INSERT INTO answers(item, answered_at, outcome, typed) VALUES(374, " + T + " - 86400, 0, 'habló');"
             "INSERT INTO answers(item, answered_at, outcome, typed) VALUES(374, " + T + ", 0, 'habló');"
             "INSERT INTO answers(item, answered_at, outcome, typed) VALUES(389, " + T + ", 1, 'comén');");
+}
+
+// Version 1, then each later step as its release made it, all before the
+// application_id: 0, as SQLite leaves it.
+void makeEarlier(const std::string& path, int version, std::int64_t t)
+{
+    makeVersion1(path, t);
+    RawSqlite db(path);
+    if (version >= 2)
+        db.exec("ALTER TABLE items ADD COLUMN repeat_today INTEGER NOT NULL DEFAULT 0;"
+                "ALTER TABLE answers ADD COLUMN quality INTEGER NOT NULL DEFAULT 0;"
+                "UPDATE answers SET quality = CASE outcome WHEN 0 THEN 5 WHEN 1 THEN 3 ELSE 1 END;"
+                "CREATE INDEX answers_time ON answers(answered_at);"
+                "PRAGMA user_version = 2;");
+    if (version >= 3)
+        db.exec("CREATE TABLE verbs(record INTEGER PRIMARY KEY, scheduled INTEGER NOT NULL);"
+                "INSERT INTO verbs(record, scheduled) SELECT id / 48, sum(1 << (id % 48)) FROM items GROUP BY id / 48;"
+                "DROP INDEX answers_time;"
+                "CREATE INDEX answers_time ON answers(answered_at, item, outcome);"
+                "PRAGMA journal_mode = WAL;"
+                "PRAGMA user_version = 3;");
+}
+
+struct Earlier {
+    const char* name;
+    int version; // 0: no file yet
+    int answers;
+};
+
+void PrintTo(const Earlier& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EarlierTavorin : public MigrationTest, public testing::WithParamInterface<Earlier> {};
+
+// Tavorin's own databases, new or from before the mark, are taken, marked,
+// and go on.
+TEST_P(EarlierTavorin, IsTakenAndMarked)
+{
+    const Earlier& c = GetParam();
+    if (c.version > 0) {
+        makeEarlier(path, c.version, T);
+        ASSERT_EQ(RawSqlite(path).value("PRAGMA application_id"), "0");
+    }
+    {
+        auto db = open();
+        EXPECT_EQ(db->answerCount(), c.answers);
+        answer(*db, {7, 6, 2}, u"habló", Outcome::Right, T + 6 * Schedule::Day);
+        EXPECT_TRUE(db->intact());
+    }
+    RawSqlite raw(path);
+    EXPECT_EQ(raw.value("PRAGMA application_id"), std::to_string(StudyDatabase::ApplicationId));
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(StudyDatabase::SchemaVersion));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM answers"), std::to_string(c.answers + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, EarlierTavorin,
+    testing::Values(Earlier{"New", 0, 0}, Earlier{"Version1", 1, 3}, Earlier{"Version2", 2, 3},
+        Earlier{"Version3", 3, 3}),
+    support::caseName);
+
+// Read only, a database from before the mark is read as it is.
+TEST_F(MigrationTest, AnUnmarkedDatabaseOpenedReadOnlyIsReadUnchanged)
+{
+    makeEarlier(path, StudyDatabase::SchemaVersion, T);
+    const std::string before = support::readBytes(path);
+    {
+        StudyDatabase db(path, StudyDatabase::Access::ReadOnly);
+        EXPECT_EQ(db.answerCount(), 3);
+    }
+    EXPECT_EQ(support::readBytes(path), before);
 }
 
 TEST_F(MigrationTest, Version1IsBroughtUpToDateKeepingItsData)
@@ -70,10 +143,12 @@ TEST_F(MigrationTest, Version1IsBroughtUpToDateKeepingItsData)
 TEST_F(MigrationTest, ALaterLayoutIsRefusedUntouched)
 {
     {
+        // Marked, as every later Tavorin marks its databases.
         RawSqlite db(path);
         db.exec("CREATE TABLE items(id INTEGER PRIMARY KEY, future BLOB);"
                 "CREATE TABLE answers(id INTEGER PRIMARY KEY);"
                 "INSERT INTO items VALUES(1, x'00');"
+                "PRAGMA application_id = " + std::to_string(StudyDatabase::ApplicationId) + ";"
                 "PRAGMA user_version = " + std::to_string(StudyDatabase::SchemaVersion + 1) + ";");
     }
     const std::string before = support::readBytes(path);

@@ -41,6 +41,8 @@ public:
         return text;
     }
 
+    sqlite3* handle() const { return db_; }
+
 private:
     sqlite3* db_ = nullptr;
 };
