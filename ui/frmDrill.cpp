@@ -345,6 +345,11 @@ void frmDrill::askNext()
 {
     recordNumber_ = 0;
     question_ = drill_->next(clock_());
+    // Picking the question can lose the database too (a review's item is
+    // checked before its schedule may be dropped, and reading can fail):
+    // told as an answer's failure is.
+    if (database_ && drill_->recordingError())
+        tellLost(*drill_->recordingError());
     if (!question_) {
         showSummary();
         return;
@@ -398,7 +403,15 @@ void frmDrill::txtAnswer_Enter()
     if (!rule.empty())
         lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)));
     if (result.recordingFailed)
-        MsgBox(QString::fromStdString(result.recordingFailed->message()));
+        tellLost(*result.recordingFailed);
+}
+
+void frmDrill::tellLost(const study::StudyError& error)
+{
+    // The drill has let go of the database already; the window follows,
+    // so the learner is told once and the window shows it is not recording.
+    database_.reset();
+    MsgBox(QString::fromStdString(error.message()));
 }
 
 void frmDrill::stop()

@@ -81,6 +81,8 @@ private:
     void openDatabase();
     void askNext();
     void showSummary();
+    // Says the database was lost mid-drill, and lets go of it.
+    void tellLost(const study::StudyError& error);
     std::u16string formOf(const study::Item& item);
     // The rule's form where it differs from the table's, or nothing.
     std::u16string ruleDiffers(const study::Item& item);

@@ -203,6 +203,15 @@ void frmHistory::refresh()
     std::vector<study::DayResults> results;
     std::vector<int> due(HistoryChart::NextDays, 0);
     std::int64_t answers = 0;
+    // A database deleted or replaced since is let go of, and what has the
+    // name now is read instead.
+    if (database_) {
+        try {
+            database_->checkName();
+        } catch (const study::StudyError&) {
+            database_.reset();
+        }
+    }
     if (!database_) {
         std::error_code ignored;
         if (std::filesystem::exists(studyPath_, ignored)) {

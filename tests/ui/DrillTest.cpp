@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,9 +19,14 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "study/StudyDatabase.h"
 #include "study/Schedule.h"
 #include "study/StudyError.h"
+#include "support/CaseName.h"
+#include "support/FileBytes.h"
+#include "support/HeldFile.h"
 #include "support/ModalAnswerer.h"
 #include "toolkit/TextField.h"
 #include "ui/frmCard.h"
@@ -111,6 +118,15 @@ protected:
     }
 
     ui::frmDrill* drill() const { return frame->findChild<ui::frmDrill*>(QStringLiteral("frmDrill")); }
+
+    // The frame active again once a box is answered, with the focus where
+    // it was.
+    void backAfterTheBox(QWidget* was)
+    {
+        activate();
+        was->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == was; }));
+    }
 
     // Tab until `target` has the focus; false when a round of the window
     // never reaches it.
@@ -261,6 +277,206 @@ TEST_F(Drill, ADamagedDatabaseIsToldAndTheDrillGoesOnWithoutRecording)
     EXPECT_EQ(after, damaged);
 }
 
+// Another Tavorin database with `answers` answers, closed, in dir/new.
+std::string anotherDatabase(const std::string& dir, int answers)
+{
+    std::filesystem::create_directories(dir + "/new");
+    const std::string path = dir + "/new/" + study::StudyDatabase::FileName;
+    study::StudyDatabase db(path);
+    for (int n = 0; n < answers; ++n)
+        db.recordAnswer({Item{1, 0, n}, u"hablo", u"hablo", Outcome::Right, 5, 1'700'000'000 + n});
+    return path;
+}
+
+// A study database the window must not use, each told with its reason.
+struct Refused {
+    const char* name;
+    // Makes what the study database's name leads to; returns the file
+    // that must stay as it was.
+    std::function<std::string(const std::string& path, const std::string& dir)> prepare;
+    study::StudyError::Kind kind;
+};
+
+void PrintTo(const Refused& c, std::ostream* os)
+{
+    support::printName(c, os);
+}
+
+class DrillRefuses : public Drill, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(DrillRefuses, ADatabaseNotItsOwnAndSaysWhy)
+{
+    const Refused& c = GetParam();
+    writeRecords(Hablar);
+    const std::string file = c.prepare(studyPath(), dir);
+    const std::string before = support::readBytes(file);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    const QStringList boxes = openDrill({QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString::fromStdString(study::StudyError(c.kind, "").message()));
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->recording());
+    activate();
+    d->setFocus(Qt::OtherFocusReason);
+    startPreteriteDrill();
+    type("hablé");
+    press(Qt::Key_Return);
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(d->lblSummary->text().contains(QStringLiteral("記録されていません")));
+    EXPECT_EQ(support::readBytes(file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DrillRefuses,
+    ::testing::Values(
+        Refused{"AnotherProgramsDatabase",
+            [](const std::string& path, const std::string&) {
+                sqlite3* db = nullptr;
+                sqlite3_open(path.c_str(), &db);
+                sqlite3_exec(db, "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);"
+                                 "INSERT INTO notes(text) VALUES('compra');", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                return path;
+            },
+            study::StudyError::Kind::Foreign},
+        Refused{"HardLinked",
+            [](const std::string& path, const std::string& dir) {
+                const std::string other = anotherDatabase(dir, 2);
+                std::filesystem::create_hard_link(other, path);
+                return other;
+            },
+            study::StudyError::Kind::Linked}),
+    support::caseName);
+
+// What is done to the study database during a drill; returns the bytes of
+// the file now at its name, if there is one.
+struct LostDuringDrill {
+    const char* name;
+    std::function<std::optional<std::string>(const std::string& path, const std::string& dir)> act;
+};
+
+void PrintTo(const LostDuringDrill& c, std::ostream* os)
+{
+    support::printName(c, os);
+}
+
+class DrillLoses : public Drill, public ::testing::WithParamInterface<LostDuringDrill> {
+protected:
+    // The answers in the database as the held file and WAL have it.
+    int answersIn(const support::HeldFile& file, const support::HeldFile& wal)
+    {
+        const std::string copy = dir + "/held.sqlite";
+        support::writeBytes(copy, file.bytes());
+        support::writeBytes(copy + "-wal", wal.bytes());
+        return static_cast<int>(study::StudyDatabase(copy).answerCount());
+    }
+};
+
+TEST_P(DrillLoses, ItsDatabaseAndSaysTheAnswersAreNotRecorded)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    startPreteriteDrill();
+    ui::frmDrill* d = drill();
+    type("hablé");
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(d->recording());
+    const support::HeldFile heldFile(studyPath());
+    const support::HeldFile heldWal(studyPath() + "-wal");
+    ASSERT_TRUE(heldFile.held() && heldWal.held());
+
+    const std::optional<std::string> atName = GetParam().act(studyPath(), dir);
+    type("hablaste");
+    const QStringList boxes = answering({QMessageBox::Ok}, [&] { press(Qt::Key_Return); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString::fromStdString(study::StudyError(study::StudyError::Kind::Replaced, "").message()));
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+    EXPECT_FALSE(d->recording());
+    backAfterTheBox(d->txtAnswer);
+    // The drill goes on to its end, telling nothing more.
+    EXPECT_TRUE(answering({}, [&] {
+        press(Qt::Key_Return);
+        for (const char* typed : {"habló", "hablamos", "hablastéis", "hablaron"}) {
+            type(typed);
+            press(Qt::Key_Return);
+            press(Qt::Key_Return);
+        }
+    }).isEmpty());
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+    EXPECT_TRUE(d->lblSummary->text().startsWith(QStringLiteral("結果　正解 6")));
+    EXPECT_TRUE(d->lblSummary->text().contains(QStringLiteral("記録されていません")));
+
+    // The file the drill had open took the first answer only; what has
+    // the name now took none.
+    EXPECT_EQ(answersIn(heldFile, heldWal), 1);
+    if (atName) {
+        EXPECT_EQ(support::readBytes(studyPath()), *atName);
+        EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 2);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(studyPath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DrillLoses,
+    ::testing::Values(
+        LostDuringDrill{"Deleted",
+            [](const std::string& path, const std::string&) {
+                std::filesystem::remove(path);
+                return std::optional<std::string>();
+            }},
+        LostDuringDrill{"Replaced",
+            [](const std::string& path, const std::string& dir) {
+                const std::string other = anotherDatabase(dir, 2);
+                const std::string bytes = support::readBytes(other);
+                std::filesystem::rename(other, path);
+                return std::optional<std::string>(bytes);
+            }}),
+    support::caseName);
+
+// A review is checked as its question is picked: told at once.
+TEST_F(Drill, ADatabaseReplacedBeforeAReviewIsToldAsTheDrillStarts)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    startPreteriteDrill();
+    ui::frmDrill* d = drill();
+    for (const char* typed : {"hablé", "hablaste", "habló", "hablamos", "hablastéis", "hablaron"}) {
+        type(typed);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), 2);
+    ASSERT_TRUE(d->recording());
+
+    const std::string other = anotherDatabase(dir, 0);
+    const std::string bytes = support::readBytes(other);
+    std::filesystem::rename(other, studyPath());
+    const std::int64_t later = std::time(nullptr) + 3 * study::Schedule::Day;
+    d->setClock([later] { return later; });
+    press(Qt::Key_Return); // もう一度
+    ASSERT_EQ(focused(), d->cmdStart);
+    const QStringList boxes = answering({QMessageBox::Ok}, [&] { press(Qt::Key_Return); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString::fromStdString(study::StudyError(study::StudyError::Kind::Replaced, "").message()));
+    EXPECT_FALSE(d->recording());
+    ASSERT_EQ(d->pages->currentIndex(), 1);
+    backAfterTheBox(d->txtAnswer);
+    EXPECT_TRUE(answering({}, [&] {
+        type("hablé");
+        press(Qt::Key_Return);
+        press(Qt::Key_Escape);
+    }).isEmpty());
+    EXPECT_TRUE(d->lblSummary->text().contains(QStringLiteral("記録されていません")));
+    EXPECT_EQ(support::readBytes(studyPath()), bytes);
+}
+
 TEST_F(Drill, AStartAndAnEndWithoutTheStudyWindowsMakeNoDatabase)
 {
     writeRecords(Hablar);
@@ -376,6 +592,29 @@ TEST_F(Drill, TheHistoryShowsTheDrillsAnswersAndWhatFallsDue)
         due += n;
     EXPECT_EQ(due, 6);
     EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
+}
+
+TEST_F(Drill, TheHistoryReadsTheDatabaseThatHasTheNameNow)
+{
+    writeRecords(Hablar);
+    {
+        study::StudyDatabase db(studyPath());
+        db.recordAnswer({Item{1, Preterite, 0}, u"hablé", u"hablé", Outcome::Right, 5, std::time(nullptr)});
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    frame->mnuVH->trigger();
+    auto* history = frame->findChild<ui::frmHistory*>(QStringLiteral("frmHistory"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 1 件"));
+
+    std::filesystem::rename(anotherDatabase(dir, 2), studyPath());
+    history->refresh();
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 2 件"));
+    std::filesystem::remove(studyPath());
+    history->refresh();
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 0 件"));
+    EXPECT_FALSE(std::filesystem::exists(studyPath()));
 }
 
 } // namespace
