@@ -28,6 +28,7 @@ std::string reasonText(const FileError& error)
     case EMFILE:
     case ENFILE: return "開いているファイルが多すぎます";
     case EIO: return "入出力エラーが起きました";
+    case ENOMEM: return "メモリが足りません";
     default: break;
     }
     return "システムエラー " + std::to_string(error.errorNumber()) + " (" + error.reason() + ")";

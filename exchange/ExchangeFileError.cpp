@@ -10,7 +10,9 @@ verbdata::FileError::Operation operationOf(ExchangeFileError::Step step)
     switch (step) {
     case ExchangeFileError::Step::CreateTemporary:
     case ExchangeFileError::Step::Open: return Operation::Open;
-    case ExchangeFileError::Step::Read: return Operation::Read;
+    case ExchangeFileError::Step::Read:
+    case ExchangeFileError::Step::TooLarge: return Operation::Read;
+    case ExchangeFileError::Step::NotAFile: return Operation::NotAFile;
     case ExchangeFileError::Step::Sync: return Operation::Sync;
     case ExchangeFileError::Step::Close: return Operation::Close;
     case ExchangeFileError::Step::SetMode:
@@ -24,6 +26,12 @@ verbdata::FileError::Operation operationOf(ExchangeFileError::Step step)
 
 ExchangeFileError::ExchangeFileError(Step step, std::string fileName, int errorNumber)
     : FileError(operationOf(step), std::move(fileName), errorNumber)
+    , step_(step)
+{
+}
+
+ExchangeFileError::ExchangeFileError(Step step, std::string fileName, Kind kind)
+    : FileError(operationOf(step), std::move(fileName), kind)
     , step_(step)
 {
 }

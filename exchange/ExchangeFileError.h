@@ -11,9 +11,12 @@ namespace exchange {
 // say any file failure; step() tells which call failed.
 class ExchangeFileError : public verbdata::FileError {
 public:
-    enum class Step { CreateTemporary, SetMode, Write, Sync, Close, Rename, Open, Read };
+    // NotAFile: an import named something other than a regular file (kind()
+    // says what); TooLarge: a file larger than an import reads (EFBIG).
+    enum class Step { CreateTemporary, SetMode, Write, Sync, Close, Rename, Open, Read, NotAFile, TooLarge };
 
     ExchangeFileError(Step step, std::string fileName, int errorNumber);
+    ExchangeFileError(Step step, std::string fileName, Kind kind);
 
     Step step() const { return step_; }
 

@@ -1,11 +1,16 @@
 #include "FileAccess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
 
 #include "ExchangeFileError.h"
+#include "verbdata/RecordArithmetic.h"
+#include "verbdata/VerbRecord.h"
 
 namespace exchange {
 
@@ -24,6 +29,12 @@ std::string baseOf(const std::string& path)
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// A full table as CsvWriter writes it, at worst: each cell three bytes for
+// each of its units, an apostrophe and two quotes, and its separator.
+constexpr std::size_t LargestTableCsv = 3 + std::size_t{verbdata::MaxRecords + 1}
+    * (verbdata::VerbRecord::FieldCount * (3 * verbdata::VerbRecord::FieldWidth + 4) + 2);
+static_assert(LargestTableCsv <= MaxImportBytes);
 
 mode_t newFileMode()
 {
@@ -86,29 +97,45 @@ void replaceFile(const std::string& target, std::string_view bytes, WriteCalls& 
     }
 }
 
-std::string readWholeFile(const std::string& path, WriteCalls& calls)
+std::string readWholeFile(const std::string& path, WriteCalls& calls, std::size_t limit)
 {
     using Step = ExchangeFileError::Step;
-    const int fd = calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    // O_NONBLOCK: opening a FIFO would wait for a writer.
+    const int fd = calls.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0)
         throw ExchangeFileError(Step::Open, path, errno);
-    std::string bytes;
+    auto fail = [&](auto&&... error) {
+        calls.close(fd);
+        throw ExchangeFileError(error...);
+    };
     struct stat st {};
-    if (calls.fstat(fd, &st) == 0 && st.st_size > 0)
+    if (calls.fstat(fd, &st) != 0)
+        fail(Step::Open, path, errno);
+    if (!S_ISREG(st.st_mode))
+        fail(Step::NotAFile, path, verbdata::FileError::kindOfMode(st.st_mode));
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit)
+        fail(Step::TooLarge, path, EFBIG);
+    std::string bytes;
+    try {
         bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = calls.read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            calls.close(fd);
-            throw ExchangeFileError(Step::Read, path, error);
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            // One byte past the limit is enough to tell.
+            const std::size_t want = std::min(buffer.size(), limit + 1 - bytes.size());
+            const ssize_t n = calls.read(fd, buffer.data(), want);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(Step::Read, path, errno);
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer.data(), static_cast<std::size_t>(n));
+            if (bytes.size() > limit)
+                fail(Step::TooLarge, path, EFBIG);
         }
-        if (n == 0)
-            break;
-        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        fail(Step::Read, path, ENOMEM);
     }
     calls.close(fd);
     return bytes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,17 @@ namespace exchange {
 // earlier file back, whole, after a power cut.
 void replaceFile(const std::string& target, std::string_view bytes, WriteCalls& calls = WriteCalls::real());
 
-// The whole file, in one read pass; ExchangeFileError on a failure.
-std::string readWholeFile(const std::string& path, WriteCalls& calls = WriteCalls::real());
+// The most an import reads: a full table as CsvWriter writes it stays well
+// below (every field 20 half-width kana, three bytes each in UTF-8, comes
+// to about 107 MB), and anything larger is no table's CSV.
+inline constexpr std::size_t MaxImportBytes = std::size_t{128} << 20;
+
+// The whole of the regular file at `path`, of at most `limit` bytes, in one
+// read pass. It is opened without waiting, so a FIFO or a device is refused
+// at once, not read (or waited on). ExchangeFileError on a failure: step
+// NotAFile, TooLarge (also when the file grows past the limit while read),
+// Open or Read, and Read with ENOMEM when memory runs short.
+std::string readWholeFile(const std::string& path, WriteCalls& calls = WriteCalls::real(),
+                          std::size_t limit = MaxImportBytes);
 
 } // namespace exchange

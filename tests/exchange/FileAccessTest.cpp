@@ -2,12 +2,18 @@
 // failing step leaves the earlier file as it was, no temporary file behind,
 // and says which step failed and why.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,9 +209,7 @@ TEST(ReadWholeFile, GivesEveryByteOrSaysWhy)
         Step step;
         int error;
     };
-    std::filesystem::create_directory(dir.file("folder"));
     for (const Case& c : {Case{dir.file("missing"), Call::Mkstemp, Step::Open, ENOENT},
-                          Case{dir.file("folder"), Call::Mkstemp, Step::Read, EISDIR},
                           Case{dir.file("big"), Call::Read, Step::Read, EIO}}) {
         FaultyCalls calls(c.call, EIO);
         try {
@@ -217,6 +221,150 @@ TEST(ReadWholeFile, GivesEveryByteOrSaysWhy)
             EXPECT_EQ(e.fileName(), c.path);
         }
     }
+}
+
+// The real calls, but fstat tells a size smaller than the file's: a file
+// that grows while it is read.
+class ShrinkingStat : public exchange::WriteCalls {
+public:
+    int fstat(int fd, struct stat* st) override
+    {
+        const int r = WriteCalls::fstat(fd, st);
+        st->st_size = std::min<off_t>(st->st_size, 10);
+        return r;
+    }
+};
+
+struct RefusalCase {
+    const char* name;
+    std::string path;   // a name in the test's folder, or an absolute path
+    off_t size = -1;    // made sparse with truncate, when not -1
+    std::size_t limit = exchange::MaxImportBytes;
+    bool growing = false;
+    verbdata::FileError::Operation operation = verbdata::FileError::Operation::NotAFile;
+    verbdata::FileError::Kind kind = verbdata::FileError::Kind::None;
+    int error = 0;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { support::printName(c, out); }
+
+class ReadWholeFileRefusal : public testing::TestWithParam<RefusalCase> {};
+
+// Only a regular file is read, and only up to the limit: what is larger
+// than any table's CSV, a device such as /dev/zero that never ends, or a
+// folder, is refused before its bytes are gathered.
+TEST_P(ReadWholeFileRefusal, RefusesWhatIsNoRegularFileOrIsTooLarge)
+{
+    using verbdata::FileError;
+    const RefusalCase& c = GetParam();
+    support::TempDir dir;
+    const std::string path = c.path.front() == '/' ? c.path : dir.file(c.path);
+    if (c.path == "folder")
+        std::filesystem::create_directory(path);
+    if (c.size >= 0) {
+        support::writeBytes(path, "");
+        ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    }
+    ShrinkingStat growing;
+    try {
+        exchange::readWholeFile(path, c.growing ? growing : exchange::WriteCalls::real(), c.limit);
+        ADD_FAILURE() << "no failure reported";
+    } catch (const ExchangeFileError& e) {
+        EXPECT_EQ(e.operation(), c.operation);
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_EQ(e.errorNumber(), c.error);
+        EXPECT_EQ(e.step(), c.operation == FileError::Operation::NotAFile ? Step::NotAFile : Step::TooLarge);
+        EXPECT_EQ(e.fileName(), path);
+    }
+}
+
+using Op = verbdata::FileError::Operation;
+using Kind = verbdata::FileError::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadWholeFileRefusal,
+    testing::Values(RefusalCase{"Device", "/dev/zero", -1, exchange::MaxImportBytes, false, Op::NotAFile, Kind::Device},
+                    RefusalCase{"Folder", "folder", -1, exchange::MaxImportBytes, false, Op::NotAFile, Kind::Folder},
+                    RefusalCase{"OneBytePastTheLimit", "big.csv", static_cast<off_t>(exchange::MaxImportBytes) + 1,
+                                exchange::MaxImportBytes, false, Op::Read, Kind::None, EFBIG},
+                    RefusalCase{"AGigabyte", "huge.csv", off_t{1} << 30, exchange::MaxImportBytes, false, Op::Read,
+                                Kind::None, EFBIG},
+                    RefusalCase{"PastAGivenLimit", "small.csv", 1001, 1000, false, Op::Read, Kind::None, EFBIG},
+                    RefusalCase{"GrowsPastTheLimitWhileRead", "growing.csv", 1001, 1000, true, Op::Read, Kind::None,
+                                EFBIG}),
+    support::caseName);
+
+TEST(ReadWholeFile, AFileOfTheLimitIsReadWhole)
+{
+    support::TempDir dir;
+    const std::string bytes(1000, 'x');
+    support::writeBytes(dir.file("t.csv"), bytes);
+    EXPECT_EQ(exchange::readWholeFile(dir.file("t.csv"), exchange::WriteCalls::real(), 1000), bytes);
+}
+
+// Opening a FIFO for reading waits for a writer unless it is opened without
+// blocking. Should the read wait, the test opens the writing end, so the
+// read ends and the test fails instead of hanging.
+TEST(ReadWholeFile, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    support::TempDir dir;
+    const std::string path = dir.file("fifo.csv");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            exchange::readWholeFile(path);
+            return "read";
+        } catch (const verbdata::FileError& e) {
+            return e.kind() == verbdata::FileError::Kind::Pipe ? "refused as a pipe" : "other failure";
+        }
+    });
+    while (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            ::close(writer);
+            break;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(reading.get(), "refused as a pipe");
+}
+
+// In a child process: 0 when reading `path` with 32 MB of address space to
+// spare fails as a read without memory.
+int readWithLittleRoom(const std::string& path)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (32 << 20);
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+        exchange::readWholeFile(path);
+        return 1;
+    } catch (const ExchangeFileError& e) {
+        return e.errorNumber() == ENOMEM && e.operation() == verbdata::FileError::Operation::Read ? 0 : 2;
+    } catch (...) {
+        return 3;
+    }
+}
+
+// Memory that runs short while the file is gathered is a failure to report,
+// not an end of the program: in a child process whose address space leaves
+// too little room for a file within the size limit.
+TEST(ReadWholeFileDeathTest, MemoryThatRunsShortIsReportedAsAFailure)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    support::TempDir dir;
+    const std::string path = dir.file("t.csv");
+    support::writeBytes(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), 96 << 20), 0);
+    EXPECT_EXIT(std::_Exit(readWithLittleRoom(path)), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
