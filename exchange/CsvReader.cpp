@@ -1,5 +1,7 @@
 #include "CsvReader.h"
 
+#include <algorithm>
+
 #include "Utf8.h"
 #include "verbdata/FieldCodec.h"
 
@@ -7,18 +9,56 @@ namespace exchange {
 
 namespace {
 
+// UTF-16 to UTF-8, where half a surrogate pair or an odd last byte becomes
+// 0xFF, never valid in UTF-8: the cell holding it then reads as undecodable
+// like any UTF-8 file's stray byte.
 std::string utf16ToUtf8(std::string_view bytes, bool littleEndian)
 {
-    std::u16string text;
-    text.reserve(bytes.size() / 2 + 1);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto unit = [&](std::size_t i) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        text.push_back(static_cast<char16_t>(littleEndian ? (a | b << 8) : (b | a << 8)));
+        return static_cast<char16_t>(littleEndian ? (a | b << 8) : (b | a << 8));
+    };
+    auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    std::string out;
+    out.reserve(bytes.size() / 2 * 3 + 1);
+    const std::size_t n = bytes.size() / 2 * 2;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const char16_t c = unit(i);
+        if (isHigh(c) && i + 2 < n && isLow(unit(i + 2))) {
+            const char16_t pair[2] = {c, unit(i + 2)};
+            appendUtf8(out, std::u16string_view(pair, 2));
+            i += 2;
+        } else if (isHigh(c) || isLow(c)) {
+            out.push_back('\xFF');
+        } else {
+            appendUtf8(out, std::u16string_view(&c, 1));
+        }
     }
     if (bytes.size() % 2)
-        text.push_back(u'\xFFFD');
-    return toUtf8(text);
+        out.push_back('\xFF');
+    return out;
+}
+
+// Where a leading apostrophe is CsvWriter's guard: the writer puts one
+// before exactly these.
+bool isWritersGuard(std::string_view raw)
+{
+    if (raw.size() < 2 || raw[0] != '\'')
+        return false;
+    switch (raw[1]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -33,7 +73,8 @@ CsvReader::CsvReader(std::string_view bytes)
         encoding_ = CsvEncoding::Utf16;
         converted_ = utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF');
         data_ = converted_;
-    } else if (isValidUtf8(bytes)) {
+    } else if (const Utf8Census census = utf8Census(bytes);
+               census.wellFormed >= census.illFormed) {
         encoding_ = CsvEncoding::Utf8;
         data_ = bytes;
     } else {
@@ -181,16 +222,17 @@ char CsvReader::detectSeparator() const
     return tabs > commas ? '\t' : ',';
 }
 
-void CsvReader::decode(std::string_view raw, std::u16string& out)
+bool CsvReader::decode(std::string_view raw, std::u16string& out)
 {
-    if (!raw.empty() && raw[0] == '\'')
+    if (isWritersGuard(raw))
         raw.remove_prefix(1);
     if (codec_) {
         out.resize(raw.size());
         out.resize(codec_->decode(raw.data(), raw.size(), out.data()));
-    } else {
-        decodeUtf8(raw, out);
+        // No CP932 code stands for U+FFFD: each one is a byte that did not decode.
+        return out.find(u'\xFFFD') == std::u16string::npos;
     }
+    return decodeUtf8(raw, out) == 0;
 }
 
 bool CsvReader::next(CsvRow& row)
@@ -200,10 +242,14 @@ bool CsvReader::next(CsvRow& row)
     std::size_t count = 0;
     std::int64_t blank = 0;
     std::int64_t start = cursor_.line;
+    row.undecodable.clear();
     const Status status = record(cursor_, separator_, quoted_, blank, start, [&](std::string_view raw) {
-        if (count == row.cells.size())
-            row.cells.emplace_back();
-        decode(raw, row.cells[count++]);
+        if (count < MaxCellsKept) {
+            if (count == row.cells.size())
+                row.cells.emplace_back();
+            row.undecodable.push_back(!decode(raw, row.cells[count]));
+        }
+        ++count;
     });
     rowNumber_ += blank;
     if (status == Status::End)
@@ -213,7 +259,8 @@ bool CsvReader::next(CsvRow& row)
         error_ = CsvError{CsvError::Kind::UnterminatedQuote, rowNumber_, cursor_.line};
         return false;
     }
-    row.cells.resize(count);
+    row.cells.resize(std::min(count, MaxCellsKept));
+    row.columns = count;
     row.number = rowNumber_;
     row.line = start;
     return true;

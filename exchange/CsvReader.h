@@ -18,10 +18,18 @@ enum class CsvEncoding { Utf8, Utf8WithBom, Utf16, Cp932 };
 // rows, from 1: the heading and blank lines count, and a cell holding line
 // breaks does not start a new one. `line` is the line of the file where the
 // record begins, as a text editor counts.
+//
+// `columns` counts the record's cells; `cells` holds the first of them, at
+// most CsvReader::MaxCellsKept, so that a line of a million separators costs
+// no more than any other. `undecodable` goes with `cells`: true for a cell
+// holding bytes that do not read in the file's encoding (each such sequence
+// is U+FFFD in the cell).
 struct CsvRow {
     std::int64_t number = 0;
     std::int64_t line = 0;
     std::vector<std::u16string> cells;
+    std::size_t columns = 0;
+    std::vector<bool> undecodable;
 };
 
 // What stops the reading: only an unterminated quote does, since the rest
@@ -35,11 +43,17 @@ struct CsvError {
 
 // Reads CSV in one pass over the bytes, a record at a time.
 //
-// Encoding: a UTF-8 byte-order mark, or bytes that are valid UTF-8, read as
-// UTF-8; a UTF-16 byte-order mark (what spreadsheets call Unicode text) as
-// UTF-16; anything else as CP932 through the data file's own codec, so the
+// Encoding: a UTF-8 byte-order mark reads as UTF-8; a UTF-16 one (what
+// spreadsheets call Unicode text) as UTF-16. Without a mark the bytes read
+// as UTF-8 when their well-formed UTF-8 characters outside ASCII are at
+// least as many as their ill-formed sequences: a UTF-8 file with a few stray
+// bytes stays UTF-8, and only the cells holding them are undecodable, which
+// the import names, where reading it as CP932 would change every accent
+// without a sign. CP932 text makes two ill-formed sequences or more for each
+// well-formed one (its lead bytes 0x81 to 0x9F are UTF-8 continuations).
+// Otherwise they read as CP932 through the data file's own codec, so the
 // accented letters in rows 0x85 and 0x86 read as in esp_verb.dat. Bytes that
-// do not decode read as U+FFFD.
+// do not decode read as U+FFFD and mark their cell undecodable.
 //
 // Separator: comma or tab, whichever splits the first record outside quotes
 // into 53 cells, else the one that occurs more often there (comma on a tie).
@@ -49,10 +63,14 @@ struct CsvError {
 // Cells: double-quoted cells may hold separators, line breaks and doubled
 // quotes; a quote inside an unquoted cell, and text after a closing quote,
 // are taken as they are. Lines end in CRLF, LF or CR; the last one may have
-// no end. A blank line is no record. One leading apostrophe is removed from
-// every cell: the writer's formula-safe form.
+// no end. A blank line is no record. A leading apostrophe is removed where
+// it is CsvWriter's formula guard, that is before = + - @, a tab, a CR or a
+// second apostrophe; any other ("'tis", "'") is the cell's own.
 class CsvReader {
 public:
+    // The cells of a record kept in CsvRow::cells; the rest are counted.
+    static constexpr std::size_t MaxCellsKept = 1024;
+
     explicit CsvReader(std::string_view bytes);
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
@@ -81,7 +99,8 @@ private:
     Status record(Cursor& cursor, char sep, std::string& quoted, std::int64_t& blankLines, std::int64_t& startLine,
                   CellSink&& cell);
     char detectSeparator() const;
-    void decode(std::string_view raw, std::u16string& out);
+    // The cell's text into `out`; false when some bytes did not decode.
+    bool decode(std::string_view raw, std::u16string& out);
 
     std::string converted_;
     std::string_view data_;

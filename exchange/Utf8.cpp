@@ -97,6 +97,39 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+Utf8Census utf8Census(std::string_view bytes)
+{
+    Utf8Census census;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            __builtin_memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        std::size_t bad = 0;
+        const std::size_t length = sequence(bytes, i, cp, bad);
+        if (length == 0) {
+            ++census.illFormed;
+            i += bad;
+        } else {
+            ++census.wellFormed;
+            i += length;
+        }
+    }
+    return census;
+}
+
 void appendUtf8(std::string& out, std::u16string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -133,9 +166,10 @@ std::string toUtf8(std::u16string_view text)
     return out;
 }
 
-void decodeUtf8(std::string_view bytes, std::u16string& out)
+std::size_t decodeUtf8(std::string_view bytes, std::u16string& out)
 {
     out.clear();
+    std::size_t replaced = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -149,12 +183,14 @@ void decodeUtf8(std::string_view bytes, std::u16string& out)
         const std::size_t length = sequence(bytes, i, cp, bad);
         if (length == 0) {
             out.push_back(static_cast<char16_t>(Replacement));
+            ++replaced;
             i += bad;
         } else {
             put(out, cp);
             i += length;
         }
     }
+    return replaced;
 }
 
 std::u16string fromUtf8(std::string_view bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,23 @@ namespace exchange {
 // surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// How much of the bytes reads as UTF-8: the well-formed characters outside
+// ASCII, and the ill-formed sequences (each one U+FFFD, as decodeUtf8 counts
+// them).
+struct Utf8Census {
+    std::size_t wellFormed = 0;
+    std::size_t illFormed = 0;
+};
+Utf8Census utf8Census(std::string_view bytes);
+
 // Appends the text as UTF-8; half a surrogate pair becomes U+FFFD.
 void appendUtf8(std::string& out, std::u16string_view text);
 std::string toUtf8(std::u16string_view text);
 
 // Replaces `out` with the text; each ill-formed sequence reads as one
-// U+FFFD (the longest start of a valid sequence counts as one).
-void decodeUtf8(std::string_view bytes, std::u16string& out);
+// U+FFFD (the longest start of a valid sequence counts as one). Returns the
+// number of such sequences.
+std::size_t decodeUtf8(std::string_view bytes, std::u16string& out);
 std::u16string fromUtf8(std::string_view bytes);
 
 } // namespace exchange

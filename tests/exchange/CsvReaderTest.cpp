@@ -59,6 +59,8 @@ std::vector<ReadCase> readCases()
         {"InvalidUtf8AfterBom", "\xEF\xBB\xBF\xFF" "a\n", CsvEncoding::Utf8WithBom, ',', {{u"\uFFFDa"}}},
         {"Utf16LittleEndianWithBom", std::string("\xFF\xFE" "a\0,\0\xF1\0\t\0b\0\r\0\n\0", 16), CsvEncoding::Utf16, ',', {{u"a", u"ñ\tb"}}},
         {"Utf16BigEndianWithBom", std::string("\xFE\xFF\0a\0\t\0\xF1", 8), CsvEncoding::Utf16, '\t', {{u"a", u"ñ"}}},
+        {"Utf16HalfAPairAndAnOddByte", std::string("\xFF\xFE" "a\0\x00\xD8,\0\x3D\xD8\x00\xDE,\0b", 15), CsvEncoding::Utf16,
+         ',', {{u"a\uFFFD", u"\U0001F600", u"\uFFFD"}}},
         {"TabSeparated", "a\tb,c\td\n", CsvEncoding::Utf8, '\t', {{u"a", u"b,c", u"d"}}},
         {"CommaWhenItGives53CellsThoughTabsAreMore", joined("a\tb\tc", ',', 53) + "\n", CsvEncoding::Utf8, ',',
          {std::vector<std::u16string>(53, u"a\tb\tc")}},
@@ -74,8 +76,19 @@ std::vector<ReadCase> readCases()
         {"BlankLinesAreNoRecordsButCount", "a\n\nb\r\n\r\n\r\nc\n\n", CsvEncoding::Utf8, ',', {{u"a"}, {u"b"}, {u"c"}},
          {1, 3, 6}},
         {"LoneCarriageReturnsEndLines", "a\rb\r", CsvEncoding::Utf8, ',', {{u"a"}, {u"b"}}},
-        {"OneLeadingApostropheRemoved", "'=SUM(A1),''x,',\"'-1\",'\n", CsvEncoding::Utf8, ',',
-         {{u"=SUM(A1)", u"'x", u"", u"-1", u""}}},
+        // The writer's guard goes, before = + - @, a tab, a CR or an apostrophe;
+        // any other leading apostrophe is the cell's own.
+        {"LeadingApostropheRemovedOnlyAsTheWritersGuard",
+         "'=SUM(A1),''x,',\"'-1\",'+1,'@a,\"'\tb\",\"'\rc\",'tis,'quoted',' a,'\n", CsvEncoding::Utf8, ',',
+         {{u"=SUM(A1)", u"'x", u"'", u"-1", u"+1", u"@a", u"\tb", u"\rc", u"'tis", u"'quoted'", u"' a", u"'"}}},
+        // coméis and comíais in UTF-8, and one Latin-1 é: the file stays UTF-8.
+        {"Utf8WithAStrayLatin1Byte", "com\xC3\xA9is,com\xC3\xAD" "ais,x\xE9y\n", CsvEncoding::Utf8, ',',
+         {{u"coméis", u"comíais", u"x\uFFFDy"}}},
+        {"Utf8WithAStrayByteInEachOfTwoCells", "a\xC3\xB1" "adir,\xE3\x81\x82\xE3\x81\x84,\x85\n\xF1,\xC3\xB1\n",
+         CsvEncoding::Utf8, ',', {{u"añadir", u"あい", u"\uFFFD"}, {u"\uFFFD", u"ñ"}}},
+        // ﾃｽ is C3 BD in CP932, valid UTF-8 by chance; the accents are not.
+        {"Cp932WithAPairThatLooksLikeUtf8", "\xC3\xBD,habl\x85\x89,a\x85\x87" "adir\n", CsvEncoding::Cp932, ',',
+         {{u"ﾃｽ", u"habló", u"añadir"}}},
         {"EmptyCellsAndTrailingSeparator", ",a,,\n,\n", CsvEncoding::Utf8, ',', {{u"", u"a", u"", u""}, {u"", u""}}},
         {"QuotedEmptyOnlyCell", "\"\"\r\n\"\"", CsvEncoding::Utf8, ',', {{u""}, {u""}}},
         {"QuotesInsideUnquotedCellAndAfterClosingQuote", "ab\"c,\"x\"y z\n", CsvEncoding::Utf8, ',',
@@ -141,6 +154,47 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"AfterACellWithLineBreaks", "a,\"b\nc\",d\ne,f,\"g", 1, 2, 3},
                     ErrorCase{"InALaterCellOfAMultiLineRecord", "\"a\nb\",\"c\n", 0, 1, 2},
                     ErrorCase{"AfterADoubledQuoteAtTheEnd", "\"ab\"\"", 0, 1, 1}), support::caseName);
+
+// Which cells hold bytes that did not decode, whatever the encoding; a
+// U+FFFD written in the file is a character like any other.
+TEST(CsvReadUndecodable, MarksTheCellsWhoseBytesDidNotDecode)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::vector<bool>> undecodable;
+    };
+    const Case cases[] = {
+        {"Utf8StrayByte", "\xC3\xB1,x\xE9y,\xEF\xBF\xBD\n\xC3\xB1\n", {{false, true, false}, {false}}},
+        {"Utf8AfterBom", "\xEF\xBB\xBF" "a,\xFF\n", {{false, true}}},
+        {"Cp932InvalidByte", "\x85\x87,\xFF,a\n", {{false, true, false}}},
+        {"Utf16HalfAPair", std::string("\xFF\xFE" "a\0,\0\x00\xD8", 8), {{false, true}}},
+        {"ValidUtf8", "a,\xC3\xB1\n", {{false, false}}},
+    };
+    for (const Case& c : cases) {
+        CsvReader reader(c.bytes);
+        std::vector<std::vector<bool>> seen;
+        for (const CsvRow& row : reader.readAll())
+            seen.push_back(row.undecodable);
+        EXPECT_EQ(seen, c.undecodable) << c.name;
+    }
+}
+
+TEST(CsvReadWide, KeepsTheFirstCellsOfAVeryWideRecordAndCountsThemAll)
+{
+    const std::size_t count = 3 * CsvReader::MaxCellsKept;
+    const std::string bytes = joined("x", ',', static_cast<int>(count)) + "\na,b\n";
+    CsvReader reader(bytes);
+    CsvRow row;
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.columns, count);
+    EXPECT_EQ(row.cells.size(), CsvReader::MaxCellsKept);
+    EXPECT_EQ(row.undecodable.size(), CsvReader::MaxCellsKept);
+    EXPECT_EQ(row.cells.back(), u"x");
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.columns, 2u);
+    EXPECT_EQ(row.cells, (std::vector<std::u16string>{u"a", u"b"}));
+}
 
 TEST(CsvReadLarge, ReadsManyRowsInOnePassReusingTheRow)
 {

@@ -26,6 +26,22 @@ TEST_P(Utf8Decode, JudgesAndDecodes)
     if (c.valid) {
         EXPECT_EQ(exchange::toUtf8(c.text), c.bytes);
     }
+    // The census counts as the decoder reads: each U+FFFD here is an
+    // ill-formed sequence, each other character outside ASCII well-formed.
+    std::size_t replaced = 0;
+    std::size_t wide = 0;
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+        const char16_t u = c.text[i];
+        if (u == u'\uFFFD')
+            ++replaced;
+        else if (u >= 0x80 && !(u >= 0xDC00 && u <= 0xDFFF))
+            ++wide;
+    }
+    const exchange::Utf8Census census = exchange::utf8Census(c.bytes);
+    EXPECT_EQ(census.illFormed, replaced);
+    EXPECT_EQ(census.wellFormed, wide);
+    std::u16string text;
+    EXPECT_EQ(exchange::decodeUtf8(c.bytes, text), replaced);
 }
 
 INSTANTIATE_TEST_SUITE_P(
