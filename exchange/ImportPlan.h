@@ -18,6 +18,8 @@ struct ImportProblem {
         TooLong,          // more than 20 UTF-16 units, or more than 20 bytes in esp_verb.dat
         NoCode,           // characters esp_verb.dat cannot hold (they would become '?')
         WrongColumnCount, // not 53 cells
+        Undecodable,      // bytes that do not read in the file's encoding
+        Control,          // control characters (a tab and line breaks are text)
     };
     Kind kind = Kind::TooLong;
     std::int64_t row = 0; // CsvRow::number: the row as a spreadsheet shows it, the heading counted
@@ -25,7 +27,7 @@ struct ImportProblem {
     std::size_t units = 0;     // TooLong: the trimmed cell's length in UTF-16 units
     std::size_t bytes = 0;     // TooLong: and in the data file's bytes
     std::size_t columns = 0;   // WrongColumnCount: the cells found
-    std::u16string characters; // NoCode: each such character once
+    std::u16string characters; // NoCode, Control: each such character once
 };
 
 // What importing a CSV would do, worked out before anything is written: the
@@ -33,17 +35,22 @@ struct ImportProblem {
 // whole. A cell's text is taken without its trailing blanks and U+0000 (the
 // filling of the export) and set by the fixed-width rule; a row any of whose
 // cells would be cut or changed is never among the records, so the user
-// either corrects the file or takes only the rows that fit whole.
+// either corrects the file or takes only the rows that fit whole. A cell is
+// changed too when some of its bytes did not decode, and a control
+// character (a C0 code or DEL; not a tab, nor a line break, which a quoted
+// cell may carry) is no text a field holds: both are problems of their cell.
 //
 // The first row is the heading when its cells are the 53 field names;
-// otherwise every row is data.
+// otherwise every row is data. The reading stops at the first data row past
+// verbdata::MaxRecords, since no table holds them all: the outcome is then
+// TooManyRecords whatever the rows hold, and dataRows() counts the rows read.
 class ImportPlan {
 public:
     enum class Outcome {
         Ready,            // every row fits: records holds them all
         SomeRowsDoNotFit, // problems lists why; records holds the rows that fit whole
         NothingToImport,  // no data row
-        TooManyRecords,   // the table would pass verbdata::MaxRecords
+        TooManyRecords,   // the table would pass verbdata::MaxRecords, or the file has more rows than that
         Unreadable,       // error() says where the reading stopped
     };
 
@@ -59,7 +66,13 @@ public:
     const std::vector<verbdata::VerbRecord>& records() const { return records_; }
     // The CSV row each record comes from.
     const std::vector<std::int64_t>& recordRows() const { return recordRows_; }
+    // The problems in the order of the file, the first MaxProblemsKept of
+    // them: more than anyone reads, and a bound on the plan's memory, as
+    // each of a full table's 1.7 million cells could have several.
+    static constexpr std::size_t MaxProblemsKept = 100000;
     const std::vector<ImportProblem>& problems() const { return problems_; }
+    // Every problem found, kept or not.
+    std::size_t problemCount() const { return problemCount_; }
     const std::optional<CsvError>& error() const { return error_; }
 
     std::int64_t currentCount() const { return currentCount_; }
@@ -67,6 +80,8 @@ public:
     // Data rows left out because of a problem.
     std::int64_t rowsThatDoNotFit() const { return dataRows_ - static_cast<std::int64_t>(records_.size()); }
     bool hasHeading() const { return hasHeading_; }
+    // Whether the file has more data rows than verbdata::MaxRecords.
+    bool rowsPastTheLimit() const { return rowsPastTheLimit_; }
     CsvEncoding encoding() const { return encoding_; }
     char separator() const { return separator_; }
 
@@ -76,11 +91,15 @@ public:
 private:
     std::vector<verbdata::VerbRecord> records_;
     std::vector<std::int64_t> recordRows_;
+    void report(ImportProblem problem);
+
     std::vector<ImportProblem> problems_;
+    std::size_t problemCount_ = 0;
     std::optional<CsvError> error_;
     std::int64_t currentCount_ = 0;
     std::int64_t dataRows_ = 0;
     bool hasHeading_ = false;
+    bool rowsPastTheLimit_ = false;
     CsvEncoding encoding_ = CsvEncoding::Utf8;
     char separator_ = ',';
 };
@@ -89,5 +108,13 @@ private:
 // e.g. "3 行目 「直説法現在 1」: 長すぎます (23 バイト／20 バイト)".
 std::string problemText(const ImportProblem& problem);
 std::string errorText(const CsvError& error);
+
+// How the file was read, e.g. "文字コード: UTF-8、区切り文字: コンマ".
+std::string readingText(const ImportPlan& plan);
+
+// The texts of the first `limit` problems, and when there are more, one
+// line that counts the rest: what a window shows, built in time and memory
+// bounded by `limit` however many problems the plan has.
+std::vector<std::string> problemTexts(const ImportPlan& plan, std::size_t limit);
 
 } // namespace exchange

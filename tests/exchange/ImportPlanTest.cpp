@@ -1,5 +1,6 @@
 // The import plan: which rows become records, every cell that cannot be
 // kept whole with its row and field, the heading, and the record limit.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,54 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"ByteThatDidNotDecode", u"a\uFFFD", {Cell + "ファイルに書けない文字があります (「\xEF\xBF\xBD」)"}},
         CellCase{"TooLongAndWithoutCode", u"™™™™™™™™™™™™™™™™™™™™™",
                  {Cell + "長すぎます (21 文字／20 文字)", Cell + "ファイルに書けない文字があります (「™」)"}}), support::caseName);
+
+// Field 7 of row 1 as the file has it, after field 0 that sets the encoding.
+struct RawCellCase {
+    const char* name;
+    std::string first;
+    std::string cell;
+    std::vector<std::string> problems;
+    std::u16string kept = {}; // field 7 when there is no problem
+};
+
+class ImportRawCell : public testing::TestWithParam<RawCellCase> {};
+
+TEST_P(ImportRawCell, ControlCharactersAndUndecodableBytesAreProblems)
+{
+    const RawCellCase& c = GetParam();
+    const std::string csv = c.first + std::string(7, ',') + c.cell + std::string(45, ',') + "\r\n";
+    const ImportPlan plan = ImportPlan::make(csv, 0);
+    EXPECT_EQ(texts(plan), c.problems);
+    if (c.problems.empty()) {
+        ASSERT_EQ(plan.records().size(), 1u);
+        EXPECT_EQ(plan.records()[0].field(7), verbdata::fixedWidth(c.kept));
+    } else {
+        EXPECT_TRUE(plan.records().empty());
+        EXPECT_EQ(plan.rowsThatDoNotFit(), 1);
+    }
+}
+
+using namespace std::string_literals;
+const std::string Enye = "a\xC3\xB1" "adir";   // añadir in UTF-8
+const std::string Enye932 = "a\x85\x87" "adir"; // and in CP932
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ImportRawCell,
+    testing::Values(
+        RawCellCase{"NulInside", Enye, "a\0b"s, {Cell + "制御文字があります (U+0000)"}},
+        RawCellCase{"NulInAQuotedCell", Enye, "\"\0a\""s, {Cell + "制御文字があります (U+0000)"}},
+        RawCellCase{"EachControlOnce", Enye, "\x1B[1m\x07\x1B", {Cell + "制御文字があります (U+001B、U+0007)"}},
+        RawCellCase{"Delete", Enye, "a\x7F", {Cell + "制御文字があります (U+007F)"}},
+        RawCellCase{"TrailingNulsAreFilling", Enye, "ido\0\0 "s, {}, u"ido"},
+        RawCellCase{"LineBreaksOfAQuotedCellAreText", Enye, "\"a\r\nb\nc\"", {}, u"a\r\nb\nc"},
+        RawCellCase{"TabIsText", Enye, "\"a\tb\"", {}, u"a\tb"},
+        RawCellCase{"StrayByteInUtf8", Enye, "x\xE9y", {Cell + "文字として読めないバイトがあります"}},
+        RawCellCase{"StrayByteBesideACharacterWithoutCode", Enye, "\xE9\xE2\x82\xA9",
+                    {Cell + "文字として読めないバイトがあります", Cell + "ファイルに書けない文字があります (「₩」)"}},
+        RawCellCase{"InvalidByteInCp932", Enye932, "\x85\x87\xFF", {Cell + "文字として読めないバイトがあります"}},
+        RawCellCase{"Utf8ReplacementCharacterIsACharacter", Enye, "\xEF\xBF\xBD",
+                    {Cell + "ファイルに書けない文字があります (「\xEF\xBF\xBD」)"}}),
+    support::caseName);
 
 TEST(ImportRows, HeadingIsRecognisedAndCountedInTheRowNumbers)
 {
@@ -196,6 +245,98 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"OnlyTheRowsThatFitCount", verbdata::MaxRecords - 1, 1, 3, Outcome::SomeRowsDoNotFit, 1},
                     LimitCase{"TheRowsThatFitPass", verbdata::MaxRecords - 1, 2, 3, Outcome::TooManyRecords, 0},
                     LimitCase{"OnlyTheHeading", 0, 0, 0, Outcome::NothingToImport, 0}), support::caseName);
+
+// No table holds more than verbdata::MaxRecords rows, so the reading stops
+// at the first data row past them: a file of a million faulty rows costs no
+// more than a full table.
+struct RowLimitCase {
+    const char* name;
+    int rows;
+    std::string after;
+    Outcome outcome;
+    std::string summary;
+};
+
+class ImportRowLimit : public testing::TestWithParam<RowLimitCase> {};
+
+TEST_P(ImportRowLimit, StopsReadingAtTheFirstDataRowPastTheLimit)
+{
+    const RowLimitCase& c = GetParam();
+    std::string csv = heading();
+    for (int i = 0; i < c.rows; ++i)
+        csv += "x\n";
+    csv += c.after;
+    const ImportPlan plan = ImportPlan::make(csv, 0);
+    EXPECT_EQ(plan.outcome(), c.outcome);
+    EXPECT_EQ(plan.summaryText(), c.summary);
+    EXPECT_EQ(plan.dataRows(), std::min<std::int64_t>(c.rows, verbdata::MaxRecords));
+    EXPECT_LE(plan.problems().size(), static_cast<std::size_t>(verbdata::MaxRecords));
+    EXPECT_TRUE(plan.recordsToAppend(true).empty());
+}
+
+const std::string PastTheLimit = "ファイルの行が 32,767 行を超えています。活用表は 32,767 件までです";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImportRowLimit,
+    testing::Values(RowLimitCase{"AFullTable", 32767, "", Outcome::SomeRowsDoNotFit,
+                                 "32,767 行すべてに、そのままでは入らない項目があります"},
+                    RowLimitCase{"OnePast", 32768, "", Outcome::TooManyRecords, PastTheLimit},
+                    RowLimitCase{"ManyPast", 40000, "", Outcome::TooManyRecords, PastTheLimit},
+                    RowLimitCase{"WhatFollowsIsNotRead", 32768, "\"unterminated\n", Outcome::TooManyRecords, PastTheLimit}),
+    support::caseName);
+
+TEST(ImportText, TheProblemsShownAreBoundedAndTheRestCounted)
+{
+    std::string csv;
+    for (int i = 0; i < 5; ++i)
+        csv += line({{0, u"x"}}, 2);
+    const ImportPlan plan = ImportPlan::make(csv, 0);
+    const std::vector<std::string> all = texts(plan);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(exchange::problemTexts(plan, 5), all);
+    EXPECT_EQ(exchange::problemTexts(plan, 100), all);
+    const std::vector<std::string> first = {all[0], all[1], all[2],
+                                            "ほかに 2 件 (全 5 件のうち最初の 3 件を表示しています)"};
+    EXPECT_EQ(exchange::problemTexts(plan, 3), first);
+    EXPECT_EQ(exchange::problemTexts(ImportPlan::make(line({}), 0), 3), std::vector<std::string>{});
+}
+
+// A file can have millions of faulty cells: the plan keeps the first ones
+// and counts them all, and a row with a problem not kept still stays out.
+TEST(ImportText, TheProblemsKeptAreBoundedAndAllCounted)
+{
+    std::string faulty = "\xC3\xB1";
+    for (int i = 1; i < 53; ++i)
+        faulty += ",\x01";
+    faulty += "\r\n";
+    const int rows = static_cast<int>(ImportPlan::MaxProblemsKept / 52) + 2;
+    std::string csv;
+    for (int i = 0; i < rows; ++i)
+        csv += faulty;
+    csv += line({{0, u"ver"}});
+    const ImportPlan plan = ImportPlan::make(csv, 0);
+    EXPECT_EQ(plan.problems().size(), ImportPlan::MaxProblemsKept);
+    EXPECT_EQ(plan.problemCount(), static_cast<std::size_t>(rows) * 52);
+    EXPECT_EQ(plan.rowsThatDoNotFit(), rows);
+    EXPECT_EQ(plan.recordRows(), std::vector<std::int64_t>{rows + 1});
+    const std::vector<std::string> shown = exchange::problemTexts(plan, 1);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "ほかに " + std::to_string(rows * 52 - 1).insert(3, ",") + " 件 (全 "
+                            + std::to_string(rows * 52).insert(3, ",") + " 件のうち最初の 1 件を表示しています)");
+}
+
+TEST(ImportText, SaysTheEncodingAndSeparatorTheFileWasReadWith)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\xC3\xB1" "adir,x\n", "文字コード: UTF-8、区切り文字: コンマ"},
+        {"a\xC3\xB1" "adir,\xC3\xB1\xE9\n", "文字コード: UTF-8、区切り文字: コンマ"},
+        {"\xEF\xBB\xBF" "a\tb\n", "文字コード: UTF-8 (BOM 付き)、区切り文字: タブ"},
+        {std::string("\xFF\xFE" "a\0,\0", 6), "文字コード: UTF-16、区切り文字: コンマ"},
+        {"a\x85\x87" "adir\n", "文字コード: CP932 (Shift_JIS)、区切り文字: コンマ"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(exchange::readingText(ImportPlan::make(bytes, 0)), text) << text;
+}
 
 TEST(ImportText, ReadyLimitAndNothingFitsSentences)
 {
