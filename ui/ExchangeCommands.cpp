@@ -1,5 +1,7 @@
 #include "ExchangeCommands.h"
 
+#include <new>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QPageSize>
@@ -9,6 +11,7 @@
 #include "FileFailure.h"
 #include "ImportPreview.h"
 #include "Printing.h"
+#include "exchange/ExchangeFileError.h"
 #include "exchange/Export.h"
 #include "exchange/FileAccess.h"
 #include "toolkit/MessageBox.h"
@@ -115,16 +118,24 @@ void ExchangeCommands::importCsv()
     ImportPlan plan;
     try {
         plan = exchange::planImportFile(path.toStdString(), modRecord_.fileRecordCount());
+    } catch (const exchange::ExchangeFileError& e) {
+        QString text = failureMessage(e);
+        if (e.step() == exchange::ExchangeFileError::Step::TooLarge)
+            text += QStringLiteral("\n読み込める CSV は %1 MB までです").arg(exchange::MaxImportBytes >> 20);
+        MsgBox(text);
+        return;
     } catch (const verbdata::FileError& e) {
         MsgBox(failureMessage(e));
+        return;
+    } catch (const std::bad_alloc&) {
+        // What was planned is let go: the table is as it was.
+        MsgBox(QStringLiteral("メモリが足りないため、%1 を読み込めません").arg(path));
         return;
     }
     const ImportPlan::Outcome outcome = plan.outcome();
     if (outcome != ImportPlan::Outcome::Ready && outcome != ImportPlan::Outcome::SomeRowsDoNotFit) {
-        QString text = QString::fromStdString(plan.summaryText());
-        if (plan.error())
-            text += QStringLiteral("\n") + QString::fromStdString(exchange::errorText(*plan.error()));
-        MsgBox(text);
+        // The summary already says where an unreadable file stops.
+        MsgBox(QString::fromStdString(plan.summaryText()));
         return;
     }
     ImportPreview preview(plan, &frame_);

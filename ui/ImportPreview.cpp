@@ -20,12 +20,18 @@ ImportPreview::ImportPreview(const exchange::ImportPlan& plan, QWidget* parent)
     summary->setObjectName(QStringLiteral("summary"));
     summary->setWordWrap(true);
     layout->addWidget(summary);
+    auto* reading = new QLabel(QString::fromStdString(exchange::readingText(plan)), this);
+    reading->setObjectName(QStringLiteral("reading"));
+    layout->addWidget(reading);
 
     problems_ = new QListWidget(this);
     problems_->setObjectName(QStringLiteral("problems"));
     problems_->setAccessibleName(QStringLiteral("読み込めないセル"));
-    for (const exchange::ImportProblem& problem : plan.problems())
-        problems_->addItem(QString::fromStdString(exchange::problemText(problem)));
+    // A file can have millions of problems: the first ones, and a count.
+    QStringList texts;
+    for (const std::string& text : exchange::problemTexts(plan, ShownProblems))
+        texts << QString::fromStdString(text);
+    problems_->addItems(texts);
     problems_->setVisible(!plan.problems().empty());
     layout->addWidget(problems_);
 
