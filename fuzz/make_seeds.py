@@ -118,6 +118,13 @@ CSV_SEEDS = {
     "invalid_bytes": bytes([0xEF, 0xBB, 0xBF, 0xFF, 0x2C, 0x85, 0x22, 0x0A, 0x80, 0x0D]),
 }
 CSV_SEEDS["wrong_columns"] = CSV_SEEDS["wrong_columns"].encode("utf-8")
+# UTF-8 with one Latin-1 byte: read as UTF-8, the one cell undecodable.
+CSV_SEEDS["utf8_stray_byte"] = (HABLAR_ROW.encode("utf-8").replace(b"habl\xc3\xa1is", b"habl\xe1is")
+                                + ANADIR_ROW.encode("utf-8"))
+CSV_SEEDS["control_characters"] = csv_line(["a\0b", "\x1b", "x\x7f", "ido\0\0", "l\r\nb", "t\tb"]
+                                           + [""] * 47).encode("utf-8")
+# Apostrophes as the writer guards with them, and as cells' own.
+CSV_SEEDS["apostrophes"] = b"'quoted',',' a,'tis,''x,'=1,\"'\tb\"\r\n"
 
 
 def fnv(data):
