@@ -453,6 +453,13 @@ int CommandLine::check() const
 
 int CommandLine::find() const
 {
+    // A text in another encoding would be searched as replacement
+    // characters and find nothing, without a word why.
+    if (!exchange::isValidUtf8(argument_)) {
+        say("--find の探す文字列が UTF-8 の文字として読めません。端末の文字コードを UTF-8 にして入力してください。"
+            + std::string(HelpHint));
+        return 2;
+    }
     editing::RecordSearchOptions options;
     options.ignoreAccents = !accents_;
     options.exact = exact_;

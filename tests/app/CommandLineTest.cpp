@@ -427,6 +427,8 @@ const std::vector<FindCase> findCases = {
     // comí is not comi once accents count: only the wrong forms.
     {"ManyRecords", {"--find", "comi", "--exact", "--accents"}, 0, manyRecordsHits(),
      [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), manyRecords()); }},
+    // "tuvé" in Latin-1, as a terminal in another encoding sends it.
+    {"TextNotUtf8", {"--find", "tuv\xe9"}, 2, "", {}, {"UTF-8 の文字として読めません", "tavorin --help"}},
     {"Folder", {"--find", "tuve"}, 2, "",
      [](const support::TempDir& d) { ASSERT_EQ(mkdir(d.file("esp_verb.dat").c_str(), 0777), 0); },
      {"esp_verb.dat を開けません"}},
