@@ -70,6 +70,9 @@ std::string failureText(const FileError& error)
         return name + " には " + std::to_string(verbdata::MaxRecords) + " 件を超える活用表があり、開けません";
     if (error.operation() == FileError::Operation::NotAFile)
         return name + " は通常のファイルではないため、開けません\n理由: " + kindText(error.kind());
+    if (error.operation() == FileError::Operation::TornStore)
+        return name + " には前回の保存が途中で終わった記録が残っているため、読み取れません。tavorin を引数なしで"
+                      "起動してウィンドウで開くと、その記録が保存の前の内容に戻ります";
     if (error.operation() == FileError::Operation::Replaced)
         return name + " が別のプログラムによって置き換えられたか削除されました。この内容は保存されていません";
     std::string what;
@@ -88,6 +91,7 @@ std::string failureText(const FileError& error)
     case FileError::Operation::Write:
     case FileError::Operation::Sync:
     case FileError::Operation::Replaced:
+    case FileError::Operation::TornStore:
         what = name + " に書き込めません";
         break;
     case FileError::Operation::Close:

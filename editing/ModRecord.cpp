@@ -127,10 +127,17 @@ void ModRecord::RevertRecord()
     ShowRecord();
 }
 
-void ModRecord::OpenDataFile(const std::string& fileName)
+void ModRecord::OpenDataFile(const std::string& fileName) { openDataFile(fileName, false); }
+
+void ModRecord::OpenDataFileToRead(const std::string& fileName) { openDataFile(fileName, true); }
+
+void ModRecord::openDataFile(const std::string& fileName, bool toRead)
 {
     RecordLength = verbdata::FileRecordLength;
-    DataFile.open(fileName, RecordLength);
+    if (toRead)
+        DataFile.openToRead(fileName, RecordLength);
+    else
+        DataFile.open(fileName, RecordLength);
     const std::int64_t count = fileRecordCount();
     if (count > verbdata::MaxRecords) {
         DataFile.close();

@@ -58,6 +58,10 @@ public:
     // record numbers reach is closed again and refused (FileError of kind
     // TooManyRecords), as is any file the file layer refuses.
     void OpenDataFile(const std::string& fileName);
+    // The same for what only reads the table (the command line's check,
+    // search and exports): VerbFile::openToRead, beside other readers, with
+    // no journal made and nothing written.
+    void OpenDataFileToRead(const std::string& fileName);
 
     // The list's rows, a block at a time: `take(first, count, cells)` gets
     // records first .. first + count - 1, each as its five list fields of
@@ -81,6 +85,8 @@ public:
     void ReadStoredRecord(std::int64_t n, verbdata::VerbRecord& into);
 
 private:
+    void openDataFile(const std::string& fileName, bool toRead);
+
     CardView* card_ = nullptr;
     ListView* list_ = nullptr;
     RecordIndicator* indicator_ = nullptr;

@@ -21,6 +21,7 @@ const char* operationName(FileError::Operation operation)
     case FileError::Operation::Close: return "close";
     case FileError::Operation::NotAFile: return "not a file of its own";
     case FileError::Operation::Replaced: return "replaced or removed";
+    case FileError::Operation::TornStore: return "a store cut short is not yet put back";
     }
     return "?";
 }

@@ -21,6 +21,9 @@ public:
         NotAFile,
         // The file's name no longer leads to the open file: renamed over or deleted.
         Replaced,
+        // A store cut short is still in the file, which only an open for
+        // writing puts back: a reader does not read the torn record.
+        TornStore,
     };
 
     // What was found at the name, for NotAFile; TooManyRecords for a file

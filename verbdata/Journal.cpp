@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include "RecordArithmetic.h"
 
@@ -216,7 +217,10 @@ Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLengt
 
 Journal::Finding Journal::examine(const JournalEntry& e, const DataFile& file)
 {
-    if (!e.firstLayout && e.file != file.file)
+    // The device number is the kernel's for this mount: a removable disk
+    // can come back under another. Where inodes are stable the inode must
+    // be the store's; the bytes below prove the rest.
+    if (!e.firstLayout && file.stableInodes && e.file.inode != file.file.inode)
         return Finding::NotItsStore;
     const std::int64_t newLength = std::max(e.oldLength, e.offset + span(e));
     if (file.length < e.oldLength || file.length > newLength)
@@ -268,17 +272,29 @@ void Journal::open(int folder, const std::string& entry, const std::string& name
     folder_ = folder;
     entry_ = entry;
     name_ = name;
-    openEntry(dataFile, false);
+    openEntry(dataFile, Access::Existing);
 }
 
-void Journal::openEntry(const FileIdentity& dataFile, bool fresh)
+bool Journal::openToRead(int folder, const std::string& entry, const std::string& name, const FileIdentity& dataFile)
+{
+    folder_ = folder;
+    entry_ = entry;
+    name_ = name;
+    openEntry(dataFile, Access::Read);
+    return fd_ >= 0;
+}
+
+void Journal::openEntry(const FileIdentity& dataFile, Access access)
 {
     // No wait on a pipe or a device before it can be refused.
-    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (fresh ? O_EXCL : 0);
+    const int flags = (access == Access::Read ? O_RDONLY : O_RDWR | O_CREAT) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK
+        | (access == Access::Fresh ? O_EXCL : 0);
     const int fd = calls_.openAt(folder_, entry_.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == ELOOP)
             throw FileError(FileError::Operation::NotAFile, name_, FileError::Kind::SymbolicLink);
+        if (access == Access::Read && errno == ENOENT)
+            return;
         fail(FileError::Operation::Open, errno);
     }
     fd_ = fd;
@@ -297,6 +313,24 @@ void Journal::openEntry(const FileIdentity& dataFile, bool fresh)
     if (calls_.setStatusFlags(fd, 0) != 0)
         fail(FileError::Operation::Open, errno);
     size_ = static_cast<std::int64_t>(st.st_size);
+    if (access == Access::Read)
+        return;
+    // A copy whose table was replaced under it still has this journal:
+    // the table's lock, on another file now, does not keep us apart.
+    if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail(FileError::Operation::Lock, errno);
+}
+
+void Journal::checkName()
+{
+    struct stat st {};
+    if (calls_.statAt(folder_, entry_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            fail(FileError::Operation::Replaced, 0);
+        fail(FileError::Operation::Write, errno);
+    }
+    if (FileIdentity::of(st) != identity_)
+        fail(FileError::Operation::Replaced, 0);
 }
 
 Journal::Content Journal::read(std::int64_t recordLength, JournalEntry& entry, FileError::Operation failure)
@@ -325,6 +359,9 @@ Journal::Content Journal::read(std::int64_t recordLength, JournalEntry& entry, F
 
 void Journal::hold(const JournalEntry& entry)
 {
+    // An entry in a journal its name no longer leads to would never be
+    // found by the next start.
+    checkName();
     const std::string bytes = encode(entry);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -358,19 +395,49 @@ bool Journal::tryEmpty()
     return true;
 }
 
+int Journal::moveTo(const std::string& to)
+{
+    const char* from = entry_.c_str();
+    if (calls_.renameNoReplace(folder_, from, to.c_str()) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // Without the flag a hard link is refused over an existing name just the same.
+    if (calls_.linkAt(folder_, from, to.c_str()) == 0) {
+        if (calls_.unlinkAt(folder_, from) == 0)
+            return 0;
+        const int error = errno;
+        calls_.unlinkAt(folder_, to.c_str());
+        return error;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // FAT has neither: a plain rename to a name seen not to be there. Only
+    // the holder of the table's lock makes such names, so none comes between.
+    struct stat st {};
+    if (calls_.statAt(folder_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return calls_.renameAt(folder_, from, to.c_str()) == 0 ? 0 : errno;
+}
+
 std::string Journal::setAside(const FileIdentity& dataFile)
 {
     const std::string suffix = ".invalid-" + timeStamp();
     std::string aside = suffix;
-    for (int k = 2; calls_.renameNoReplace(folder_, entry_.c_str(), (entry_ + aside).c_str()) != 0; ++k) {
-        if (errno != EEXIST || k > 999)
-            fail(FileError::Operation::Open, errno);
+    for (int k = 2;; ++k) {
+        const int error = moveTo(entry_ + aside);
+        if (error == 0)
+            break;
+        if (error != EEXIST || k > 999)
+            fail(FileError::Operation::Open, error);
         aside = suffix + "-" + std::to_string(k);
     }
     // Only read through, so its close has nothing to report.
     calls_.close(fd_);
     fd_ = -1;
-    openEntry(dataFile, true);
+    openEntry(dataFile, Access::Fresh);
     return name_ + aside;
 }
 

@@ -70,6 +70,9 @@ public:
     // The data file as the journal's reader sees it.
     struct DataFile {
         FileIdentity file;
+        // False on a file system that numbers inodes afresh at each mount
+        // (FAT, exFAT, FUSE): the inode then says nothing across a restart.
+        bool stableInodes = true;
         std::int64_t length = 0;
         // The bytes the file has at offset, up to size (fewer at its end).
         std::function<std::string(std::int64_t offset, std::size_t size)> read;
@@ -84,7 +87,9 @@ public:
     // The bytes a store or an append of `entry` writes at its offset.
     static std::int64_t span(const JournalEntry& entry);
     // What the file shows of a whole entry's store. Only what that store,
-    // cut anywhere, can leave is Torn or Landed: the same file; a length
+    // cut anywhere, can leave is Torn or Landed: the same inode where
+    // inodes are stable (never the device number, which a removable disk
+    // need not keep); a length
     // from the old one to the old one grown by the span; every byte of
     // the span old or new (blank zero bytes where the file had none);
     // any gap it opened before the record still zero.
@@ -98,15 +103,21 @@ public:
     // Opens the journal `entry` in the open folder `folder` beside
     // `dataFile`, creating it, without following a link: only a regular
     // file with no other name that is not the data file itself is taken;
-    // anything else throws NotAFile. Errors name it `name`.
+    // anything else throws NotAFile. Its descriptor is locked, as the
+    // table's is: held by another copy, it throws Lock. Errors name it `name`.
     void open(int folder, const std::string& entry, const std::string& name, const FileIdentity& dataFile);
+    // Opens the journal only to read what it holds, as a reader of the
+    // table may while it holds the table's shared lock: nothing is made
+    // and nothing locked. False when there is none; the same refusals.
+    bool openToRead(int folder, const std::string& entry, const std::string& name, const FileIdentity& dataFile);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& name() const { return name_; }
 
     // What the journal holds, for records of `recordLength`. A failure
     // throws `failure`.
     Content read(std::int64_t recordLength, JournalEntry& entry, FileError::Operation failure);
-    // Writes the entry over the empty journal and flushes it.
+    // Writes the entry over the empty journal and flushes it, once its
+    // name is seen to lead to it still (Replaced, naming it, if not).
     void hold(const JournalEntry& entry);
     void empty(FileError::Operation failure);
     // The same; false when it failed.
@@ -114,7 +125,8 @@ public:
     // Renames the journal to a name beside it that says it was not used
     // ("-journal.invalid-YYYYMMDD-HHMMSS", with "-2", "-3" … after it rather
     // than over an earlier one) and opens a new, empty journal. Returns the
-    // name it was kept under.
+    // name it was kept under. Where the file system has neither
+    // RENAME_NOREPLACE nor hard links, a plain rename to a name not there.
     std::string setAside(const FileIdentity& dataFile);
     // Removes the journal's name if it still leads to this journal; a name
     // that now leads elsewhere is another's and stays. The errno of a
@@ -125,8 +137,15 @@ public:
 
 private:
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber) const;
-    // `fresh` requires it to be new.
-    void openEntry(const FileIdentity& dataFile, bool fresh);
+    // Existing: made if missing; Fresh: required to be new; Read: read
+    // only, none is no error.
+    enum class Access { Existing, Fresh, Read };
+    void openEntry(const FileIdentity& dataFile, Access access);
+    // Throws unless the name still leads to this journal.
+    void checkName();
+    // Renames the journal to `to` beside it unless `to` exists; the errno
+    // of a failure (EEXIST when it exists), or 0.
+    int moveTo(const std::string& to);
 
     SystemCalls& calls_;
     int folder_ = -1;

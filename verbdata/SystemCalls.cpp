@@ -34,22 +34,11 @@ int SystemCalls::unlinkAt(int folder, const char* name) { return ::unlinkat(fold
 
 int SystemCalls::renameNoReplace(int folder, const char* from, const char* to)
 {
-    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // A file system without the flag: a hard link is refused over an
-    // existing name just the same.
-    if (::linkat(folder, from, folder, to, 0) != 0)
-        return -1;
-    if (::unlinkat(folder, from, 0) != 0) {
-        const int error = errno;
-        ::unlinkat(folder, to, 0);
-        errno = error;
-        return -1;
-    }
-    return 0;
+    return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
 }
+int SystemCalls::linkAt(int folder, const char* from, const char* to) { return ::linkat(folder, from, folder, to, 0); }
+int SystemCalls::renameAt(int folder, const char* from, const char* to) { return ::renameat(folder, from, folder, to); }
+int SystemCalls::fstatfs(int fd, struct statfs* st) { return ::fstatfs(fd, st); }
 
 SystemCalls& SystemCalls::real()
 {

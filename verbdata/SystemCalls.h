@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 namespace verbdata {
@@ -28,8 +29,17 @@ public:
     virtual int ftruncate(int fd, off_t length);
     virtual int close(int fd);
     virtual int unlinkAt(int folder, const char* name);
-    // Renames `from` to `to` in the folder unless `to` exists (EEXIST then).
+    // Renames `from` to `to` in the folder unless `to` exists (EEXIST
+    // then): renameat2's RENAME_NOREPLACE, which some file systems lack
+    // (EINVAL or ENOSYS then).
     virtual int renameNoReplace(int folder, const char* from, const char* to);
+    // A second name `to` for `from` (linkat), refused over an existing name;
+    // FAT and many FUSE file systems have no hard links (EPERM).
+    virtual int linkAt(int folder, const char* from, const char* to);
+    // A plain rename, over whatever `to` is.
+    virtual int renameAt(int folder, const char* from, const char* to);
+    // The file system the open file is on.
+    virtual int fstatfs(int fd, struct statfs* st);
 
     static SystemCalls& real();
 };

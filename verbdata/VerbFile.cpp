@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include "FieldCodec.h"
 #include "RecordArithmetic.h"
@@ -31,6 +35,14 @@ std::string entryOf(const std::string& fileName)
     return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
+// File systems that number inodes afresh at each mount.
+bool inodesAreStable(const struct statfs& fs)
+{
+    constexpr long Msdos = 0x4d44, Exfat = 0x2011bab0, Fuse = 0x65735546;
+    const long type = static_cast<long>(fs.f_type);
+    return type != Msdos && type != Exfat && type != Fuse;
+}
+
 } // namespace
 
 VerbFile::VerbFile(SystemCalls& calls)
@@ -44,18 +56,54 @@ VerbFile::~VerbFile()
     // Ending without close() (after a failure) removes an empty journal as
     // close() does; one that holds a failed store's old bytes stays, for
     // the next open to put them back.
-    if (journal_.isOpen() && !journalHolds_)
-        journal_.removeIfOwn();
+    removeJournal();
     closeAll();
+}
+
+int VerbFile::removeJournal()
+{
+    if (!journal_.isOpen() || journalHolds_ || replaced_)
+        return 0;
+    // A journal of a table replaced meanwhile may be the new table's now.
+    int error = 0;
+    if (!stillNamed(error)) {
+        replaced_ = true;
+        return 0;
+    }
+    return journal_.removeIfOwn();
+}
+
+bool VerbFile::stillNamed(int& error)
+{
+    struct stat named {};
+    const int folder = nameFolder_ >= 0 ? nameFolder_ : folder_;
+    if (calls_.statAt(folder, entryOf(fileName_).c_str(), &named, 0) != 0) {
+        error = errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+        return false;
+    }
+    if (FileIdentity::of(named) != identity_)
+        return false;
+    if (nameFolder_ >= 0) {
+        if (calls_.statAt(folder_, entry_.c_str(), &named, 0) != 0) {
+            error = errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+            return false;
+        }
+        if (FileIdentity::of(named) != identity_)
+            return false;
+    }
+    return true;
 }
 
 void VerbFile::closeAll()
 {
     journal_.close();
+    if (nameFolder_ >= 0)
+        calls_.close(nameFolder_);
     if (folder_ >= 0)
         calls_.close(folder_);
     if (fd_ >= 0)
         calls_.close(fd_);
+    nameFolder_ = -1;
     folder_ = -1;
     fd_ = -1;
 }
@@ -68,13 +116,26 @@ void VerbFile::fail(FileError::Operation operation, int errorNumber)
 
 void VerbFile::open(const std::string& fileName, int recordLength)
 {
+    openAs(fileName, recordLength, Access::Write);
+}
+
+void VerbFile::openToRead(const std::string& fileName, int recordLength)
+{
+    openAs(fileName, recordLength, Access::Read);
+}
+
+void VerbFile::openAs(const std::string& fileName, int recordLength, Access access)
+{
     fileName_ = fileName;
     recordLength_ = recordLength;
     broken_ = false;
     journalHolds_ = false;
+    replaced_ = false;
+    readOnly_ = access == Access::Read;
     setAsideJournal_.clear();
     // A pipe would block the open until a writer came: it is refused below.
-    int fd = calls_.open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int mode = readOnly_ ? O_RDONLY : O_RDWR | O_CREAT;
+    int fd = calls_.open(fileName.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         fail(FileError::Operation::Open, errno);
     fd_ = fd;
@@ -82,6 +143,9 @@ void VerbFile::open(const std::string& fileName, int recordLength)
         struct stat st {};
         if (calls_.fstat(fd, &st) != 0)
             fail(FileError::Operation::Length, errno);
+        // A folder opens read only: refused as the open for writing refuses it.
+        if (readOnly_ && S_ISDIR(st.st_mode))
+            fail(FileError::Operation::Open, EISDIR);
         // A pipe or a device reads as an empty table and swallows every
         // store: refused before anything is typed.
         if (const FileError::Kind kind = FileError::kindOfMode(st.st_mode); kind != FileError::Kind::None)
@@ -90,16 +154,36 @@ void VerbFile::open(const std::string& fileName, int recordLength)
         openedLength_ = static_cast<std::int64_t>(st.st_size);
         if (calls_.setStatusFlags(fd, 0) != 0)
             fail(FileError::Operation::Open, errno);
-        if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (calls_.flock(fd, (readOnly_ ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
             fail(FileError::Operation::Lock, errno);
-        // The folder stays open: the names are looked up in it, not in
+        // The journal goes beside the real file: through a link at the
+        // name the table has a journal only where the link leads.
+        struct stat named {};
+        if (calls_.statAt(AT_FDCWD, fileName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            fail(FileError::Operation::Open, errno);
+        const std::string real = realName(named);
+        entry_ = entryOf(real);
+        journalName_ = real + "-journal";
+        // The folders stay open: the names are looked up in them, not in
         // whatever the working folder is at the time.
-        const int folder = calls_.open(folderOf(fileName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        const int folder = calls_.open(folderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (folder < 0)
             fail(FileError::Operation::Open, errno);
         folder_ = folder;
+        if (S_ISLNK(named.st_mode)) {
+            const int nameFolder = calls_.open(folderOf(fileName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+            if (nameFolder < 0)
+                fail(FileError::Operation::Open, errno);
+            nameFolder_ = nameFolder;
+            int error = 0;
+            if (!stillNamed(error))
+                fail(error ? FileError::Operation::Open : FileError::Operation::Replaced, error);
+        }
         // Only the holder of the lock may look at the journal.
-        openJournal();
+        if (readOnly_)
+            checkJournal();
+        else
+            openJournal();
     } catch (const FileError&) {
         broken_ = true;
         closeAll();
@@ -107,12 +191,61 @@ void VerbFile::open(const std::string& fileName, int recordLength)
     }
 }
 
+std::string VerbFile::realName(const struct stat& named)
+{
+    if (!S_ISLNK(named.st_mode))
+        return fileName_;
+    // The kernel's own name for the open file, else the name resolved again.
+    std::string link(PATH_MAX, '\0');
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const ssize_t size = ::readlink(self.c_str(), link.data(), link.size());
+    if (size > 0 && static_cast<std::size_t>(size) < link.size() && link[0] == '/') {
+        link.resize(static_cast<std::size_t>(size));
+        return link;
+    }
+    if (char* real = ::realpath(fileName_.c_str(), nullptr)) {
+        link = real;
+        std::free(real);
+        return link;
+    }
+    fail(FileError::Operation::Open, errno);
+}
+
+Journal::DataFile VerbFile::dataFile()
+{
+    struct statfs fs {};
+    if (calls_.fstatfs(fd_, &fs) != 0)
+        fail(FileError::Operation::Open, errno);
+    return {identity_, inodesAreStable(fs), openedLength_, [this](std::int64_t offset, std::size_t size) {
+        std::string bytes(size, '\0');
+        std::size_t got = 0;
+        if (int error = readFrom(fd_, offset, bytes.data(), size, got))
+            fail(FileError::Operation::Open, error);
+        bytes.resize(got);
+        return bytes;
+    }};
+}
+
+// No writer can be under way beside the shared lock: a journal holds
+// what a crash left.
+void VerbFile::checkJournal()
+{
+    if (!journal_.openToRead(folder_, entry_ + "-journal", journalName_, identity_))
+        return;
+    JournalEntry entry;
+    const Journal::Content content = journal_.read(recordLength_, entry, FileError::Operation::Open);
+    if (content == Journal::Content::Whole && Journal::examine(entry, dataFile()) == Journal::Finding::Torn)
+        throw FileError(FileError::Operation::TornStore, fileName_, 0);
+    // Read through only, so its close has nothing to report.
+    journal_.close();
+}
+
 // Opens the journal for this session, creating it, and deals with what it
 // holds. A journal that cannot be had now would fail the first store,
 // after the user has typed: it fails the start instead.
 void VerbFile::openJournal()
 {
-    journal_.open(folder_, entryOf(fileName_) + "-journal", journalName(), identity_);
+    journal_.open(folder_, entry_ + "-journal", journalName_, identity_);
     rollBack();
     // The journal's entry in the folder must outlast a power cut too.
     syncFolder();
@@ -135,15 +268,7 @@ void VerbFile::rollBack()
     case Journal::Content::Whole:
         break;
     }
-    const Journal::DataFile file{identity_, openedLength_, [this](std::int64_t offset, std::size_t size) {
-        std::string bytes(size, '\0');
-        std::size_t got = 0;
-        if (int error = readFrom(fd_, offset, bytes.data(), size, got))
-            fail(FileError::Operation::Open, error);
-        bytes.resize(got);
-        return bytes;
-    }};
-    switch (Journal::examine(entry, file)) {
+    switch (Journal::examine(entry, dataFile())) {
     case Journal::Finding::Untouched:
     case Journal::Finding::Landed:
         break;
@@ -248,8 +373,8 @@ void VerbFile::read(std::int64_t n, VerbRecord& record)
 
 void VerbFile::write(std::int64_t n, const VerbRecord& record)
 {
-    if (broken_)
-        throw FileError(FileError::Operation::Write, fileName_, EIO);
+    if (broken_ || readOnly_)
+        throw FileError(FileError::Operation::Write, fileName_, readOnly_ ? EBADF : EIO);
     try {
         commit(entryFor(n, record));
     } catch (const FileError&) {
@@ -260,8 +385,8 @@ void VerbFile::write(std::int64_t n, const VerbRecord& record)
 
 void VerbFile::append(std::span<const VerbRecord> records)
 {
-    if (broken_)
-        throw FileError(FileError::Operation::Write, fileName_, EIO);
+    if (broken_ || readOnly_)
+        throw FileError(FileError::Operation::Write, fileName_, readOnly_ ? EBADF : EIO);
     if (records.empty())
         return;
     // Refused whole, not cut at the limit, and the file stays usable.
@@ -341,14 +466,13 @@ std::int64_t VerbFile::namedLength()
     struct stat st {};
     if (calls_.fstat(fd_, &st) != 0)
         fail(FileError::Operation::Length, errno);
-    struct stat named {};
-    if (calls_.statAt(folder_, entryOf(fileName_).c_str(), &named, 0) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            fail(FileError::Operation::Replaced, 0);
-        fail(FileError::Operation::Write, errno);
-    }
-    if (st.st_nlink == 0 || FileIdentity::of(named) != identity_)
+    int error = 0;
+    if (!stillNamed(error) || st.st_nlink == 0) {
+        if (error != 0)
+            fail(FileError::Operation::Write, error);
+        replaced_ = true;
         fail(FileError::Operation::Replaced, 0);
+    }
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -411,16 +535,18 @@ void VerbFile::close()
     // a failed store it may hold the old record, so it stays.
     int error = 0;
     std::string about = fileName_;
-    if (journal_.isOpen() && !journalHolds_)
-        if ((error = journal_.removeIfOwn()) != 0)
-            about = journal_.name();
+    if ((error = removeJournal()) != 0)
+        about = journal_.name();
     if (const int closed = journal_.close(); closed != 0 && error == 0) {
         error = closed;
         about = journal_.name();
     }
-    // Nothing was written through the folder, so its close has nothing to report.
+    // Nothing was written through the folders, so their close has nothing to report.
+    if (nameFolder_ >= 0)
+        calls_.close(nameFolder_);
     if (folder_ >= 0)
         calls_.close(folder_);
+    nameFolder_ = -1;
     folder_ = -1;
     const int fd = fd_;
     fd_ = -1;

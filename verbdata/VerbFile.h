@@ -12,17 +12,30 @@
 namespace verbdata {
 
 // The data file: fixed-length records numbered from 1, each field a
-// 20-byte CP932 slot. Held under an exclusive advisory lock while open.
-// Every failure throws FileError; after one the file is not written again.
+// 20-byte CP932 slot. Held under an exclusive advisory lock while open for
+// writing, under a shared one while open only to read, so that readers run
+// side by side but never beside a writer. Every failure throws FileError;
+// after one the file is not written again.
 //
 // A store can be cut short by a crash or a kill part way through the
 // record, so each store first puts the record's old and new bytes, the
 // file's old length and the file's identity in a rollback journal beside
-// the file (its name with "-journal" added), on the disk before the record
-// is touched. Opening the file puts back what the journal holds when the
-// store it was made for did not land whole, and only then (see Journal).
-// An empty or unfinished journal means nothing; one that is not this
-// file's, or not one a store can write, is set aside, unused.
+// the file, on the disk before the record is touched. The journal is
+// beside the real file, its name with "-journal" added: a name that is a
+// symbolic link is followed first, as SQLite does, so that the table
+// reached by any of its names finds the same journal. Opening the file for
+// writing puts back what the journal holds when the store it was made for
+// did not land whole, and only then (see Journal): the inode where the file
+// system keeps inodes, and the bytes, say which store it was; the device
+// number, which a removable disk need not keep, says nothing. An empty or
+// unfinished journal means nothing; one that is not this file's, or not one
+// a store can write, is set aside, unused.
+//
+// The journal's descriptor is locked too, and its name is checked to lead
+// to it before each store: a copy whose table was replaced while it ran
+// keeps the journal it has, and another copy of the new table is refused
+// until it is gone. Once the table is found replaced the journal is never
+// removed, whichever copy's it has become.
 class VerbFile {
 public:
     explicit VerbFile(SystemCalls& calls = SystemCalls::real());
@@ -35,12 +48,18 @@ public:
     // is taken (through a symbolic link too). On a failure nothing is left
     // open.
     void open(const std::string& fileName, int recordLength);
+    // Opens an existing file to read only, under a shared lock: no journal
+    // is made and nothing is written, so the table may be on read-only
+    // media. A store a crash left torn is not read: TornStore, until an
+    // open for writing has put it back. write() and append() throw.
+    void openToRead(const std::string& fileName, int recordLength);
     // The name a journal found at open was kept under, when it was set
     // aside; empty otherwise.
     const std::string& setAsideJournal() const { return setAsideJournal_; }
     bool isOpen() const { return fd_ >= 0; }
     const std::string& fileName() const { return fileName_; }
-    std::string journalName() const { return fileName_ + "-journal"; }
+    // Beside the real file, once open.
+    const std::string& journalName() const { return journalName_; }
     int recordLength() const { return recordLength_; }
 
     std::int64_t length();
@@ -56,8 +75,8 @@ public:
     // crash part way leaves the file as it was. More than MaxRecords in
     // all throws FileError (TooManyRecords) before anything is written.
     void append(std::span<const VerbRecord> records);
-    // Removes the (empty) journal, if its name still leads to it, and
-    // closes the file.
+    // Removes the (empty) journal, if its name still leads to it and the
+    // table's name still to the table, and closes the file.
     void close();
 
     // Fields 0 to fieldCount - 1 of records first to first + count - 1,
@@ -79,8 +98,20 @@ private:
     // Writes until `done` reaches `size`; the errno that stopped it, or 0.
     int writeTo(int fd, std::int64_t offset, const char* buffer, std::size_t size, std::size_t& done);
 
+    enum class Access { Write, Read };
+    void openAs(const std::string& fileName, int recordLength, Access access);
+    // The path the open file has once a symbolic link at its name is followed.
+    std::string realName(const struct stat& named);
     void openJournal();
     void rollBack();
+    // For a reader: refuses a torn store a journal shows.
+    void checkJournal();
+    // The file as the journal's reader sees it.
+    Journal::DataFile dataFile();
+    // Whether the name, and the real one it leads to, still lead to the open file.
+    bool stillNamed(int& error);
+    // Removes the journal when it is empty and the table was not replaced.
+    int removeJournal();
     // The entry of a store of record `n`, after checking that the name
     // still leads to the open file.
     JournalEntry entryFor(std::int64_t n, const VerbRecord& record);
@@ -100,8 +131,16 @@ private:
     std::string fileName_;
     int recordLength_ = 0;
     int fd_ = -1;
-    // The folder the name is in, open for the session.
+    // The folder the real file is in, open for the session, and its name
+    // there; the journal is beside it.
     int folder_ = -1;
+    std::string entry_;
+    std::string journalName_;
+    // The folder of the name given, when that name is a symbolic link.
+    int nameFolder_ = -1;
+    bool readOnly_ = false;
+    // The name was found to lead to another file or to none.
+    bool replaced_ = false;
     FileIdentity identity_;
     // Its length when opened.
     std::int64_t openedLength_ = 0;

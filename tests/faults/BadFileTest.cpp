@@ -378,7 +378,8 @@ class ReplacedWhileOpen : public UiFixture, public ::testing::WithParamInterface
 // An editor or a sync tool puts a new file under the name while the card
 // is being edited: the card's ">" stores nothing, tells why, and ends;
 // the new file stays as it was put there, and no file reappears under a
-// deleted name.
+// deleted name. The journal, which may be a copy's of the new table by
+// now, is not removed: it is left empty.
 TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
 {
     const ReplacedCase& c = GetParam();
@@ -409,7 +410,7 @@ TEST_P(ReplacedWhileOpen, TheStoreIsRefusedToldAndTheProgramEnds)
     if (c.meanwhile == Meanwhile::RenamedOver) {
         EXPECT_EQ(fileBytes(), atTheName);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
+    EXPECT_EQ(support::readBytes(dir + "/esp_verb.dat-journal"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ReplacedWhileOpen, ::testing::ValuesIn(ReplacedCases), support::caseName);

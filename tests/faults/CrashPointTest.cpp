@@ -541,3 +541,161 @@ TEST_P(CrashAfterTheFileWasReplaced, LeavesTheNewTableAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, CrashAfterTheFileWasReplaced, testing::ValuesIn(CrashPoints), support::caseName);
+
+namespace {
+
+enum class Reached { LinkToTheFile, LinkToALink, LinkToItsFolder };
+
+struct ThroughALink {
+    const char* name;
+    Reached reached;
+};
+
+void PrintTo(const ThroughALink& c, std::ostream* out) { support::printName(c, out); }
+
+const ThroughALink ThroughLinks[] = {
+    {"esp_verb_dat_a_link_to_the_table", Reached::LinkToTheFile},
+    {"a_link_to_a_link_to_the_table", Reached::LinkToALink},
+    {"a_link_to_the_table_s_folder", Reached::LinkToItsFolder},
+};
+
+class CrashThroughALink : public TwoRecords, public testing::WithParamInterface<ThroughALink> {};
+
+} // namespace
+
+// The table is reached through a symbolic link when a store is cut short:
+// the journal is beside the real file, so opening the table by its real
+// name puts the record back, and no journal is left beside the link.
+TEST_P(CrashThroughALink, TheJournalIsBesideTheRealFile)
+{
+    const ThroughALink& c = GetParam();
+    const std::string before = support::readBytes(path);
+    support::TempDir elsewhere;
+    std::string linked;
+    switch (c.reached) {
+    case Reached::LinkToTheFile:
+        linked = elsewhere.file("esp_verb.dat");
+        ASSERT_EQ(::symlink(path.c_str(), linked.c_str()), 0);
+        break;
+    case Reached::LinkToALink:
+        ASSERT_EQ(::symlink(path.c_str(), elsewhere.file("middle.dat").c_str()), 0);
+        linked = elsewhere.file("esp_verb.dat");
+        ASSERT_EQ(::symlink("middle.dat", linked.c_str()), 0);
+        break;
+    case Reached::LinkToItsFolder:
+        ASSERT_EQ(::symlink(folder.file("").c_str(), elsewhere.file("tables").c_str()), 0);
+        linked = elsewhere.file("tables/esp_verb.dat");
+        break;
+    }
+
+    inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(linked, RecordLength);
+        file.write(2, fresh);
+    });
+    ASSERT_NE(support::readBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("esp_verb.dat-journal")));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("middle.dat-journal")));
+
+    EXPECT_EQ(reopened(), before);
+    // And the link finds the same journal: a store through it, cut again.
+    inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(linked, RecordLength);
+        file.write(3, fresh);
+    });
+    {
+        VerbFile file;
+        file.open(linked, RecordLength);
+        EXPECT_EQ(std::filesystem::weakly_canonical(file.journalName()).string(),
+            std::filesystem::canonical(path).string() + "-journal");
+        file.close();
+    }
+    EXPECT_EQ(support::readBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CrashThroughALink, testing::ValuesIn(ThroughLinks), support::caseName);
+
+namespace {
+
+struct PluggedIn {
+    const char* name;
+    std::uint64_t deviceShift;
+    std::uint64_t inodeShift;
+    long fileSystem; // as statfs tells it; 0: the real one
+    // Without renameat2's RENAME_NOREPLACE and hard links, as FAT.
+    bool withoutNoReplaceOrLinks;
+    bool otherRecords; // the table was rewritten elsewhere before it came back
+};
+
+void PrintTo(const PluggedIn& c, std::ostream* out) { support::printName(c, out); }
+
+constexpr long Fuse = 0x65735546;
+constexpr long Vfat = 0x4d44;
+
+const PluggedIn PluggedInCases[] = {
+    {"under_another_device_number", 7, 0, 0, false, false},
+    {"fat_via_fuse_with_new_inodes", 7, 1000, Fuse, true, false},
+    {"fat_with_new_inodes", 3, 55, Vfat, true, false},
+    // The bytes still tell another table; its journal is kept aside.
+    {"fat_via_fuse_holding_other_records", 7, 1000, Fuse, true, true},
+    {"ext4_with_another_inode", 0, 1000, 0, false, false},
+};
+
+class CrashThenPluggedInAgain : public TwoRecords, public testing::WithParamInterface<PluggedIn> {};
+
+} // namespace
+
+// A store is torn on a removable disk, which comes back under another
+// device number, and on FAT or FUSE with new inode numbers too. The journal
+// is the table's by its name and its bytes: the record is put back and
+// nothing is set aside. Only where inodes are stable does another inode
+// make it another table's; a table that holds other bytes is left as it is
+// and its journal kept aside, by a plain rename where the file system has
+// nothing better.
+TEST_P(CrashThenPluggedInAgain, TheTornRecordIsPutBack)
+{
+    const PluggedIn& c = GetParam();
+    const std::string before = support::readBytes(path);
+    const std::string journal = path + "-journal";
+    inChild(Call::Pwrite, On::DataFile, When::HalfWay, [&](verbdata::SystemCalls& calls) {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        file.write(2, fresh);
+    });
+    const std::string left = support::readBytes(journal);
+    ASSERT_FALSE(left.empty());
+    std::string found = support::readBytes(path);
+    ASSERT_NE(found, before);
+    if (c.otherRecords) {
+        found = fiftyRecords().substr(0, found.size());
+        support::writeBytes(path, found);
+    }
+
+    faults::FaultyCalls calls;
+    calls.remount(c.deviceShift, c.inodeShift, c.fileSystem);
+    if (c.withoutNoReplaceOrLinks) {
+        calls.lacks(Call::Rename, EINVAL);
+        calls.lacks(Call::Link, EPERM);
+    }
+    const bool otherTable = c.otherRecords || (c.inodeShift != 0 && c.fileSystem == 0);
+    {
+        VerbFile file(calls);
+        file.open(path, RecordLength);
+        if (otherTable) {
+            ASSERT_NE(file.setAsideJournal(), "");
+            EXPECT_EQ(support::readBytes(file.setAsideJournal()), left);
+        } else {
+            EXPECT_EQ(file.setAsideJournal(), "");
+        }
+        file.write(1, fresh);
+        file.close();
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    std::string expected = otherTable ? found : before;
+    expected.replace(0, RecordLength, afterStore(1).substr(0, RecordLength));
+    EXPECT_EQ(support::readBytes(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CrashThenPluggedInAgain, testing::ValuesIn(PluggedInCases), support::caseName);

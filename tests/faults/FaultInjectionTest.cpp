@@ -105,19 +105,22 @@ struct CallFault {
 using Op = FileError::Operation;
 
 // Each call of session() that can fail, in the order they come: the open
-// (the file taken only as a regular file, the journal made ready, no link
-// followed, and its folder entry flushed), the count, a read, two stores
-// (the name checked to lead to the open file, journal written and flushed,
-// record written and flushed, journal emptied), and the close (journal
-// removed once it is seen to be still its own).
+// (the file taken only as a regular file and locked, its name seen not to
+// be a link, the journal made ready and locked, no link followed, and its
+// folder entry flushed), the count, a read, two stores (the name checked to
+// lead to the open file and the journal's name to the journal, journal
+// written and flushed, record written and flushed, journal emptied), and
+// the close (journal removed once it is seen to be still its own).
 const CallFault CallFaults[] = {
     {"open", Call::Open, On::DataFile, 0, Op::Open, 0},
     {"fstat_at_open", Call::Fstat, On::DataFile, 0, Op::Length, 0},
     {"clear_nonblocking", Call::SetStatusFlags, On::DataFile, 0, Op::Open, 0},
     {"flock", Call::Flock, On::DataFile, 0, Op::Lock, 0},
+    {"lstat_at_open", Call::Lstat, On::DataFile, 0, Op::Open, 0},
     {"open_journal", Call::Open, On::Journal, 0, Op::Open, 0, true},
     {"fstat_journal", Call::Fstat, On::Journal, 0, Op::Length, 0, true},
     {"clear_nonblocking_journal", Call::SetStatusFlags, On::Journal, 0, Op::Open, 0, true},
+    {"flock_journal", Call::Flock, On::Journal, 0, Op::Lock, 0, true},
     {"open_folder", Call::Open, On::Folder, 0, Op::Open, 0},
     {"fsync_folder", Call::Fsync, On::Folder, 0, Op::Open, 0},
     {"fstat", Call::Fstat, On::DataFile, 1, Op::Length, 0},
@@ -125,6 +128,7 @@ const CallFault CallFaults[] = {
     {"fstat_in_store", Call::Fstat, On::DataFile, 2, Op::Length, 0},
     {"stat_in_store", Call::Stat, On::DataFile, 0, Op::Write, 0},
     {"pread_old_bytes", Call::Pread, On::DataFile, 1, Op::Read, 0},
+    {"lstat_journal_in_store", Call::Lstat, On::Journal, 0, Op::Write, 0, true},
     {"pwrite_journal", Call::Pwrite, On::Journal, 0, Op::Write, 0, true},
     {"fdatasync_journal", Call::Fdatasync, On::Journal, 0, Op::Sync, 0, true},
     {"pwrite", Call::Pwrite, On::DataFile, 0, Op::Write, 0},
@@ -134,7 +138,7 @@ const CallFault CallFaults[] = {
     {"stat_second_store", Call::Stat, On::DataFile, 1, Op::Write, 1},
     {"pwrite_second_store", Call::Pwrite, On::DataFile, 1, Op::Write, 1},
     {"fdatasync_second_store", Call::Fdatasync, On::DataFile, 1, Op::Sync, 1},
-    {"lstat_journal", Call::Lstat, On::Journal, 0, Op::Close, 2, true},
+    {"lstat_journal", Call::Lstat, On::Journal, 2, Op::Close, 2, true},
     {"unlink_journal", Call::Unlink, On::Journal, 0, Op::Close, 2, true},
     {"close_journal", Call::Close, On::Journal, 0, Op::Close, 2, true},
     {"close", Call::Close, On::DataFile, 0, Op::Close, 2},

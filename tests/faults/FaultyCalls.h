@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "verbdata/SystemCalls.h"
@@ -16,7 +18,8 @@ namespace faults {
 // The calls of the verb file's seam that a test can make fail.
 enum class Call {
     Open, Flock, Fstat, Stat, Lstat, SetStatusFlags, Pread, Pwrite, Fdatasync, Close, Ftruncate, Fsync, Unlink,
-    Rename,
+    // renameat2 with RENAME_NOREPLACE; a hard link; a plain rename.
+    Rename, Link, PlainRename, Statfs,
 };
 
 // What a call works on: a fault can be aimed at one of them.
@@ -59,6 +62,20 @@ public:
         halfFirst_ = true;
     }
 
+    // Every use of `call` fails with `error`, besides any armed fault: a
+    // file system without it (renameat2's flag, hard links).
+    void lacks(Call call, int error) { lacking_[call] = error; }
+
+    // What a disk plugged in again shows: every file's device and inode
+    // number shifted, and the file system's type as statfs tells it (0:
+    // the real one).
+    void remount(std::uint64_t deviceShift, std::uint64_t inodeShift, long fileSystem = 0)
+    {
+        deviceShift_ = deviceShift;
+        inodeShift_ = inodeShift;
+        fileSystem_ = fileSystem;
+    }
+
     bool fired() const { return fired_; }
     int uses(Call call, On on = On::Any) const
     {
@@ -82,13 +99,13 @@ public:
     }
     int fstat(int fd, struct stat* st) override
     {
-        return fails(Call::Fstat, of(fd)) ? -1 : verbdata::SystemCalls::fstat(fd, st);
+        return fails(Call::Fstat, of(fd)) ? -1 : shifted(verbdata::SystemCalls::fstat(fd, st), st);
     }
     // Stat follows a link, Lstat does not.
     int statAt(int folder, const char* name, struct stat* st, int flags) override
     {
         const Call call = (flags & AT_SYMLINK_NOFOLLOW) ? Call::Lstat : Call::Stat;
-        return fails(call, onPath(name)) ? -1 : verbdata::SystemCalls::statAt(folder, name, st, flags);
+        return fails(call, onPath(name)) ? -1 : shifted(verbdata::SystemCalls::statAt(folder, name, st, flags), st);
     }
     int setStatusFlags(int fd, int flags) override
     {
@@ -141,6 +158,22 @@ public:
     {
         return fails(Call::Rename, onPath(from)) ? -1 : verbdata::SystemCalls::renameNoReplace(folder, from, to);
     }
+    int linkAt(int folder, const char* from, const char* to) override
+    {
+        return fails(Call::Link, onPath(from)) ? -1 : verbdata::SystemCalls::linkAt(folder, from, to);
+    }
+    int renameAt(int folder, const char* from, const char* to) override
+    {
+        return fails(Call::PlainRename, onPath(from)) ? -1 : verbdata::SystemCalls::renameAt(folder, from, to);
+    }
+    int fstatfs(int fd, struct statfs* st) override
+    {
+        if (fails(Call::Statfs, of(fd)) || verbdata::SystemCalls::fstatfs(fd, st) != 0)
+            return -1;
+        if (fileSystem_ != 0)
+            st->f_type = fileSystem_;
+        return 0;
+    }
 
 private:
     static bool isJournal(const std::string& path)
@@ -173,10 +206,23 @@ private:
         ++uses_[{call, on}];
     }
 
-    // Counts the use; true, with errno set, when it is the armed one.
+    int shifted(int result, struct stat* st) const
+    {
+        if (result == 0) {
+            st->st_dev += deviceShift_;
+            st->st_ino += inodeShift_;
+        }
+        return result;
+    }
+
+    // Counts the use; true, with errno set, when it is the armed one or one lacking.
     bool fails(Call call, On on)
     {
         countUse(call, on);
+        if (auto lacking = lacking_.find(call); lacking != lacking_.end()) {
+            errno = lacking->second;
+            return true;
+        }
         if (!isArmed_ || armed_ != call || (armedOn_ != On::Any && armedOn_ != on))
             return false;
         if (skip_ > 0) {
@@ -200,6 +246,10 @@ private:
     int openDescriptors_ = 0;
     std::map<std::pair<Call, On>, int> uses_;
     std::map<int, On> opened_;
+    std::map<Call, int> lacking_;
+    std::uint64_t deviceShift_ = 0;
+    std::uint64_t inodeShift_ = 0;
+    long fileSystem_ = 0;
 };
 
 } // namespace faults

@@ -58,9 +58,9 @@ std::string after(const JournalEntry& e, const std::string& file, std::size_t wr
     return bytes;
 }
 
-Journal::DataFile view(const std::string& bytes, FileIdentity file = Data)
+Journal::DataFile view(const std::string& bytes, FileIdentity file = Data, bool stableInodes = true)
 {
-    return {file, static_cast<std::int64_t>(bytes.size()), [bytes](std::int64_t offset, std::size_t size) {
+    return {file, stableInodes, static_cast<std::int64_t>(bytes.size()), [bytes](std::int64_t offset, std::size_t size) {
                 if (offset >= static_cast<std::int64_t>(bytes.size()))
                     return std::string();
                 return bytes.substr(static_cast<std::size_t>(offset), size);
@@ -163,7 +163,6 @@ TEST_P(JournalStore, IsAppliedOnlyToWhatItsStoreCanLeave)
     // make it, one shorter than before it, and a byte that is neither.
     EXPECT_EQ(Journal::examine(entry, view(after(entry, file, 530), {Data.device, Data.inode + 1})),
         Finding::NotItsStore);
-    EXPECT_EQ(Journal::examine(entry, view(file, {Data.device + 1, Data.inode})), Finding::NotItsStore);
     EXPECT_EQ(Journal::examine(entry, view(after(entry, file, Length) + 'x')), Finding::NotItsStore);
     if (!file.empty()) {
         EXPECT_EQ(Journal::examine(entry, view(file.substr(0, file.size() - 1))), Finding::NotItsStore);
@@ -171,6 +170,26 @@ TEST_P(JournalStore, IsAppliedOnlyToWhatItsStoreCanLeave)
     std::string neither = after(entry, file, 530);
     neither[static_cast<std::size_t>(entry.offset) + 100] = '#';
     EXPECT_EQ(Journal::examine(entry, view(neither)), Finding::NotItsStore);
+}
+
+// The same file on a disk plugged in again: its device number is the
+// kernel's choice of the day, and on FAT, exFAT or FUSE its inode too. The
+// bytes alone then say whether it is the store's file.
+TEST_P(JournalStore, IsPairedByInodeAndBytesNotByDevice)
+{
+    const FileIdentity otherDevice{Data.device + 7, Data.inode};
+    const FileIdentity remounted{Data.device + 7, Data.inode + 1000};
+    const std::string torn = after(entry, file, 530);
+    EXPECT_EQ(Journal::examine(entry, view(file, otherDevice)), Finding::Untouched);
+    EXPECT_EQ(Journal::examine(entry, view(torn, otherDevice)), torn == file ? Finding::Untouched : Finding::Torn);
+    EXPECT_EQ(Journal::examine(entry, view(torn, remounted)), torn == file ? Finding::Untouched : Finding::NotItsStore);
+    EXPECT_EQ(Journal::examine(entry, view(torn, remounted, false)), torn == file ? Finding::Untouched : Finding::Torn);
+    EXPECT_EQ(Journal::examine(entry, view(after(entry, file, Length), remounted, false)), Finding::Landed);
+    // Where inodes say nothing the bytes still tell another table.
+    std::string neither = torn;
+    neither[static_cast<std::size_t>(entry.offset) + 100] = '#';
+    EXPECT_EQ(Journal::examine(entry, view(neither, remounted, false)), Finding::NotItsStore);
+    EXPECT_EQ(Journal::examine(entry, view(torn + 'x', remounted, false)), Finding::NotItsStore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, JournalStore, testing::ValuesIn(Stores), support::caseName);

@@ -729,12 +729,14 @@ TEST_P(JournalAtNextStart, IsAppliedOnlyToTheStoreItWasMadeFor)
         ASSERT_EQ(::unlink(path.c_str()), 0);
         ASSERT_EQ(::symlink(table.c_str(), path.c_str()), 0);
         expected = support::readBytes(path);
-        support::writeBytes(journal, cut.journal);
+        // The journal is looked for beside the real file, where the link leads.
+        support::writeBytes(table + "-journal", cut.journal);
         VerbFile file;
         file.open(path, Length);
+        EXPECT_EQ(file.journalName(), table + "-journal");
         file.close();
         EXPECT_EQ(support::readBytes(table), expected);
-        EXPECT_EQ(setAside(dir.file("")).size(), 1u);
+        EXPECT_EQ(setAside(elsewhere.file("")).size(), 1u);
         return;
     }
     }
@@ -955,6 +957,229 @@ TEST_F(JournalTest, CloseLeavesAJournalNameThatIsNoLongerItsOwn)
     ASSERT_EQ(::rename(other.c_str(), journal.c_str()), 0);
     file.close();
     EXPECT_EQ(support::readBytes(journal), "another copy's journal");
+}
+
+// The table is renamed over while a copy runs: a second copy, which now
+// gets the table's lock on the new file, is refused the journal the first
+// still has, rather than sharing it; the first stores nothing more and, at
+// its end, leaves the journal (empty) in place; the second then starts.
+TEST_F(JournalTest, TwoCopiesNeverShareAJournal)
+{
+    support::writeBytes(path, tableOf(3, u"tabla"));
+    VerbFile first;
+    first.open(path, Length);
+    first.write(1, recordOf({{0, u"primero"}}));
+    const std::string newer = dir.file("newer.dat");
+    support::writeBytes(newer, tableOf(4, u"nueva"));
+    ASSERT_EQ(::rename(newer.c_str(), path.c_str()), 0);
+    const std::string table = support::readBytes(path);
+
+    VerbFile second;
+    try {
+        second.open(path, Length);
+        FAIL() << "the second copy took the first one's journal";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.isLocked()) << e.what();
+        EXPECT_EQ(e.fileName(), journal);
+    }
+    EXPECT_FALSE(second.isOpen());
+    try {
+        first.write(2, recordOf({{0, u"segundo"}}));
+        FAIL() << "stored into the replaced table";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), FileError::Operation::Replaced);
+    }
+    first.close();
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(support::readBytes(journal), "");
+
+    second.open(path, Length);
+    second.write(5, recordOf({{0, u"quinto"}}));
+    EXPECT_GT(support::readBytes(path).size(), table.size());
+    second.close();
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// A table replaced while it runs, even with no store tried since, keeps
+// its journal at the end: it may be the new table's by now.
+TEST_F(JournalTest, AJournalIsNotRemovedOnceTheTableWasReplaced)
+{
+    for (const bool deleted : {false, true}) {
+        support::writeBytes(path, tableOf(3, u"tabla"));
+        VerbFile file;
+        file.open(path, Length);
+        if (deleted) {
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+        } else {
+            support::writeBytes(dir.file("newer.dat"), tableOf(4, u"nueva"));
+            ASSERT_EQ(::rename(dir.file("newer.dat").c_str(), path.c_str()), 0);
+        }
+        file.close();
+        EXPECT_TRUE(std::filesystem::exists(journal)) << (deleted ? "deleted" : "renamed over");
+        ASSERT_EQ(::unlink(journal.c_str()), 0);
+    }
+}
+
+// The journal's name no longer leads to the journal the copy has: an
+// entry written there would never be found, so the store is refused,
+// naming the journal, and nothing of the table or of the other file at
+// the journal's name changes.
+TEST_F(JournalTest, AStoreIsRefusedOnceTheJournalsNameLeadsElsewhere)
+{
+    for (const bool another : {false, true}) {
+        support::writeBytes(path, tableOf(3, u"tabla"));
+        VerbFile file;
+        file.open(path, Length);
+        file.write(1, recordOf({{0, u"primero"}}));
+        const std::string table = support::readBytes(path);
+        ASSERT_EQ(::rename(journal.c_str(), dir.file("moved").c_str()), 0);
+        if (another)
+            support::writeBytes(journal, "another copy's journal");
+        try {
+            file.write(2, recordOf({{0, u"segundo"}}));
+            FAIL() << "stored with a journal no start would find";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Replaced) << e.what();
+            EXPECT_EQ(e.fileName(), journal);
+        }
+        EXPECT_EQ(support::readBytes(path), table);
+        EXPECT_EQ(support::readBytes(dir.file("moved")), "");
+        if (another) {
+            file.close();
+            EXPECT_EQ(support::readBytes(journal), "another copy's journal");
+            ASSERT_EQ(::unlink(journal.c_str()), 0);
+        }
+    }
+}
+
+// ---- Opened only to read ----------------------------------------------------
+
+// Readers of the table run side by side under its shared lock and make no
+// journal; a writer is refused beside them, and they beside a writer.
+TEST_F(JournalTest, ReadersShareTheTableAndMakeNoJournal)
+{
+    support::writeBytes(path, tableOf(3, u"tabla"));
+    const std::string table = support::readBytes(path);
+    VerbFile readers[3];
+    for (VerbFile& reader : readers)
+        reader.openToRead(path, Length);
+    VerbFile writer;
+    try {
+        writer.open(path, Length);
+        FAIL() << "a writer beside the readers";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.isLocked()) << e.what();
+    }
+    VerbRecord read;
+    readers[2].read(2, read);
+    expectFields(read, {{0, number(2)}, {1, u"tabla"}, {52, u"tabla"}}, "record 2");
+    EXPECT_THROW(readers[0].write(1, fresh), FileError);
+    EXPECT_THROW(readers[1].append(std::span(&fresh, 1)), FileError);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    for (VerbFile& reader : readers)
+        reader.close();
+    EXPECT_EQ(support::readBytes(path), table);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+
+    writer.open(path, Length);
+    VerbFile late;
+    try {
+        late.openToRead(path, Length);
+        FAIL() << "a reader beside the writer";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.isLocked()) << e.what();
+        EXPECT_EQ(e.fileName(), path);
+    }
+    writer.close();
+}
+
+// Read-only media: every open for writing, and making the journal, fails
+// with EROFS, as the system answers there.
+class ReadOnlyMedia : public verbdata::SystemCalls {
+public:
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        return writes(flags) ? refuse() : SystemCalls::open(path, flags, mode);
+    }
+    int openAt(int folder, const char* name, int flags, mode_t mode) override
+    {
+        return writes(flags) ? refuse() : SystemCalls::openAt(folder, name, flags, mode);
+    }
+    ssize_t pwrite(int, const void*, size_t, off_t) override { return refuse(); }
+    int ftruncate(int, off_t) override { return refuse(); }
+
+private:
+    static bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT) != 0; }
+    static int refuse()
+    {
+        errno = EROFS;
+        return -1;
+    }
+};
+
+// A table on read-only media is read, whatever journal that means nothing
+// lies beside it; only the open for writing is refused.
+TEST_F(JournalTest, ATableOnReadOnlyMediaIsRead)
+{
+    for (const char* beside : {"", "not a journal of this table"}) {
+        support::writeBytes(path, tableOf(3, u"tabla"));
+        const std::string table = support::readBytes(path);
+        if (*beside)
+            support::writeBytes(journal, beside);
+        ReadOnlyMedia calls;
+        VerbFile writer(calls);
+        try {
+            writer.open(path, Length);
+            FAIL() << "opened for writing";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.errorNumber(), EROFS) << e.what();
+        }
+        VerbFile reader(calls);
+        reader.openToRead(path, Length);
+        EXPECT_EQ(reader.length(), 3 * Length);
+        VerbRecord read;
+        reader.read(3, read);
+        expectFields(read, {{0, number(3)}, {1, u"tabla"}, {52, u"tabla"}}, "record 3");
+        reader.close();
+        EXPECT_EQ(support::readBytes(path), table);
+        EXPECT_EQ(std::filesystem::exists(journal), *beside != '\0');
+        EXPECT_TRUE(setAside(dir.file("")).empty());
+        std::filesystem::remove(journal);
+    }
+}
+
+// A store a crash left torn is not read: the reader is refused until an
+// open for writing has put the record back, and leaves both files as they
+// are. A journal of a store that did not touch the record is no bar.
+TEST_F(JournalTest, AReaderRefusesATornStoreUntilAWriterPutsItBack)
+{
+    const Cut cut = cutStore(10, 2);
+    support::writeBytes(path, cut.torn);
+    support::writeBytes(journal, cut.journal);
+    VerbFile reader;
+    try {
+        reader.openToRead(path, Length);
+        FAIL() << "read a torn record";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), FileError::Operation::TornStore) << e.what();
+        EXPECT_EQ(e.fileName(), path);
+    }
+    EXPECT_FALSE(reader.isOpen());
+    EXPECT_EQ(support::readBytes(path), cut.torn);
+    EXPECT_EQ(support::readBytes(journal), cut.journal);
+    {
+        VerbFile writer;
+        writer.open(path, Length);
+    }
+    EXPECT_EQ(support::readBytes(path), cut.before);
+
+    support::writeBytes(journal, cut.journal);
+    reader.openToRead(path, Length);
+    VerbRecord read;
+    reader.read(2, read);
+    expectFields(read, {{0, number(2)}, {1, u"antes"}, {52, u"antes"}}, "record 2");
+    reader.close();
+    EXPECT_EQ(support::readBytes(journal), cut.journal);
 }
 
 // The names are those in the folder the file was opened in: a later change
