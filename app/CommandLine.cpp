@@ -358,7 +358,7 @@ bool CommandLine::tableIsThere() const
 
 int CommandLine::check() const
 {
-    // Opening creates a missing table, which a check must not do.
+    // Said in a sentence of its own, before anything is opened.
     if (!tableIsThere())
         return 2;
 
@@ -366,12 +366,10 @@ int CommandLine::check() const
     std::string text;
     bool written = true;
     try {
-        // Through the windows' own start: the lock, the refusals, a journal
-        // a crash left. Closing removes the session's journal again.
+        // Read only, beside other readers: the windows' refusals, and a
+        // store a crash left torn is refused, not read. No journal is made.
         editing::ModRecord rec;
-        rec.OpenDataFile(DataFileName);
-        if (!rec.DataFile.setAsideJournal().empty())
-            say(editing::journalSetAsideText(rec.DataFile.journalName(), rec.DataFile.setAsideJournal()));
+        rec.OpenDataFileToRead(DataFileName);
 
         // The rules cost several times the reading: blocks are checked on
         // several threads, read one at a time, and their lines written here
@@ -469,18 +467,16 @@ int CommandLine::find() const
         say("--find の探す文字列が空です (例: tavorin --find tuve)。" + std::string(HelpHint));
         return 2;
     }
-    // Opening creates a missing table, which a search must not do.
+    // Said in a sentence of its own, as for --check.
     if (!tableIsThere())
         return 2;
     std::string text;
     bool written = true;
     int found = 0;
     try {
-        // Through the windows' own start, as --check.
+        // Read only, as --check.
         editing::ModRecord rec;
-        rec.OpenDataFile(DataFileName);
-        if (!rec.DataFile.setAsideJournal().empty())
-            say(editing::journalSetAsideText(rec.DataFile.journalName(), rec.DataFile.setAsideJournal()));
+        rec.OpenDataFileToRead(DataFileName);
         const editing::RecordSearchHits hits = search.run(rec.DataFile, rec.RecordCount);
         found = hits.count();
         // Hits come in record order: each record is read once, for its first hit.
@@ -512,16 +508,14 @@ int CommandLine::find() const
 
 int CommandLine::exportTable() const
 {
-    // Opening creates a missing table, which an export must not do.
+    // Said in a sentence of its own, as for --check.
     if (!tableIsThere())
         return 2;
     std::vector<VerbRecord> records;
     try {
-        // Through the windows' own start, as --check.
+        // Read only, as --check.
         editing::ModRecord rec;
-        rec.OpenDataFile(DataFileName);
-        if (!rec.DataFile.setAsideJournal().empty())
-            say(editing::journalSetAsideText(rec.DataFile.journalName(), rec.DataFile.setAsideJournal()));
+        rec.OpenDataFileToRead(DataFileName);
         records.resize(static_cast<std::size_t>(rec.RecordCount));
         for (std::size_t i = 0; i < records.size(); ++i)
             rec.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include "support/FileBytes.h"
 #include "support/FileSnapshot.h"
 #include "support/TempDir.h"
+#include "verbdata/Journal.h"
 
 extern char** environ;
 
@@ -519,3 +521,85 @@ TEST_P(Export, WritesTheTableLeavingItAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Each, Export, ::testing::ValuesIn(exportCases), support::caseName);
 
+
+// ---------------------------------------------------------------------------
+// The readers (--check, --find, the exports) only read: side by side under
+// the table's shared lock, with no journal made; a store a crash left torn
+// is not read but said, until the windows' start has put it back.
+
+namespace {
+
+const std::vector<std::vector<std::string>> Readers = {
+    {"--check"}, {"--find", "tuve"}, {"--export-csv", "out.csv"}, {"--export-anki", "out.txt"}};
+
+// Status 0 or 1, as each reader ends on table(true).
+int statusOf(const std::vector<std::string>& reader) { return reader[0] == "--check" ? 1 : 0; }
+
+} // namespace
+
+// Another reader holds the table's shared lock, and six --check run at
+// once beside it: each reads the whole table, and the folder gains nothing
+// but the exports' files.
+TEST(Readers, ShareTheTable)
+{
+    support::TempDir dir;
+    support::writeBytes(dir.file("esp_verb.dat"), table(true));
+    const int held = open(dir.file("esp_verb.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_SH | LOCK_NB), 0);
+    const auto before = folderSnapshot(dir);
+
+    std::vector<std::vector<std::string>> runs = Readers;
+    for (int i = 0; i < 5; ++i)
+        runs.push_back({"--check"});
+    std::vector<Outcome> outcomes(runs.size());
+    {
+        std::vector<std::jthread> side;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            side.emplace_back([&, i] { outcomes[i] = runTavorin(runs[i], dir.path()); });
+    }
+    close(held);
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(outcomes[i].status, statusOf(runs[i])) << runs[i][0] << ": " << outcomes[i].err;
+        EXPECT_THAT(outcomes[i].err, ::testing::Not(HasSubstr("使用中"))) << runs[i][0];
+    }
+    EXPECT_EQ(outcomes[0].out, "2\t直説法現在 2\ttenes\ttienes\n2\t直説法過去 1\ttuvé\ttuve\n");
+    auto after = folderSnapshot(dir);
+    after.erase("out.csv");
+    after.erase("out.txt");
+    EXPECT_EQ(after, before);
+}
+
+// A torn store of record 2, and the journal the store left, made here as
+// the file layer writes it.
+TEST(Readers, RefuseATornStoreAndTouchNothing)
+{
+    for (const std::vector<std::string>& reader : Readers) {
+        support::TempDir dir;
+        const std::string path = dir.file("esp_verb.dat");
+        const std::string before = table(true);
+        std::string torn = before;
+        torn.replace(1060, 530, std::string(530, 'n'));
+        support::writeBytes(path, torn);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        verbdata::JournalEntry entry;
+        entry.file = verbdata::FileIdentity::of(st);
+        entry.offset = 1060;
+        entry.oldLength = static_cast<std::int64_t>(before.size());
+        entry.recordLength = 1060;
+        entry.oldBytes = before.substr(1060, 1060);
+        entry.newBytes = std::string(1060, 'n');
+        support::writeBytes(path + "-journal", verbdata::Journal::encode(entry));
+        const auto snapshot = folderSnapshot(dir);
+
+        const Outcome run = runTavorin(reader, dir.path());
+
+        EXPECT_EQ(run.status, 2) << reader[0];
+        EXPECT_THAT(run.out, IsEmpty()) << reader[0];
+        EXPECT_THAT(run.err, HasSubstr("esp_verb.dat には前回の保存が途中で終わった記録が残っている")) << reader[0];
+        EXPECT_THAT(run.err, HasSubstr("引数なしで起動")) << reader[0];
+        EXPECT_EQ(folderSnapshot(dir), snapshot) << reader[0];
+    }
+}
