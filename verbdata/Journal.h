@@ -11,6 +11,8 @@
 namespace verbdata {
 
 // Which file a store was made on: the device and inode of its data file.
+// Within a session both tell files apart; across a restart only the inode
+// counts, and only where the file system keeps inodes (see examine).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -36,11 +38,14 @@ struct JournalEntry {
     std::uint64_t newSum = 0;
 };
 
-// The rollback journal beside the data file ("esp_verb.dat-journal"):
+// The rollback journal beside the real data file ("esp_verb.dat-journal"):
 // empty between stores, one entry while a store is under way. Its layout,
 // its reading and what it may do to the data file are kept here together;
-// VerbFile decides when.
+// VerbFile decides when. A session's journal is locked while it is open,
+// so that two copies never hold the same one.
 //
+// The device number is still written, though no longer read: the layouts
+// stay as the journals on disk have them.
 // Layout "TVRNJNL2", numbers little-endian:
 //   magic (8), device (8), inode (8), offset (8), old length (8),
 //   record length (4), old bytes' count (4), the old bytes, the new
