@@ -336,22 +336,35 @@ INSTANTIATE_TEST_SUITE_P(Each, FailedStore, testing::ValuesIn(UndoneStores), sup
 
 namespace {
 
+// What the file system lacks of the ways to rename without replacing.
+enum class Lacking { Nothing, NoReplaceFlag, NoReplaceFlagNorLinks };
+
 struct SetAsideFault {
     const char* name;
     Call call;
     int skip; // uses of the call on the journal that succeed first
     FileError::Operation operation;
+    Lacking lacking = Lacking::Nothing;
+    // The name the journal is to be kept under counts as the data file's.
+    On on = On::Journal;
 };
 
 void PrintTo(const SetAsideFault& c, std::ostream* out) { support::printName(c, out); }
 
-// Setting a journal aside: renamed beside the file, then a new one made
-// (opened, seen to be a regular file of one link, made blocking).
+// Setting a journal aside: renamed beside the file (by renameat2, else by
+// a hard link, else by a plain rename to a name seen free), then a new one
+// made (opened, seen to be a regular file of one link, made blocking).
 const SetAsideFault SetAsideFaults[] = {
     {"rename", Call::Rename, 0, Op::Open},
     {"open_the_new_journal", Call::Open, 1, Op::Open},
     {"fstat_the_new_journal", Call::Fstat, 1, Op::Length},
     {"clear_nonblocking_of_the_new_journal", Call::SetStatusFlags, 1, Op::Open},
+    // Without RENAME_NOREPLACE: a second name, then the first removed.
+    {"link", Call::Link, 0, Op::Open, Lacking::NoReplaceFlag},
+    {"unlink_after_the_link", Call::Unlink, 0, Op::Open, Lacking::NoReplaceFlag},
+    // Without hard links either, as FAT: the name seen free, then renamed.
+    {"name_check_before_a_plain_rename", Call::Lstat, 1, Op::Open, Lacking::NoReplaceFlagNorLinks, On::DataFile},
+    {"plain_rename", Call::PlainRename, 0, Op::Open, Lacking::NoReplaceFlagNorLinks},
 };
 
 class SettingAside : public testing::TestWithParam<std::tuple<SetAsideFault, int>> {};
@@ -370,7 +383,11 @@ TEST_P(SettingAside, FailsTheOpenAndKeepsTheTable)
     support::writeBytes(journal, "not a journal of this table");
 
     FaultyCalls calls;
-    calls.failNext(fault.call, error, fault.skip, On::Journal);
+    if (fault.lacking != Lacking::Nothing)
+        calls.lacks(Call::Rename, EINVAL);
+    if (fault.lacking == Lacking::NoReplaceFlagNorLinks)
+        calls.lacks(Call::Link, EPERM);
+    calls.failNext(fault.call, error, fault.skip, fault.on);
     {
         VerbFile file(calls);
         try {
