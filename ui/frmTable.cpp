@@ -16,6 +16,7 @@
 #include "ChildWindows.h"
 #include "FrameServices.h"
 #include "Texts.h"
+#include "verbdata/FieldCodec.h"
 
 namespace ui {
 
@@ -35,12 +36,12 @@ QStringView listNumber(int n, char16_t* out)
     return QStringView(out, size);
 }
 
-// Filling characters measure as blanks, so a column never shrinks to nothing.
-QString measurable(std::u16string_view text)
+// A field's half-width cells are its bytes in the file: one for each
+// single-byte character (a blank or a filling zero as much as a letter),
+// two for each double-byte one.
+int halfWidthCells(std::u16string_view field)
 {
-    QString s = fromU16(text);
-    s.replace(QChar(u'\0'), QChar(u' '));
-    return s;
+    return static_cast<int>(verbdata::FieldCodec::local().encodedLength(field));
 }
 
 } // namespace
@@ -74,7 +75,7 @@ void frmTable::Form_Load()
     SetHeightTwips(frame()->ScaleHeight() * 3 / 4);
 
     for (int k = 1; k < Columns; ++k)
-        grdTable->setColWidth(k, TextWidth(measurable(modRecord.WorkRecord.fieldView(k - 1))));
+        grdTable->setColWidth(k, CellsWidth(halfWidthCells(modRecord.WorkRecord.fieldView(k - 1))));
 
     static const char16_t* headings[Columns] = {u"番号", u"動詞（不定形）", u"過去分詞", u"現在分詞", u"", u""};
     for (int k = 0; k < Columns; ++k) {

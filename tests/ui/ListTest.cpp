@@ -3,9 +3,12 @@
 #include "support/UiFixture.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include <QAccessible>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -14,6 +17,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 
+#include "support/CaseName.h"
 #include "verbdata/FieldCodec.h"
 #include "ui/frmCard.h"
 #include "ui/frmTable.h"
@@ -161,38 +165,72 @@ TEST_F(ListTest, StartShowsHeadingsOneRowPerRecordAndTheNewEntryRow)
     EXPECT_EQ(modRecord->RecordCount, 3);
 }
 
-TEST_F(ListTest, ColumnWidthsComeFromRecordOneAlone)
+// The columns as the forms measured record 1's fields: each the whole field
+// of 20 characters, blanks and filling zeros included, in the Mincho's
+// fixed-pitch cells (a single-byte character one half-width cell, a
+// double-byte one two), whatever face draws the Latin letters and whatever
+// the other records hold.
+struct ColumnCase {
+    const char* name;
+    std::vector<Fields> records; // none: the empty file
+    int cells[5];                // half-width cells of record 1's five fields
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os) { support::printName(c, os); }
+
+const ColumnCase columnCases[] = {
+    {"EmptyFile", {}, {20, 20, 20, 20, 20}},
+    {"ShortLatin", {{{u"ir", u"ido", u"yendo", u"", u"z"}}, {{LongKanji, LongKanji, LongKanji, LongKanji, LongKanji}}},
+        {20, 20, 20, 20, 20}},
+    // Two kanji and 18 blanks are 22 cells.
+    {"Kanji", {{{u"活用", u"過去分詞", u"現在分詞", u"活用形活用形", u"形"}}, {{u"ir", u"ir", u"ir", u"ir", u"ir"}}},
+        {22, 24, 24, 26, 21}},
+    // 20 bytes each: 20 letters; ten kanji, read back as ten kanji and ten
+    // blanks; "añadi..." cut where the next ñ no longer fits, 17 letters.
+    {"FullFields",
+        {{{u"abcdefghijklmnopqrst", u"mmmmmmmmmmmmmmmmmmmm", u"iiiiiiiiiiiiiiiiiiii", u"活用形活用形活用形活",
+            u"añadirañadirañadirañ"}},
+            {{u"ir"}}},
+        {20, 20, 20, 30, 23}},
+};
+
+class ListColumnTest : public ListTest, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(ListColumnTest, EachColumnIsRecordOnesFieldInFixedPitchCells)
 {
-    // Record 2 measures wider in every field; only record 1 counts.
-    writeRecords({
-        {{u"ir", u"ido", u"yendo", u"", u"z"}},
-        {{LongKanji, LongKanji, LongKanji, LongKanji, LongKanji}},
-    });
-    start();
-    ui::frmTable& table = frame->table();
-    const std::u16string first[5] = {u"ir", u"ido", u"yendo", u"", u"z"};
+    const ColumnCase& c = GetParam();
+    if (c.records.empty()) {
+        EXPECT_EQ(start({QMessageBox::Ok}), QStringList{QStringLiteral("データがありません。新しく活用表を作ります")});
+        EXPECT_EQ(grid()->Rows(), 3);
+        EXPECT_EQ(row(1), emptyRow());
+        EXPECT_EQ(row(2), newEntryRow());
+    } else {
+        writeRecords(c.records);
+        EXPECT_TRUE(start().isEmpty());
+    }
+    // IPA Mincho, the Mincho's Japanese here, is fixed-pitch: a full-width
+    // cell is its ideographic space, two half-width cells.
+    QFont mincho(QStringLiteral("IPAMincho"));
+    mincho.setPointSizeF(9);
+    ASSERT_EQ(QFontInfo(mincho).family(), QStringLiteral("IPAMincho")) << "fonts-ipafont-mincho is missing";
+    const double half = QFontMetricsF(mincho).horizontalAdvance(QChar(0x3000)) / 2;
+    EXPECT_EQ(half, 6.0) << "9 points at 96 dpi";
+
     QHeaderView* header = grid()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int k = 1; k <= 5; ++k) {
         SCOPED_TRACE(k);
-        const int expected = px(table.TextWidth(cellOf(first[k - 1])));
-        EXPECT_GT(expected, 0);
-        EXPECT_EQ(header->sectionSize(k - 1), expected);
-        EXPECT_NE(px(table.TextWidth(q(modRecord->WorkRecord.field(k - 1)))), expected)
-            << "record 2 must measure differently for this check to mean anything";
+        const int cells = c.cells[k - 1];
+        EXPECT_EQ(header->sectionSize(k - 1), px(static_cast<int>(std::lround(cells * half * toolkit::TwipsPerPixel))));
+        // Every heading shows whole, 動詞（不定形） the widest.
+        const QString heading = grid()->TextMatrix(0, k);
+        EXPECT_LE(metrics.horizontalAdvance(heading) + margins, header->sectionSize(k - 1))
+            << heading.toStdString();
     }
 }
 
-TEST_F(ListTest, EmptyFileGivesColumnsOfTwentyBlanksAndANewRecordRow)
-{
-    EXPECT_EQ(start({QMessageBox::Ok}), QStringList{QStringLiteral("データがありません。新しく活用表を作ります")});
-    const int blanks = px(frame->table().TextWidth(QString(20, QLatin1Char(' '))));
-    ASSERT_GT(blanks, 0);
-    for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(grid()->horizontalHeader()->sectionSize(k - 1), blanks) << k;
-    EXPECT_EQ(grid()->Rows(), 3);
-    EXPECT_EQ(row(1), emptyRow());
-    EXPECT_EQ(row(2), newEntryRow());
-}
+INSTANTIATE_TEST_SUITE_P(RecordOne, ListColumnTest, ::testing::ValuesIn(columnCases), support::caseName);
 
 // A file that needs several reading blocks, ends in a partial record, and has
 // a zero-filled gap left by a record added and never stored.

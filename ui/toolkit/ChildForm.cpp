@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Colors.h"
+#include "Fonts.h"
 #include "MdiFrame.h"
 #include "Twips.h"
 
@@ -153,6 +154,11 @@ int ChildForm::ScaleHeight() const { return pixelsToTwips(height()); }
 int ChildForm::TextWidth(const QString& text) const
 {
     return static_cast<int>(std::lround(QFontMetricsF(font()).horizontalAdvance(text) * TwipsPerPixel));
+}
+
+int ChildForm::CellsWidth(int halfWidthCells) const
+{
+    return static_cast<int>(std::lround(halfWidthCells * halfWidthCell(font()) * TwipsPerPixel));
 }
 
 QWidget* ChildForm::ActiveControl() const

@@ -75,6 +75,11 @@ public:
 
     // Width of a text in the form's font, in twips, rounded.
     int TextWidth(const QString& text) const;
+    // Width of so many half-width cells of the font's fixed-pitch face (see
+    // halfWidthCell), in twips, rounded: a text's width as the forms
+    // measured it, from the count of its single-byte characters plus twice
+    // that of its double-byte ones.
+    int CellsWidth(int halfWidthCells) const;
 
     // The control inside this form that has, or last had, the focus.
     QWidget* ActiveControl() const;

@@ -1,8 +1,25 @@
 #include "Fonts.h"
 
+#include <QFontMetricsF>
 #include <QStringList>
 
 namespace toolkit {
+
+namespace {
+
+// The Japanese faces the Mincho family falls to, in order; all fixed-pitch.
+QStringList minchoJapanese()
+{
+    return {QStringLiteral("IPAMincho"), QStringLiteral(u"IPA明朝"), QStringLiteral("Noto Serif CJK JP"),
+        QStringLiteral("Noto Sans CJK JP")};
+}
+
+QStringList pGothicJapanese()
+{
+    return {QStringLiteral("IPAPGothic"), QStringLiteral(u"IPA Pゴシック"), QStringLiteral("Noto Sans CJK JP")};
+}
+
+} // namespace
 
 void installFontSubstitutes()
 {
@@ -11,10 +28,8 @@ void installFontSubstitutes()
     // Latin letters come from a serif of about IPA Mincho's width that keeps
     // every accent clear; Japanese still comes from IPA Mincho.
     QFont::insertSubstitutions(MsMincho,
-        {QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif"), QStringLiteral("IPAMincho"),
-         QStringLiteral(u"IPA明朝"), QStringLiteral("Noto Serif CJK JP"), QStringLiteral("Noto Sans CJK JP")});
-    QFont::insertSubstitutions(MsPGothic,
-        {QStringLiteral("IPAPGothic"), QStringLiteral(u"IPA Pゴシック"), QStringLiteral("Noto Sans CJK JP")});
+        QStringList{QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif")} + minchoJapanese());
+    QFont::insertSubstitutions(MsPGothic, pGothicJapanese());
 }
 
 QFont formFont(const QString& family, double points)
@@ -22,6 +37,17 @@ QFont formFont(const QString& family, double points)
     QFont font(family);
     font.setPointSizeF(points);
     return font;
+}
+
+double halfWidthCell(const QFont& font)
+{
+    QFont face(font);
+    if (font.family() == MsMincho)
+        face.setFamilies(minchoJapanese());
+    else if (font.family() == MsPGothic)
+        face.setFamilies(pGothicJapanese());
+    // The ideographic space is one full-width cell in any Japanese face.
+    return QFontMetricsF(face).horizontalAdvance(QChar(0x3000)) / 2;
 }
 
 } // namespace toolkit

@@ -14,4 +14,11 @@ void installFontSubstitutes();
 
 QFont formFont(const QString& family, double points);
 
+// The forms measured a text in the cells of a fixed-pitch face: a
+// single-byte character takes one half-width cell, a double-byte one a
+// full-width cell, two half ones, blanks as much as letters. The width of
+// one half-width cell of the face that holds the font's Japanese, in
+// pixels, whatever face draws its Latin letters.
+double halfWidthCell(const QFont& font);
+
 } // namespace toolkit
