@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "Settings.h"
 #include "toolkit/MdiFrame.h"
 
 namespace ui {
@@ -28,17 +29,26 @@ bool onAScreen(const QRect& place)
 
 void FramePlace::restore(toolkit::MdiFrame& frame)
 {
-    const QSettings settings;
-    const QRect place = settings.value(GeometryKey).toRect();
-    if (!place.isValid() || !onAScreen(place))
+    if (!Settings::kept())
         return;
-    frame.setPlace(place);
-    if (settings.value(MaximizedKey).toBool())
+    const QSettings settings;
+    const QRect saved = settings.value(GeometryKey).toRect();
+    if (!saved.isValid())
+        return;
+    // Never smaller than the forms' frame, so every button of the top bar
+    // shows; whether that still fits a screen is what counts.
+    const QRect place = frame.placeFor(saved);
+    if (!onAScreen(place))
+        return;
+    frame.setPlace(saved);
+    if (Settings::readBool(settings, MaximizedKey, false))
         frame.setWindowState(frame.windowState() | Qt::WindowMaximized);
 }
 
 void FramePlace::save(const QWidget& frame)
 {
+    if (!Settings::kept())
+        return;
     QSettings settings;
     // The place it has when not maximised, so a maximised frame comes back
     // to it when the user restores it.

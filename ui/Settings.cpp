@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -10,10 +11,20 @@ namespace {
 
 const QString SpanishWithoutImKey = QStringLiteral("typing/spanishFieldsWithoutInputMethod");
 
-// QVariant would read any other word as true; only what we write counts.
-bool readBool(const QString& key, bool fallback)
+} // namespace
+
+bool Settings::kept()
 {
-    const QSettings settings;
+    // As QStandardPaths finds the folder: XDG_CONFIG_HOME when it is a
+    // full path, else HOME's .config, else (HOME unset) the root's.
+    if (QDir::isAbsolutePath(qEnvironmentVariable("XDG_CONFIG_HOME")))
+        return true;
+    return !qEnvironmentVariableIsEmpty("HOME");
+}
+
+// QVariant would read any other word as true; only what we write counts.
+bool Settings::readBool(const QSettings& settings, const QString& key, bool fallback)
+{
     if (settings.status() != QSettings::NoError)
         return fallback;
     const QVariant value = settings.value(key);
@@ -27,15 +38,25 @@ bool readBool(const QString& key, bool fallback)
     return fallback;
 }
 
-} // namespace
+bool Settings::readBool(const QString& key, bool fallback)
+{
+    if (!kept())
+        return fallback;
+    const QSettings settings;
+    return readBool(settings, key, fallback);
+}
+
+void Settings::writeBool(const QString& key, bool value)
+{
+    if (!kept())
+        return;
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
 
 bool Settings::spanishFieldsWithoutInputMethod() { return readBool(SpanishWithoutImKey, true); }
 
-void Settings::setSpanishFieldsWithoutInputMethod(bool on)
-{
-    QSettings settings;
-    settings.setValue(SpanishWithoutImKey, on);
-    settings.sync();
-}
+void Settings::setSpanishFieldsWithoutInputMethod(bool on) { writeBool(SpanishWithoutImKey, on); }
 
 } // namespace ui

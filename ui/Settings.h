@@ -1,5 +1,8 @@
 #pragma once
 
+class QSettings;
+class QString;
+
 namespace ui {
 
 // The user's options, in the desktop's place for per-user settings
@@ -8,6 +11,18 @@ namespace ui {
 // a value that is not one the program wrote, gives the default.
 class Settings {
 public:
+    // False when the desktop names no folder for them: neither
+    // XDG_CONFIG_HOME (a full path) nor HOME is set, where QSettings would
+    // take the root folder's ".config". The program then keeps nothing: it
+    // reads the defaults and writes no settings.
+    static bool kept();
+
+    // A yes-or-no setting: only "true" and "false", as written, count;
+    // anything else is the fallback.
+    static bool readBool(const QSettings& settings, const QString& key, bool fallback);
+    static bool readBool(const QString& key, bool fallback);
+    static void writeBool(const QString& key, bool value);
+
     // "スペイン語の欄では入力メソッドを使わない": on unless the user turned it off.
     static bool spanishFieldsWithoutInputMethod();
     static void setSpanishFieldsWithoutInputMethod(bool on);

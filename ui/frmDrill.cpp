@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -24,6 +23,7 @@
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
 #include "AccentKeys.h"
+#include "Settings.h"
 #include "StudyWindows.h"
 #include "Texts.h"
 
@@ -159,9 +159,9 @@ void frmDrill::buildChoice(QWidget* page)
 
     chkAccentRight = new QCheckBox(QStringLiteral("アクセントだけの違いを正解に数える(&A)"), page);
     chkAccentRight->setObjectName(QStringLiteral("chkAccentRight"));
-    chkAccentRight->setChecked(QSettings().value(QString::fromLatin1(AccentSettingKey), true).toBool());
+    chkAccentRight->setChecked(Settings::readBool(QString::fromLatin1(AccentSettingKey), true));
     connect(chkAccentRight, &QCheckBox::toggled, this,
-            [](bool on) { QSettings().setValue(QString::fromLatin1(AccentSettingKey), on); });
+            [](bool on) { Settings::writeBool(QString::fromLatin1(AccentSettingKey), on); });
     form->addWidget(chkAccentRight);
 
     auto showRows = [this] {

@@ -69,10 +69,14 @@ frmTable::frmTable(toolkit::MdiFrame& frame, FrameServices& services, editing::M
 
 void frmTable::Form_Load()
 {
-    SetTopTwips(0);
-    SetLeftTwips(0);
-    SetWidthTwips(frame()->ScaleWidth());
-    SetHeightTwips(frame()->ScaleHeight() * 3 / 4);
+    // By the client area the frame has once on the screen: this runs
+    // before the window system has framed (or maximised) it.
+    placeByClientArea([this] {
+        SetTopTwips(0);
+        SetLeftTwips(0);
+        SetWidthTwips(frame()->ScaleWidth());
+        SetHeightTwips(frame()->ScaleHeight() * 3 / 4);
+    });
 
     for (int k = 1; k < Columns; ++k)
         grdTable->setColWidth(k, CellsWidth(halfWidthCells(modRecord.WorkRecord.fieldView(k - 1))));

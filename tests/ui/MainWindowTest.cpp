@@ -631,10 +631,50 @@ INSTANTIATE_TEST_SUITE_P(Each, FramePlaceTest,
             false, QRect(40, 30, 700, 520), false},
         PlaceCase{"SavedMaximized",
             [](QSettings& s) {
-                s.setValue(QStringLiteral("frame/geometry"), QRect(10, 20, 600, 400));
+                s.setValue(QStringLiteral("frame/geometry"), QRect(10, 20, 600, 480));
                 s.setValue(QStringLiteral("frame/maximized"), true);
             },
-            false, QRect(10, 20, 600, 400), true},
+            false, QRect(10, 20, 600, 480), true},
+        // Smaller than the forms' frame (539 x 456 here, with no window
+        // frame around it): the place, at the forms' size at least.
+        PlaceCase{"OneByOne",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 1, 1));
+                s.setValue(QStringLiteral("frame/maximized"), false);
+            },
+            false, QRect(40, 30, 539, 456), false},
+        PlaceCase{"NarrowButTall",
+            [](QSettings& s) { s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 200, 500)); }, false,
+            QRect(40, 30, 539, 500), false},
+        // Only "true" and "false", as the program writes them, count.
+        PlaceCase{"MaximizedYes",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 700, 520));
+                s.setValue(QStringLiteral("frame/maximized"), QStringLiteral("yes"));
+            },
+            false, QRect(40, 30, 700, 520), false},
+        PlaceCase{"MaximizedOne",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 700, 520));
+                s.setValue(QStringLiteral("frame/maximized"), 1);
+            },
+            false, QRect(40, 30, 700, 520), false},
+        PlaceCase{"MaximizedTrueAsText",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 700, 520));
+                s.setValue(QStringLiteral("frame/maximized"), QStringLiteral("true"));
+            },
+            false, QRect(40, 30, 700, 520), true},
+        PlaceCase{"MaximizedFalseAsText",
+            [](QSettings& s) {
+                s.setValue(QStringLiteral("frame/geometry"), QRect(40, 30, 700, 520));
+                s.setValue(QStringLiteral("frame/maximized"), QStringLiteral("false"));
+            },
+            false, QRect(40, 30, 700, 520), false},
+        // Enlarged to the forms' size it reaches past the screen's edge.
+        PlaceCase{"TinyAtTheScreensEdge",
+            [](QSettings& s) { s.setValue(QStringLiteral("frame/geometry"), QRect(700, 500, 1, 1)); }, true, {},
+            false},
         // A screen since unplugged, or smaller now: the forms' place.
         PlaceCase{"PlaceOnNoScreen",
             [](QSettings& s) {

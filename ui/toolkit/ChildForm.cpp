@@ -148,6 +148,56 @@ int ChildForm::LeftTwips() const { return pixelsToTwips(m_window->x()); }
 int ChildForm::WidthTwips() const { return pixelsToTwips(m_window->width()); }
 int ChildForm::HeightTwips() const { return pixelsToTwips(m_window->height()); }
 
+void ChildForm::placeByClientArea(std::function<void()> place)
+{
+    stopPlacing();
+    place();
+    if (m_frame->isSettled())
+        return;
+    m_place = std::move(place);
+    m_placed = m_window->geometry();
+    m_areaResized = connect(m_frame, &MdiFrame::clientAreaResized, this, &ChildForm::placeAgain);
+    m_frameSettled = connect(m_frame, &MdiFrame::settled, this, [this] {
+        // Minimised meanwhile: placed once more as it is restored.
+        if (!m_stale)
+            stopPlacing();
+    });
+    m_stateChanged = connect(m_window, &QMdiSubWindow::windowStateChanged, this, [this] {
+        if (m_stale && !m_window->isMinimized()) {
+            placeAgain();
+            if (m_frame->isSettled())
+                stopPlacing();
+        }
+    });
+}
+
+void ChildForm::placeAgain()
+{
+    if (!m_place)
+        return;
+    if (m_window->isMinimized()) {
+        m_stale = true;
+        return;
+    }
+    if (m_window->geometry() != m_placed || m_window->isMaximized()) {
+        // Someone else placed it: theirs stands.
+        stopPlacing();
+        return;
+    }
+    m_stale = false;
+    m_place();
+    m_placed = m_window->geometry();
+}
+
+void ChildForm::stopPlacing()
+{
+    m_place = nullptr;
+    m_stale = false;
+    disconnect(m_areaResized);
+    disconnect(m_frameSettled);
+    disconnect(m_stateChanged);
+}
+
 int ChildForm::ScaleWidth() const { return pixelsToTwips(width()); }
 int ChildForm::ScaleHeight() const { return pixelsToTwips(height()); }
 

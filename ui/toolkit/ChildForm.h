@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <QtGlobal>
+
+#include <functional>
 
 class QMdiSubWindow;
 
@@ -67,7 +70,13 @@ public:
     int LeftTwips() const;
     int WidthTwips() const;
     int HeightTwips() const;
-
+    // Runs `place` (which sets the window's place from the frame's client
+    // area) now, and again whenever that area changes size until the frame
+    // has settled at the size the window system gives it, as long as no one
+    // else has moved or sized the window. A place made at start-up, before
+    // the window system framed or maximised the frame, so ends as the one
+    // `place` gives in the frame the user sees.
+    void placeByClientArea(std::function<void()> place);
 
     // Interior size, in twips.
     int ScaleWidth() const;
@@ -98,10 +107,16 @@ private:
     enum class LoadState { NotLoaded, Loading, Loaded };
 
     void windowActivated(QMdiSubWindow* window);
+    void placeAgain();
+    void stopPlacing();
 
     MdiFrame* m_frame;
     QMdiSubWindow* m_window;
     LoadState m_load = LoadState::NotLoaded;
+    std::function<void()> m_place;
+    QRect m_placed;      // the place it gave
+    bool m_stale = false; // the area changed while the window was minimised
+    QMetaObject::Connection m_areaResized, m_frameSettled, m_stateChanged;
 };
 
 } // namespace toolkit

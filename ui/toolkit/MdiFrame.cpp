@@ -9,7 +9,9 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace toolkit {
 
@@ -32,6 +34,14 @@ MdiFrame::MdiFrame(QWidget* parent)
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_layout->addWidget(m_area, 1);
     setCentralWidget(client);
+
+    m_area->viewport()->installEventFilter(this);
+    // Settled once the events of the window system's framing, maximising
+    // and first exposure have all been handled.
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(0);
+    connect(m_settle, &QTimer::timeout, this, &MdiFrame::settleNow);
 }
 
 void MdiFrame::Load()
@@ -81,36 +91,101 @@ void MdiFrame::setBackColor(quint32 value)
 void MdiFrame::setTwipsGeometry(int left, int top, int width, int height)
 {
     m_outer = twipsRect(left, top, width, height);
+    m_place = QRect();
     // Frame margins are known only once the window system decorates the window.
     const QSize margins = decoration();
     m_outerFitted = !margins.isNull();
     move(m_outer.topLeft());
-    m_asked = m_outer.size() - margins;
+    m_asked = askedSize(margins);
     resize(m_asked);
+}
+
+QRect MdiFrame::placeFor(const QRect& geometry) const
+{
+    const QSize smallest = m_outer.isValid() ? m_outer.size() : m_smallestOuter;
+    return QRect(geometry.topLeft(), geometry.size().expandedTo(smallest - decoration()));
 }
 
 void MdiFrame::setPlace(const QRect& geometry)
 {
+    if (m_outer.isValid())
+        m_smallestOuter = m_outer.size();
     m_outer = QRect();
-    m_outerFitted = true;
-    setGeometry(geometry);
+    m_place = geometry;
+    // A place is what it was inside the window frame; only the smallest
+    // size waits for the frame's margins.
+    const QSize margins = decoration();
+    m_outerFitted = m_smallestOuter.isEmpty() || !margins.isNull();
+    m_asked = askedSize(margins);
+    setGeometry(QRect(geometry.topLeft(), m_asked));
+}
+
+QSize MdiFrame::askedSize(const QSize& margins) const
+{
+    if (m_place.isValid())
+        return m_place.size().expandedTo(m_smallestOuter - margins);
+    return m_outer.size() - margins;
 }
 
 bool MdiFrame::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    if (!m_outerFitted && m_outer.isValid()
-        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    const QEvent::Type type = event->type();
+    if (!m_outerFitted && (m_outer.isValid() || m_place.isValid())
+        && (type == QEvent::Move || type == QEvent::Resize)) {
         if (size() != m_asked) {
             // Someone else sized the window (the user, a session): theirs stands.
             m_outerFitted = true;
         } else if (const QSize margins = decoration(); !margins.isNull()) {
             m_outerFitted = true;
-            m_asked = m_outer.size() - margins;
-            resize(m_asked);
+            m_asked = askedSize(margins);
+            if (size() != m_asked)
+                resize(m_asked);
+        }
+    }
+    if (!m_settled) {
+        if (type == QEvent::Show) {
+            // Its exposure starts the last turn before it has settled.
+            if (QWindow* window = windowHandle())
+                window->installEventFilter(this);
+            settleLater();
+        } else if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::WindowStateChange) {
+            if (m_settle->isActive())
+                m_settle->start();
         }
     }
     return handled;
+}
+
+bool MdiFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_settled) {
+        if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
+            if (m_settle->isActive())
+                m_settle->start();
+            emit clientAreaResized();
+        } else if (watched == windowHandle() && event->type() == QEvent::Expose) {
+            settleLater();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MdiFrame::settleLater()
+{
+    if (!m_settled)
+        m_settle->start();
+}
+
+void MdiFrame::settleNow()
+{
+    QWindow* window = windowHandle();
+    // Not before it is on the screen: its exposure comes back here.
+    if (m_settled || !isVisible() || !window || !window->isExposed())
+        return;
+    m_settled = true;
+    window->removeEventFilter(this);
+    emit settled();
 }
 
 QSize MdiFrame::decoration() const

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 class QMdiArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace toolkit {
@@ -34,12 +35,25 @@ public:
     // Outer position and size, window frame included.
     void setTwipsGeometry(int left, int top, int width, int height);
     // Position and size inside the window frame, in pixels, in place of the
-    // twips geometry (a place kept from an earlier run).
+    // twips geometry (a place kept from an earlier run); never smaller, with
+    // the window frame, than the twips geometry.
     void setPlace(const QRect& geometry);
+    // What setPlace makes of a place before the window system frames the
+    // window: the size at least the twips geometry's.
+    QRect placeFor(const QRect& geometry) const;
+
+    // The frame has been shown at the size the window system gives it: its
+    // frame fitted around it, maximised if asked. Before, its client area
+    // changes size with no one asking, and clientAreaResized() tells.
+    bool isSettled() const { return m_settled; }
 
     // A bar docked to the top or bottom edge, full width, fixed height; returns it
     // so the caller can give it its colour and controls.
     QWidget* addDockedBar(Qt::Edge edge, int heightTwips, QWidget* bar = nullptr);
+
+signals:
+    void clientAreaResized();
+    void settled();
 
 protected:
     virtual void Form_Load() {}
@@ -47,9 +61,15 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QSize clientSize() const;
+    // The size inside the window frame that the place asked for takes with
+    // these margins of the window frame.
+    QSize askedSize(const QSize& margins) const;
+    void settleLater();
+    void settleNow();
     // The window system's frame around the window; null while there is none.
     QSize decoration() const;
 
@@ -60,8 +80,14 @@ private:
     // The outer place asked for; applied again once the window system has
     // put its frame around the window, whose size is unknown before.
     QRect m_outer;
+    // A place restored in place of m_outer (inside the window frame), and
+    // the smallest size it gets with the window frame around it.
+    QRect m_place;
+    QSize m_smallestOuter;
     QSize m_asked; // the size inside the frame this asked for
     bool m_outerFitted = false;
+    bool m_settled = false;
+    QTimer* m_settle;
 };
 
 } // namespace toolkit
