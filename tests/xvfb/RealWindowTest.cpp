@@ -19,6 +19,8 @@
 #include <functional>
 #include <utility>
 
+#include <unistd.h>
+
 using xvfb::waitUntil;
 using xvfb::XSession;
 
@@ -138,7 +140,8 @@ public:
         return "program output:\n" + fileBytes(scratch.filePath(QStringLiteral("tavorin.log"))).toStdString();
     }
 
-    void start()
+    // `wrapper`, when given, runs the program: its words, then the program's path.
+    void start(const std::function<void(QProcessEnvironment&)>& adjust = {}, const QStringList& wrapper = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Only the scale asked for here, whatever the caller's desktop asks
@@ -155,12 +158,17 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
         // The program's settings stay with this run, away from the user's.
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        if (adjust)
+            adjust(environment);
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(folder.path());
         // Outside the working folder, which holds the data file alone.
         program.setStandardOutputFile(scratch.filePath(QStringLiteral("tavorin.log")));
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(TAVORIN_EXE), {});
+        if (wrapper.isEmpty())
+            program.start(QStringLiteral(TAVORIN_EXE), {});
+        else
+            program.start(wrapper.first(), wrapper.mid(1) << QStringLiteral(TAVORIN_EXE));
         ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
     }
 
@@ -471,6 +479,103 @@ TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
         settings.setValue(QStringLiteral("frame/maximized"), false);
     }
     session("on-no-screen", forms, false, [](unsigned long) {});
+}
+
+// Runs a program in a root of its own: a private mount namespace whose "/"
+// is a folder of the test's, with every top-level folder of the real root
+// bound into it. What the program writes at the root lands in that folder,
+// never in the machine's own root.
+class PrivateRoot {
+public:
+    explicit PrivateRoot(const QString& folder)
+        : root_(folder)
+    {
+        QDir().mkpath(root_);
+    }
+
+    // The words that run a program (and its arguments after them) there, in
+    // the working folder it is given.
+    QStringList wrapper(const QString& workingFolder) const
+    {
+        static const char* const script =
+            "set -e\n"
+            "root=$1; cwd=$2; shift 2\n"
+            "for d in /*; do\n"
+            "  t=$root/${d#/}\n"
+            "  if [ -L \"$d\" ]; then [ -L \"$t\" ] || cp -P \"$d\" \"$t\";\n"
+            "  elif [ -d \"$d\" ]; then mkdir -p \"$t\"; mount --rbind \"$d\" \"$t\"; fi\n"
+            "done\n"
+            "exec chroot \"$root\" /bin/sh -c 'cd \"$0\" && exec \"$@\"' \"$cwd\" \"$@\"\n";
+        QStringList words{QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+            QStringLiteral("private")};
+        if (geteuid() != 0)
+            words << QStringLiteral("--map-root-user");
+        return words << QStringLiteral("/bin/sh") << QStringLiteral("-c") << QString::fromLatin1(script)
+                     << QStringLiteral("sh") << root_ << workingFolder;
+    }
+
+    // Whether this machine lets the test make one (root, or user namespaces).
+    bool possible() const
+    {
+        QProcess probe;
+        QStringList words = wrapper(QStringLiteral("/"));
+        probe.start(words.takeFirst(), words << QStringLiteral("/bin/true"));
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }
+
+    // What is in the private root that the real root does not have.
+    QStringList added() const
+    {
+        QStringList extra;
+        const QDir real(QStringLiteral("/"));
+        const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        for (const QString& name : QDir(root_).entryList(filters))
+            if (!real.exists(name))
+                extra << name;
+        return extra;
+    }
+
+private:
+    QString root_;
+};
+
+// With neither HOME nor XDG_CONFIG_HOME QSettings would keep the settings
+// in "/.config": the program runs as ever, on the defaults, and writes no
+// settings anywhere.
+TEST_F(RealWindow, WithoutAHomeFolderItWritesNoSettings)
+{
+    ProgramRun run(1);
+    ASSERT_TRUE(run.ready());
+    run.writeFixture();
+    const PrivateRoot root(run.scratch.filePath(QStringLiteral("root")));
+    if (!root.possible())
+        GTEST_SKIP() << "no private mount namespace here (unshare refused): the program would write to /.config";
+
+    run.start(
+        [](QProcessEnvironment& e) {
+            e.remove(QStringLiteral("HOME"));
+            e.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        },
+        root.wrapper(run.folder.path()));
+    const unsigned long frame = run.waitForWindow(false);
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
+    // The forms' place, as on a first run.
+    EXPECT_EQ(run.x.geometry(frame), QRect(run.px(795), run.px(1545), run.px(8085), run.px(6840)));
+    const QImage shot = run.screenshot(QStringLiteral("no-home"), run.x.geometry(frame),
+        [&](const QImage& i) { return run.topBarTop(i) >= 0; });
+    ASSERT_FALSE(shot.isNull()) << "the frame was never painted\n" << run.log();
+    // The user moves it, which a run with settings would keep.
+    ASSERT_TRUE(run.x.move(frame, QPoint(100, 60))) << XdotoolFailed;
+    ASSERT_TRUE(waitUntil([&] { return run.x.geometry(frame).topLeft() == QPoint(100, 60); }, WindowTimeoutMs));
+    run.x.requestClose(frame);
+    ASSERT_TRUE(run.exited());
+
+    const QStringList added = root.added();
+    EXPECT_TRUE(added.isEmpty()) << "written at the root: " << added.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QDir(run.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{DataFileName});
+    EXPECT_FALSE(QFileInfo::exists(run.configHome()));
+    EXPECT_EQ(fileBytes(run.dataFile()), fileBytes(QStringLiteral(FIXTURE_DIR "/three_verbs.dat")));
 }
 
 // The card's place of field i within its interior, in twips: the five
