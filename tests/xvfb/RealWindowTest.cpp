@@ -757,8 +757,9 @@ TEST_F(RealWindow, TypesAccentsWithF2AndThePalette)
     EXPECT_EQ(data.mid(6 * 20, 20), QByteArray("\x85\x42Hola!", 7) + QByteArray(13, ' '));
 }
 
-// Without a display the program says so in one line, in Japanese and in
-// English, and ends with status 1, instead of Qt's text and an abort.
+// Without a display, or without the platform plugin asked for, the program
+// says so in one line, in Japanese and in English, and ends with status 1,
+// instead of Qt's text and an abort.
 struct NoDisplayCase {
     const char* name;
     std::function<void(QProcessEnvironment&)> environment;
@@ -821,7 +822,17 @@ INSTANTIATE_TEST_SUITE_P(Each, StartWithoutADisplay,
             "WAYLAND_DISPLAY"},
         NoDisplayCase{"WaylandAskedWithoutItsDisplay",
             [](QProcessEnvironment& e) { e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")); },
-            "WAYLAND_DISPLAY"}), support::caseName);
+            "WAYLAND_DISPLAY"},
+        // A platform plugin that is not there is named, display or none.
+        NoDisplayCase{"MissingPlugin",
+            [](QProcessEnvironment& e) { e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nosuch")); },
+            "プラグイン「nosuch」がない"},
+        NoDisplayCase{"MissingPluginWithADisplay",
+            [](QProcessEnvironment& e) {
+                e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nosuch"));
+                e.insert(QStringLiteral("DISPLAY"), unusedDisplay());
+            },
+            "plugin \"nosuch\" is missing"}), support::caseName);
 
 } // namespace
 

@@ -17,10 +17,11 @@ public:
     DisplayCheck& operator=(const DisplayCheck&) = delete;
 
     // False when neither DISPLAY nor WAYLAND_DISPLAY is set and the
-    // platform is not one that needs no display (offscreen, minimal, vnc...).
+    // platform is the default or one that needs one of them (xcb, wayland).
     bool displayFound() const;
     // Until started(), Qt's messages are held; a fatal one (the platform
-    // failing) prints failedLine() and ends the program with status 1.
+    // failing) prints failedLine(), or missingPluginLine() when Qt found no
+    // plugin of the name asked for, and ends the program with status 1.
     void watch();
     // QApplication is up: the held messages go out as Qt would have given them.
     void started();
@@ -28,6 +29,8 @@ public:
     // One line each, Japanese and English.
     static const char* noDisplayLine();
     static const char* failedLine();
+    // The platform plugin asked for (QT_QPA_PLATFORM, -platform) is not there.
+    static QByteArray missingPluginLine(const QByteArray& plugin);
 
 private:
     QByteArray platform_;
