@@ -21,8 +21,48 @@ constexpr int StartTimeoutMs = 20000;
 
 PrivateXServer::PrivateXServer() = default;
 
+namespace {
+
+// Runs `argv` with its output thrown away, going with the test program.
+pid_t spawn(const char* const argv[], int keepFd = -1)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+    if (keepFd >= 0)
+        dup2(keepFd, 3);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+    }
+    execvp(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+}
+
+// Whether a window manager has put up its check window on the root
+// (_NET_SUPPORTING_WM_CHECK), as xprop tells.
+bool managerRunning()
+{
+    const char* const argv[] = {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", nullptr};
+    const pid_t pid = spawn(argv);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 PrivateXServer::~PrivateXServer()
 {
+    if (manager_ > 0) {
+        kill(manager_, SIGTERM);
+        int status = 0;
+        waitpid(manager_, &status, 0);
+    }
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);
@@ -43,26 +83,13 @@ bool PrivateXServer::start()
         error_ = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
-    const pid_t parent = getpid();
-    pid_ = fork();
+    // The server goes with the test program, however that ends.
+    const char* const server[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-dpi", "96",
+        "-nolisten", "tcp", nullptr};
+    pid_ = spawn(server, fds[1]);
     if (pid_ < 0) {
         error_ = std::string("fork: ") + std::strerror(errno);
         return false;
-    }
-    if (pid_ == 0) {
-        // The server goes with the test program, however that ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-        dup2(fds[1], 3);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-dpi", "96", "-nolisten",
-            "tcp", static_cast<char*>(nullptr));
-        _exit(127);
     }
     close(fds[1]);
     std::string number;
@@ -85,7 +112,31 @@ bool PrivateXServer::start()
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
-    return true;
+    const char* manager = std::getenv("TAVORIN_TEST_WM");
+    return !manager || !*manager || startWindowManager(manager);
+}
+
+bool PrivateXServer::startWindowManager(const char* program)
+{
+    const char* const argv[] = {program, nullptr};
+    manager_ = spawn(argv);
+    if (manager_ < 0) {
+        error_ = std::string("fork: ") + std::strerror(errno);
+        return false;
+    }
+    // Ready once it manages the screen; a window mapped before would go unframed.
+    for (int waited = 0; waited < StartTimeoutMs; waited += 50) {
+        if (managerRunning())
+            return true;
+        int status = 0;
+        if (waitpid(manager_, &status, WNOHANG) == manager_) {
+            manager_ = -1;
+            break;
+        }
+        usleep(50 * 1000);
+    }
+    error_ = std::string("the window manager ") + program + " did not start";
+    return false;
 }
 
 } // namespace guitest

@@ -11,6 +11,9 @@ namespace guitest {
 // (TAVORIN_TEST_XVFB=1). The server picks a free display itself
 // (-displayfd), so any number of test programs run side by side; it ends
 // with this object, or with the test program if that dies first.
+// With TAVORIN_TEST_WM naming a window manager's program as well, that
+// manager runs on the server, so windows are framed and maximised as on a
+// desktop.
 class PrivateXServer {
 public:
     PrivateXServer();
@@ -28,7 +31,10 @@ public:
     const std::string& displayName() const { return display_; }
 
 private:
+    bool startWindowManager(const char* program);
+
     pid_t pid_ = -1;
+    pid_t manager_ = -1;
     std::string display_;
     std::string error_;
 };

@@ -44,6 +44,12 @@ const StartCase startCases[] = {
             s.setValue(QStringLiteral("frame/geometry"), QRect(30, 40, 600, 480));
             s.setValue(QStringLiteral("frame/maximized"), true);
         }},
+    // Made the forms' size, the window system's frame included.
+    {"TinySavedPlace", true,
+        [](QSettings& s) {
+            s.setValue(QStringLiteral("frame/geometry"), QRect(30, 40, 1, 1));
+            s.setValue(QStringLiteral("frame/maximized"), false);
+        }},
     // The list minimised at start, restored by the user later.
     {"EmptyFile", false, [](QSettings&) {}},
 };
@@ -78,6 +84,14 @@ protected:
 
     QMdiSubWindow* list() { return frame->table().subWindow(); }
 
+    // Something here maximises windows: a window manager, or the offscreen
+    // platform, which does as one does.
+    static bool maximises()
+    {
+        return QGuiApplication::platformName() == QStringLiteral("offscreen")
+            || !qEnvironmentVariableIsEmpty("TAVORIN_TEST_WM");
+    }
+
     // The list's place by the client area the frame has now.
     QRect expectedList()
     {
@@ -99,8 +113,7 @@ TEST_P(StartUpTest, ListTakesThreeQuartersOfTheClientAreaTheFrameEndsWith)
     startAsTheProgram(c.records);
     if (HasFatalFailure())
         return;
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen") && frame->isMaximized()) {
-        // The offscreen platform maximises as a window manager does.
+    if (frame->isMaximized() && maximises()) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return frame->frameGeometry().width() == QGuiApplication::primaryScreen()->availableGeometry().width(); }))
             << frame->frameGeometry().width();
@@ -140,4 +153,23 @@ TEST_F(StartUpTest, ListKeepsItsPlaceOnceTheFrameIsShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return expectedList() == placed; }, SettleTimeoutMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(list()->geometry(), QRect(QPoint(20, 10), placed.size()));
+}
+
+// A saved place smaller than the forms' frame opens at the forms' size,
+// the window system's frame included, where the place was.
+TEST_F(StartUpTest, APlaceSavedTooSmallOpensAtTheFormsSize)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("frame/geometry"), QRect(60, 50, 1, 1));
+        settings.setValue(QStringLiteral("frame/maximized"), false);
+    }
+    startAsTheProgram(true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isSettled(); }, SettleTimeoutMs));
+    const QSize forms(toolkit::twipsToPixels(8085), toolkit::twipsToPixels(6840));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->frameGeometry().size() == forms; }, SettleTimeoutMs))
+        << frame->frameGeometry().width() << "x" << frame->frameGeometry().height();
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(60, 50));
 }

@@ -131,38 +131,50 @@ bool MdiFrame::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
     const QEvent::Type type = event->type();
-    if (!m_outerFitted && (m_outer.isValid() || m_place.isValid())
-        && (type == QEvent::Move || type == QEvent::Resize)) {
-        if (size() != m_asked) {
-            // Someone else sized the window (the user, a session): theirs stands.
-            m_outerFitted = true;
-        } else if (const QSize margins = decoration(); !margins.isNull()) {
-            m_outerFitted = true;
-            m_asked = askedSize(margins);
-            if (size() != m_asked)
-                resize(m_asked);
-        }
-    }
+    if (type == QEvent::Resize)
+        m_fitPending = false;
+    if (type == QEvent::Move || type == QEvent::Resize)
+        fitToFrame();
     if (!m_settled) {
         if (type == QEvent::Show) {
             // Its exposure starts the last turn before it has settled.
             if (QWindow* window = windowHandle())
                 window->installEventFilter(this);
             settleLater();
-        } else if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::WindowStateChange) {
-            if (m_settle->isActive())
-                m_settle->start();
+        } else if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::WindowStateChange)
+            && isVisible()) {
+            settleLater();
         }
     }
     return handled;
+}
+
+bool MdiFrame::fitToFrame()
+{
+    if (m_outerFitted || !(m_outer.isValid() || m_place.isValid()))
+        return false;
+    if (size() != m_asked) {
+        // Someone else sized the window (the user, a session): theirs stands.
+        m_outerFitted = true;
+        return false;
+    }
+    const QSize margins = decoration();
+    if (margins.isNull())
+        return false;
+    m_outerFitted = true;
+    m_asked = askedSize(margins);
+    if (size() == m_asked)
+        return false;
+    m_fitPending = true;
+    resize(m_asked);
+    return true;
 }
 
 bool MdiFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_settled) {
         if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
-            if (m_settle->isActive())
-                m_settle->start();
+            settleLater();
             emit clientAreaResized();
         } else if (watched == windowHandle() && event->type() == QEvent::Expose) {
             settleLater();
@@ -181,7 +193,11 @@ void MdiFrame::settleNow()
 {
     QWindow* window = windowHandle();
     // Not before it is on the screen: its exposure comes back here.
-    if (m_settled || !isVisible() || !window || !window->isExposed())
+    if (m_settled || !isVisible() || !window || !window->isExposed() || m_fitPending)
+        return;
+    // A window manager that framed the window in place moved nothing, so
+    // the margins may be news here; the fitted size is one more turn.
+    if (fitToFrame())
         return;
     m_settled = true;
     window->removeEventFilter(this);

@@ -68,6 +68,9 @@ private:
     // The size inside the window frame that the place asked for takes with
     // these margins of the window frame.
     QSize askedSize(const QSize& margins) const;
+    // Sizes the window to what was asked once the window system's frame
+    // around it is known; true when that took a resize.
+    bool fitToFrame();
     void settleLater();
     void settleNow();
     // The window system's frame around the window; null while there is none.
@@ -86,6 +89,7 @@ private:
     QSize m_smallestOuter;
     QSize m_asked; // the size inside the frame this asked for
     bool m_outerFitted = false;
+    bool m_fitPending = false; // the fitted size asked for, not yet given
     bool m_settled = false;
     QTimer* m_settle;
 };
