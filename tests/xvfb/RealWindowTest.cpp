@@ -487,11 +487,25 @@ TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
 // never in the machine's own root.
 class PrivateRoot {
 public:
-    explicit PrivateRoot(const QString& folder)
-        : root_(folder)
+    PrivateRoot()
+        : root_(folder_.path())
     {
-        QDir().mkpath(root_);
     }
+
+    // Its folders are empty once the namespace has gone. One that is not
+    // would still be the real one bound there: left alone, never removed.
+    ~PrivateRoot()
+    {
+        const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        for (const QFileInfo& entry : QDir(root_).entryInfoList(filters))
+            if (entry.isDir() && !entry.isSymLink() && !QDir(entry.filePath()).isEmpty(filters)) {
+                folder_.setAutoRemove(false);
+                ADD_FAILURE() << "still bound in the private root, left in place: " << entry.filePath().toStdString();
+                return;
+            }
+    }
+
+    bool ready() const { return folder_.isValid(); }
 
     // The words that run a program (and its arguments after them) there, in
     // the working folder it is given.
@@ -536,6 +550,7 @@ public:
     }
 
 private:
+    QTemporaryDir folder_;
     QString root_;
 };
 
@@ -547,7 +562,8 @@ TEST_F(RealWindow, WithoutAHomeFolderItWritesNoSettings)
     ProgramRun run(1);
     ASSERT_TRUE(run.ready());
     run.writeFixture();
-    const PrivateRoot root(run.scratch.filePath(QStringLiteral("root")));
+    const PrivateRoot root;
+    ASSERT_TRUE(root.ready());
     if (!root.possible())
         GTEST_SKIP() << "no private mount namespace here (unshare refused): the program would write to /.config";
 
