@@ -12,6 +12,9 @@ public:
     virtual void setCell(int row, int column, const std::u16string& text) = 0;
     // Inserts a row at `index`, its cells taken from `text` split at tabs.
     virtual void insertRow(const std::u16string& text, int index) = 0;
+    // Takes away row `index`, the last record's, so the new-entry row
+    // follows the row before it.
+    virtual void removeLastRow(int index) = 0;
 };
 
 } // namespace editing

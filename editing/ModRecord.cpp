@@ -50,11 +50,30 @@ void ModRecord::LoadRecord()
     DataFile.read(CurrentRecord, WorkRecord);
     SavedRecord = WorkRecord;
     ShowRecord();
+    kept_ = cardRecord();
 }
+
+namespace {
+
+bool allBlank(const VerbRecord& record)
+{
+    for (int i = 0; i < VerbRecord::FieldCount; ++i) {
+        if (!verbdata::withoutFilling(record.fieldView(i)).empty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void ModRecord::StoreRecord()
 {
     GatherCard();
+    // A record the file has never held stays out of it until it holds
+    // something; one stored before is written whatever it holds.
+    if (CurrentRecord > fileRecordCount() && allBlank(WorkRecord))
+        return;
+    kept_ = WorkRecord;
     list_->setCell(CurrentRecord, 0, listForm(CurrentRecord));
     for (int column = 1; column <= 5; ++column)
         list_->setCell(CurrentRecord, column, WorkRecord.field(column - 1));
@@ -113,12 +132,41 @@ bool ModRecord::AppendRecords(std::span<const VerbRecord> records)
     return true;
 }
 
+bool ModRecord::HasUnstoredEdits() const
+{
+    return card_ && cardRecord() != kept_;
+}
+
+VerbRecord ModRecord::cardRecord() const
+{
+    // As GatherCard would take it, so a card shown and left alone is no edit
+    // whatever filling the record had.
+    VerbRecord shown;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        shown.setField(i, card_->fieldText(i));
+    return shown;
+}
+
+void ModRecord::DropUnstoredRecord()
+{
+    if (CurrentRecord != RecordCount || RecordCount < 1 || CurrentRecord <= fileRecordCount())
+        return;
+    const std::int16_t current = CurrentRecord;
+    RecordCount = static_cast<std::int16_t>(RecordCount - 1);
+    list_->removeLastRow(current);
+    // A lower maximum moves the indicator's position down with it, and its
+    // change handling reads that record; the caller moves on from here.
+    indicator_->setMaximum(RecordCount);
+    CurrentRecord = current;
+}
+
 void ModRecord::ClearCard()
 {
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
         SavedRecord.setField(i, u"");
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
         card_->setFieldText(i, u"");
+    kept_ = cardRecord();
 }
 
 void ModRecord::RevertRecord()

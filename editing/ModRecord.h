@@ -37,7 +37,19 @@ public:
     void ShowRecord();
     void GatherCard();
     void LoadRecord();
+    // A record added and not yet in the file whose 53 fields are all blank
+    // is not written, nor its list row set: an untouched new card leaves no
+    // blank record behind.
     void StoreRecord();
+    // Whether the card differs from the record as the file holds it: as it
+    // was read or last stored, or blank for a record just added.
+    bool HasUnstoredEdits() const;
+    // A record added and still not in the file, the last one, taken back
+    // when the card moves on without it: RecordCount goes down by one, its
+    // row goes from the list (the new-entry row takes its place) and the
+    // indicator's maximum with it. CurrentRecord stays as it was, for the
+    // caller to move on from; nothing is done for any other record.
+    void DropUnstoredRecord();
     // False, with nothing changed, when the file already has the most
     // records it may hold; the windows tell the user.
     bool AddRecord();
@@ -86,10 +98,14 @@ public:
 
 private:
     void openDataFile(const std::string& fileName, bool toRead);
+    verbdata::VerbRecord cardRecord() const;
 
     CardView* card_ = nullptr;
     ListView* list_ = nullptr;
     RecordIndicator* indicator_ = nullptr;
+    // The record as the file holds it for the card, what HasUnstoredEdits
+    // compares with: SavedRecord stays as read, for revert, also after a store.
+    verbdata::VerbRecord kept_;
 };
 
 // "12"

@@ -8,5 +8,7 @@ class frmCard;
 // card without its header (as with makeCard). Each shows one box.
 void fillCardFromInfinitive(frmCard& card);
 void checkCardAgainstRules(frmCard& card);
+// The keyboard focus to the card's first field.
+void focusCardFirstField(frmCard& card);
 
 } // namespace ui

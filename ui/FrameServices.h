@@ -22,6 +22,11 @@ public:
     // Adds a record after the last, or tells the user that the file holds
     // as many as it may; true when one was added.
     virtual bool addRecordOrTell() = 0;
+    // Before a move that reads another record over the card: when the card
+    // holds edits not yet stored, asks whether to store them. はい stores
+    // them, いいえ leaves them for the move to discard; false for キャンセル,
+    // when the caller stays where it is. True at once without edits.
+    virtual bool settleCardEdits() = 0;
     // Row n made the list's current row and scrolled into view.
     virtual void showListRow(int n) = 0;
     // Row n opened on the card as a double-click on it does.

@@ -214,11 +214,13 @@ void frmCard::cmdSelectCard_Click(int index)
         switch (index) {
         case 0:
             modRecord.StoreRecord();
+            leaveBlankNewRecord();
             modRecord.CurrentRecord = 1;
             modRecord.LoadRecord();
             break;
         case 1:
             modRecord.StoreRecord();
+            leaveBlankNewRecord();
             if (modRecord.CurrentRecord > 1) {
                 modRecord.CurrentRecord = static_cast<std::int16_t>(modRecord.CurrentRecord - 1);
             } else {
@@ -232,6 +234,8 @@ void frmCard::cmdSelectCard_Click(int index)
             if (modRecord.isBeyondStored(modRecord.CurrentRecord + 1)) {
                 if (MsgBox(QStringLiteral("新しく活用表を追加します"), YesNo) != vbYes)
                     return;
+                // A new card left blank gives its number to the next one.
+                modRecord.DropUnstoredRecord();
                 main.addRecordOrTell();
             } else {
                 modRecord.CurrentRecord = static_cast<std::int16_t>(modRecord.CurrentRecord + 1);
@@ -240,6 +244,7 @@ void frmCard::cmdSelectCard_Click(int index)
             break;
         case 3:
             modRecord.StoreRecord();
+            leaveBlankNewRecord();
             modRecord.CurrentRecord = modRecord.RecordCount;
             modRecord.LoadRecord();
             break;
@@ -254,6 +259,14 @@ void frmCard::cmdSelectCard_Click(int index)
         }
         finishingSteps();
     });
+}
+
+void frmCard::leaveBlankNewRecord()
+{
+    // Moving to another record, a new card left blank is not kept; the only
+    // record stays, so that there is one to be on.
+    if (modRecord.RecordCount > 1)
+        modRecord.DropUnstoredRecord();
 }
 
 void frmCard::storeAndPutAway()
@@ -325,6 +338,7 @@ std::u16string frmCard::fieldText(int index) const
 
 void fillCardFromInfinitive(frmCard& card) { card.fillFromInfinitive(); }
 void checkCardAgainstRules(frmCard& card) { card.checkAgainstRules(); }
+void focusCardFirstField(frmCard& card) { card.verbo[0]->SetFocus(); }
 
 ChildWindow<frmCard> makeCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord)
 {

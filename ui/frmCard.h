@@ -56,6 +56,7 @@ protected:
 private:
     void buildButtons();
     void buildFields();
+    void leaveBlankNewRecord();
     void storeAndPutAway();
     void finishingSteps();
 

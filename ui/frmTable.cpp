@@ -152,7 +152,12 @@ void frmTable::openCurrentRow()
 {
     runHandler([this] {
         const bool listWasCurrent = isActiveChild();
+        // Read before a store, which leaves the current cell on its own row.
         const int r = grdTable->Row();
+        if (!main.settleCardEdits())
+            return;
+        // The row opened stays the current one, whatever a store moved.
+        grdTable->setRow(r);
         if (modRecord.isBeyondStored(r)) {
             if (MsgBox(QStringLiteral("新しく活用形を追加します"), YesNo) != vbYes)
                 return;
@@ -186,6 +191,14 @@ void frmTable::setCell(int row, int column, const std::u16string& text)
 void frmTable::insertRow(const std::u16string& text, int index)
 {
     grdTable->AddItem(fromU16(text), index);
+}
+
+void frmTable::removeLastRow(int index)
+{
+    // The new-entry row goes, and this row becomes it.
+    grdTable->setRows(index + 1);
+    for (int column = 0; column < Columns; ++column)
+        grdTable->setTextMatrix(index, column, column == 1 ? QStringLiteral("[新規登録]") : QString());
 }
 
 ChildWindow<frmTable> makeList(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& modRecord)

@@ -24,6 +24,7 @@ public:
     // List view operations of record editing.
     void setCell(int row, int column, const std::u16string& text) override;
     void insertRow(const std::u16string& text, int index) override;
+    void removeLastRow(int index) override;
 
     toolkit::Grid* grdTable = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMdiArea>
+#include <QScopedValueRollback>
 
 #include "toolkit/Application.h"
 #include "AccentKeys.h"
@@ -243,6 +244,10 @@ void mdiMain::Form_Load()
             cardForm().SetFormState(ChildForm::vbNormal);
             listForm().SetFormState(ChildForm::vbMinimized);
             modRecord.AddRecord();
+            // The keys go to the new card, as the forms' order gives, not to
+            // the list minimised last.
+            cardForm().activate();
+            focusCardFirstField(card());
         }
     });
 }
@@ -263,12 +268,16 @@ void mdiMain::cmdSelectForm_Click(int index)
             listForm().SetFormState(ChildForm::vbNormal);
             break;
         case 1:
+            if (!settleCardEdits())
+                return;
             cardForm().SetFormState(ChildForm::vbNormal);
             modRecord.LoadRecord();
             break;
         case 2:
             cardForm().SetFormState(ChildForm::vbNormal);
             modRecord.StoreRecord();
+            // A new card left blank gives its number to the next one.
+            modRecord.DropUnstoredRecord();
             addRecordOrTell();
             break;
         case 3:
@@ -285,6 +294,15 @@ void mdiMain::cmdSelectForm_Click(int index)
 void mdiMain::recordIndicatorMoved()
 {
     runHandler([this] {
+        if (!settingIndicator_ && modRecord.HasUnstoredEdits()) {
+            // One question for the whole move: the box takes the mouse, so
+            // a drag or a held arrow ends where it stands.
+            hsbRecordNumber->EndMove();
+            if (!settleCardEdits()) {
+                hsbRecordNumber->PutBackFormValue(modRecord.CurrentRecord);
+                return;
+            }
+        }
         lblRecordNumber->setCaption(QString::number(hsbRecordNumber->FormValue()));
         modRecord.CurrentRecord = static_cast<std::int16_t>(hsbRecordNumber->FormValue());
         modRecord.LoadRecord();
@@ -294,10 +312,13 @@ void mdiMain::recordIndicatorMoved()
 void mdiMain::hsbRecordNumber_Change() { recordIndicatorMoved(); }
 void mdiMain::hsbRecordNumber_Scroll() { recordIndicatorMoved(); }
 
-void mdiMain::Form_QueryUnload(bool&)
+void mdiMain::Form_QueryUnload(bool& cancel)
 {
-    // Closing the frame keeps nothing of the card that was not stored.
-    runHandler([this] {
+    runHandler([this, &cancel] {
+        if (!settleCardEdits()) {
+            cancel = true;
+            return;
+        }
         modRecord.DataFile.close();
         End();
     });
@@ -400,13 +421,39 @@ void mdiMain::mnuVI_Click()
     AccentKeys::applyInputMethodSetting(*this);
 }
 
+bool mdiMain::settleCardEdits()
+{
+    if (!modRecord.HasUnstoredEdits())
+        return true;
+    switch (MsgBox(QStringLiteral("保存されていない変更があります。保存しますか？"), YesNoCancel)) {
+    case vbYes:
+        modRecord.StoreRecord();
+        return true;
+    case vbNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }
-void mdiMain::setMaximum(int maximum) { hsbRecordNumber->setMax(maximum); }
-void mdiMain::setPosition(int position) { hsbRecordNumber->SetFormValue(position); }
+
+void mdiMain::setMaximum(int maximum)
+{
+    const QScopedValueRollback quiet(settingIndicator_, true);
+    hsbRecordNumber->setMax(maximum);
+}
+
+void mdiMain::setPosition(int position)
+{
+    const QScopedValueRollback quiet(settingIndicator_, true);
+    hsbRecordNumber->SetFormValue(position);
+}
 
 void mdiMain::showRecordNumber(int n)
 {
     lblRecordNumber->setCaption(QString::number(n));
+    const QScopedValueRollback quiet(settingIndicator_, true);
     hsbRecordNumber->SetFormValue(n);
 }
 

@@ -75,6 +75,7 @@ public:
     bool addRecordOrTell() override;
     void showListRow(int n) override;
     void openListRow(int n) override;
+    bool settleCardEdits() override;
 
     QWidget* Picture1 = nullptr;
     std::array<toolkit::CommandButton*, 4> cmdSelectForm{};
@@ -114,6 +115,9 @@ private:
     void buildBottomBar();
     void buildMenus();
     void recordIndicatorMoved();
+    // While the program itself sets the indicator: its change handling
+    // repeats a read and asks nothing.
+    bool settingIndicator_ = false;
     bool cardAtHand() const;
     void updateConjugationItems();
     // What keeps the 活用 items up to date: cut before the frame is taken

@@ -98,6 +98,17 @@ public:
         }
         rows.insert(rows.begin() + index, row);
     }
+    void removeLastRow(int index) override
+    {
+        // The last record's row, just before the new-entry row.
+        if (index < 1 || static_cast<std::size_t>(index) + 2 != rows.size()) {
+            ADD_FAILURE() << "row " << index << " is not the last record's";
+            return;
+        }
+        rows.erase(rows.begin() + index);
+        removedAt.push_back(index);
+    }
+    std::vector<int> removedAt;
 };
 
 // Setting a new position runs the change handling as the main window's
@@ -361,9 +372,11 @@ TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
     EXPECT_TRUE(card.isBlank());
     EXPECT_EQ(rec.SavedRecord, Blank);
 
+    // Its first store writes it whole over the partial bytes.
+    card.fields[0] = u"ven";
     rec.StoreRecord();
     EXPECT_EQ(support::readBytes(path).size(), 3180u);
-    EXPECT_EQ(support::readBytes(path).substr(2120), std::string(1060, ' '));
+    EXPECT_EQ(support::readBytes(path).substr(2120), "ven" + std::string(1057, ' '));
 }
 
 TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)

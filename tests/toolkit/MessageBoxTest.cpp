@@ -22,6 +22,8 @@ struct AnswerCase {
     QStringList buttonTexts;
 };
 
+const QStringList YesNoCancelTexts = {QStringLiteral(u"はい"), QStringLiteral(u"いいえ"), QStringLiteral(u"キャンセル")};
+
 class MsgBoxTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MsgBoxTest, ReturnsTheAnswerUnderTheProgramsTitle)
@@ -46,7 +48,20 @@ TEST_P(MsgBoxTest, ReturnsTheAnswerUnderTheProgramsTitle)
 INSTANTIATE_TEST_SUITE_P(Table, MsgBoxTest,
     ::testing::Values(AnswerCase{YesNo, QMessageBox::Yes, vbYes, {QStringLiteral(u"はい"), QStringLiteral(u"いいえ")}},
         AnswerCase{YesNo, QMessageBox::No, vbNo, {QStringLiteral(u"はい"), QStringLiteral(u"いいえ")}},
-        AnswerCase{OkOnly, QMessageBox::Ok, vbOK, {QStringLiteral("OK")}}));
+        AnswerCase{OkOnly, QMessageBox::Ok, vbOK, {QStringLiteral("OK")}},
+        AnswerCase{YesNoCancel, QMessageBox::Yes, vbYes, YesNoCancelTexts},
+        AnswerCase{YesNoCancel, QMessageBox::No, vbNo, YesNoCancelTexts},
+        AnswerCase{YesNoCancel, QMessageBox::Cancel, vbCancel, YesNoCancelTexts}));
+
+TEST(MsgBox, EscapeInAThreeWayQuestionIsCancel)
+{
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("?"), YesNoCancel), vbCancel);
+}
 
 TEST(MsgBox, YesIsTheDefaultButton)
 {

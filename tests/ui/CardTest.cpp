@@ -390,8 +390,9 @@ TEST_F(CardTest, LastReachesAnAddedRecordLeftUnstoredAsBlank)
     startOn(2, 2);
     ASSERT_EQ(click(Next, {Button::Yes}), QStringList{AddQuestion});
     typeAtEnd(0, u"abrir"_qs);
-    // The user leaves the added record with the scroll bar: nothing is stored.
-    QTest::keyClick(scrollBar(), Qt::Key_Home);
+    // The user leaves the added record with the scroll bar, letting the
+    // edit go: nothing is stored.
+    ASSERT_EQ(answering({Button::No}, [&] { QTest::keyClick(scrollBar(), Qt::Key_Home); }).size(), 1);
     ASSERT_EQ(cardTexts(), recordTexts(1));
 
     EXPECT_TRUE(click(Last).isEmpty());

@@ -21,6 +21,8 @@
 
 using namespace uitest;
 
+const QString EditsQuestion = QStringLiteral("保存されていない変更があります。保存しますか？");
+
 namespace {
 
 // 直説法過去 1 is field 41; the fields of record 2 hold "esta" five times
@@ -229,12 +231,13 @@ TEST_F(Find, FindsAnAddedRecordAsTheCardHoldsItAndAsksToOpenIt)
     EXPECT_EQ(grid()->Row(), 4);
 
     auto* open = find<QPushButton>(QStringLiteral("cmdOpen"));
-    EXPECT_EQ(answering({QMessageBox::No}, [&] { QTest::mouseClick(open, Qt::LeftButton); }),
-              QStringList{QStringLiteral("新しく活用形を追加します")});
+    // The card's edits are let go (いいえ) before the question of a new record.
+    const QStringList asked = {EditsQuestion, QStringLiteral("新しく活用形を追加します")};
+    EXPECT_EQ(answering({QMessageBox::No, QMessageBox::No}, [&] { QTest::mouseClick(open, Qt::LeftButton); }), asked);
     EXPECT_EQ(modRecord->RecordCount, 4);
     EXPECT_EQ(verbo(0)->text(), QStringLiteral("poner"));
-    EXPECT_EQ(answering({QMessageBox::Yes}, [&] { QTest::mouseClick(open, Qt::LeftButton); }),
-              QStringList{QStringLiteral("新しく活用形を追加します")});
+    EXPECT_EQ(answering({QMessageBox::No, QMessageBox::Yes}, [&] { QTest::mouseClick(open, Qt::LeftButton); }),
+              asked);
     EXPECT_EQ(modRecord->RecordCount, 5);
     EXPECT_EQ(modRecord->CurrentRecord, 5);
     EXPECT_EQ(fileBytes(), before);

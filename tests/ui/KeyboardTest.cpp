@@ -132,6 +132,8 @@ struct MenuCase {
     const char* storedField0; // record 1's field 0 in the file
     int recordCount;
     const char* cardField0; // what the card then shows in verbo(0)
+    // Whether it asks first about the edit (answered いいえ, the old discarding).
+    bool asksAboutEdits = false;
 };
 
 void PrintTo(const MenuCase& c, std::ostream* os) { support::printName(c, os); }
@@ -147,7 +149,9 @@ TEST_P(MenuAccessKeys, RunTheFormCommands)
     cardFocusedOn(0);
     verbo(0)->setText(u"editado"_s);
 
-    menu(c.menuKey, c.itemKey);
+    const QStringList boxes = answering(c.asksAboutEdits ? QList{QMessageBox::No} : QList<QMessageBox::StandardButton>{},
+                                        [&] { menu(c.menuKey, c.itemKey); });
+    EXPECT_EQ(boxes.size(), c.asksAboutEdits ? 1 : 0);
 
     EXPECT_EQ(toolkit::hasEnded(), c.ended);
     if (!c.ended) {
@@ -167,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Each, MenuAccessKeys,
         // 表示(&V) 活用形一覧(&T): the list back, the card left as it was.
         MenuCase{"ViewList", Qt::Key_V, Qt::Key_T, false, Normal, "amar", 3, "editado"},
         // 表示(&V) 活用形表示(&C): the card read afresh from the file.
-        MenuCase{"ViewCard", Qt::Key_V, Qt::Key_C, false, Minimized, "amar", 3, "amar"},
+        MenuCase{"ViewCard", Qt::Key_V, Qt::Key_C, false, Minimized, "amar", 3, "amar", true},
         // 挿入(&I) 活用形登録(&C): the edit stored, a blank record 4.
         MenuCase{"InsertRecord", Qt::Key_I, Qt::Key_C, false, Minimized, "editado", 4, ""},
         // ファイル(&F) 終了(&X): the edit stored, the program ended.

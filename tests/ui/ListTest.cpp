@@ -463,7 +463,8 @@ TEST_P(ListOpenTest, OpeningLosesTheCardsUnstoredEdits)
     verbo(0)->setText(QStringLiteral("cambiado"));
     verbo(7)->setText(QStringLiteral("otro"));
 
-    EXPECT_TRUE(answering({}, [&] { open(2); }).isEmpty());
+    EXPECT_EQ(answering({QMessageBox::No}, [&] { open(2); }),
+              QStringList{QStringLiteral("保存されていない変更があります。保存しますか？")});
     EXPECT_EQ(shown(0), QStringLiteral("comer"));
     EXPECT_EQ(fileBytes(), before);
     EXPECT_EQ(row(1), storedRow(1, {u"hablar", u"hablado", u"hablando", u"x1", u"y1"}));

@@ -196,10 +196,14 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
     frame->table().SetFormState(ChildForm::vbMinimized);
     verbo(0)->setText(QStringLiteral("editado"));
 
-    if (byMenu)
-        action(c.menuItem)->trigger();
-    else
-        QTest::mouseClick(cmdSelectForm(c.index), Qt::LeftButton);
+    // 活用形表示 asks about the edit first; いいえ lets it go.
+    const QStringList boxes = answering(c.index == 1 ? QList{QMessageBox::No} : QList<QMessageBox::StandardButton>{}, [&] {
+        if (byMenu)
+            action(c.menuItem)->trigger();
+        else
+            QTest::mouseClick(cmdSelectForm(c.index), Qt::LeftButton);
+    });
+    EXPECT_EQ(boxes.size(), c.index == 1 ? 1 : 0);
 
     const std::string editedFirst = record(1);
     switch (c.index) {
@@ -246,20 +250,31 @@ INSTANTIATE_TEST_SUITE_P(Each, Buttons,
         return std::get<1>(info.param) ? std::string(c.menuItem) : "cmdSelectForm_" + std::to_string(c.index);
     });
 
-TEST_F(MainWindow, RegisteringTwiceStoresTheBlankNewRecord)
+TEST_F(MainWindow, RegisteringTwiceKeepsOneBlankNewRecordOutOfTheFile)
 {
     startWithThree();
     QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton);
     QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton);
 
+    // The untouched record 4 is not written; the second gets its number.
+    EXPECT_EQ(fileBytes(), stored);
+    EXPECT_EQ(modRecord->RecordCount, 4);
+    EXPECT_EQ(modRecord->CurrentRecord, 4);
+    EXPECT_EQ(label(), QStringLiteral("4"));
+    EXPECT_EQ(scrollBar()->Max(), 4);
+    EXPECT_EQ(scrollBar()->FormValue(), 4);
+    ASSERT_EQ(grid()->Rows(), 6);
+    for (int col = 0; col <= 5; ++col)
+        EXPECT_EQ(grid()->TextMatrix(4, col), QString()) << col;
+    EXPECT_EQ(grid()->TextMatrix(5, 1), QStringLiteral("[新規登録]"));
+
+    // What is typed into it then is record 4, with no gap before it.
+    verbo(0)->setText(QStringLiteral("oír"));
+    QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton);
     ASSERT_EQ(fileBytes().size(), 4u * RecordBytes);
     EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), stored);
-    EXPECT_EQ(record(4), std::string(RecordBytes, ' '));
     EXPECT_EQ(grid()->TextMatrix(4, 0), QStringLiteral(" 4"));
-    for (int col = 1; col <= 5; ++col)
-        EXPECT_EQ(grid()->TextMatrix(4, col), QString(20, u' ')) << col;
     EXPECT_EQ(modRecord->RecordCount, 5);
-    EXPECT_EQ(label(), QStringLiteral("5"));
     EXPECT_EQ(grid()->Rows(), 7);
 }
 
@@ -269,7 +284,7 @@ TEST_F(MainWindow, CloseRequestEndsWithoutStoring)
 {
     startWithThree();
     verbo(0)->setText(QStringLiteral("editado"));
-    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(answering({QMessageBox::No}, [&] { EXPECT_TRUE(frame->close()); }).size(), 1);
     EXPECT_TRUE(toolkit::hasEnded());
     EXPECT_FALSE(modRecord->DataFile.isOpen());
     EXPECT_EQ(fileBytes(), stored);
@@ -279,7 +294,7 @@ TEST_F(MainWindow, CloseAfterAFirstStartLeavesTheFileEmpty)
 {
     start({QMessageBox::Ok});
     verbo(0)->setText(QStringLiteral("nuevo"));
-    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(answering({QMessageBox::No}, [&] { EXPECT_TRUE(frame->close()); }).size(), 1);
     EXPECT_TRUE(toolkit::hasEnded());
     EXPECT_TRUE(fileExists());
     EXPECT_EQ(fileBytes(), std::string());
@@ -305,7 +320,10 @@ TEST_P(Indicator, LoadsTheRecordWithoutStoring)
     frame->card().SetFormState(ChildForm::vbNormal);
     verbo(0)->setText(QStringLiteral("editado"));
 
-    c.move(scrollBar());
+    // A move asks about the edit once; いいえ lets it go.
+    const QStringList boxes = answering(c.record != 1 ? QList{QMessageBox::No} : QList<QMessageBox::StandardButton>{},
+                                        [&] { c.move(scrollBar()); });
+    EXPECT_EQ(boxes.size(), c.record != 1 ? 1 : 0);
 
     EXPECT_EQ(scrollBar()->FormValue(), c.record);
     EXPECT_EQ(label(), QString::number(c.record));
@@ -513,6 +531,7 @@ struct LaterCase {
     bool failWrites;
     std::function<void(MainWindow&)> act;
     QString what;
+    bool asksFirst = false;
 };
 
 void PrintTo(const LaterCase& c, std::ostream* os) { support::printName(c, os); }
@@ -535,12 +554,16 @@ TEST_P(LaterFailure, IsToldOnceAndEnds)
     verbo(0)->setText(QStringLiteral("editado"));
     (c.failWrites ? calls.failWrites : calls.failReads) = true;
 
-    guitest::ModalAnswerer answerer({QMessageBox::Ok});
+    // A move asks about the edit first; いいえ lets it go to the read.
+    QList<QMessageBox::StandardButton> answers{QMessageBox::Ok};
+    if (c.asksFirst)
+        answers.prepend(QMessageBox::No);
+    guitest::ModalAnswerer answerer(answers);
     c.act(*this);
     answerer.verify();
 
-    ASSERT_EQ(answerer.count(), 1);
-    const auto& box = answerer.seen().first();
+    ASSERT_EQ(answerer.count(), answers.size());
+    const auto& box = answerer.seen().last();
     EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
     EXPECT_TRUE(box.text.contains(QStringLiteral("esp_verb.dat"))) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(c.what)) << box.text.toStdString();
@@ -555,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(Each, LaterFailure,
         LaterCase{"WriteOnRegister", true, [](MainWindow& t) { static_cast<LaterFailure&>(t).press(2); },
             QStringLiteral("書き込めません")},
         LaterCase{"ReadOnIndicator", false, [](MainWindow& t) { static_cast<LaterFailure&>(t).moveTo(2); },
-            QStringLiteral("読み込めません")}), support::caseName);
+            QStringLiteral("読み込めません"), true}), support::caseName);
 
 // ---- The frame's place between runs -------------------------------------------
 

@@ -72,6 +72,9 @@ protected:
             frame->table().SetFormState(ChildForm::vbMinimized);
             frame->cmdSelectForm_Click(1);
         }
+        // After a box the window system makes the frame active again; here the test does.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         frame->card().Show();
         field(i)->SetFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return field(i)->hasFocus(); })) << i;
@@ -125,7 +128,14 @@ protected:
     void expectInputMethodInEach(bool offInSpanish)
     {
         frame->table().SetFormState(ChildForm::vbMinimized);
-        frame->cmdSelectForm_Click(1);
+        {
+            // What was typed before is let go, if it is asked about.
+            guitest::BoxAnswerer discard({QMessageBox::No});
+            frame->cmdSelectForm_Click(1);
+        }
+        // After a box the window system makes the frame active again; here the test does.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         for (int i = 0; i < FieldCount; ++i) {
             SCOPED_TRACE(i);
             field(i)->SetFocus();

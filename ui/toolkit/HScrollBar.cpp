@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
 namespace toolkit {
 
 HScrollBar::HScrollBar(QWidget* parent)
@@ -36,6 +40,29 @@ int HScrollBar::FormValue() const
 void HScrollBar::SetFormValue(int value)
 {
     QScrollBar::setValue(value);
+}
+
+void HScrollBar::EndMove()
+{
+    const QSignalBlocker quiet(this);
+    // The bar lets go of the press as at the button's release: a held arrow
+    // would go on stepping from its timer, under a box too, and a thumb
+    // still held would follow the mouse once the box has gone.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), mapToGlobal(QPointF()), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
+    setRepeatAction(SliderNoAction);
+    if (isSliderDown())
+        setSliderDown(false);
+    m_reported = value();
+}
+
+void HScrollBar::PutBackFormValue(int value)
+{
+    EndMove();
+    const QSignalBlocker quiet(this);
+    QScrollBar::setValue(value);
+    m_reported = this->value();
 }
 
 void HScrollBar::applyRange()

@@ -27,6 +27,12 @@ public:
     void setMax(int max);
     int FormValue() const;
     void SetFormValue(int value);
+    // Ends a drag of the thumb or a held arrow or trough at once, the value
+    // where the bar stands, raising nothing: a handler about to ask the user
+    // something takes the move out of the mouse's hands first.
+    void EndMove();
+    // Value put back without raising Change, for a move its handler refused.
+    void PutBackFormValue(int value);
     // QScrollBar's value() lags behind a drag and its setValue() raises no
     // Change: the form's value is FormValue.
     void setValue(int) = delete;

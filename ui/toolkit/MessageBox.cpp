@@ -13,7 +13,11 @@ int MsgBox(const QString& prompt, MsgBoxButtons buttons)
     box.setText(prompt);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowModality(Qt::ApplicationModal);
-    if (buttons == YesNo) {
+    if (buttons == YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
@@ -28,7 +32,8 @@ int MsgBox(const QString& prompt, MsgBoxButtons buttons)
     case QMessageBox::Yes: return vbYes;
     case QMessageBox::No: return vbNo;
     case QMessageBox::Ok: return vbOK;
-    default: return buttons == YesNo ? vbNo : vbOK;
+    case QMessageBox::Cancel: return vbCancel;
+    default: return buttons == YesNoCancel ? vbCancel : buttons == YesNo ? vbNo : vbOK;
     }
 }
 

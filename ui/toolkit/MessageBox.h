@@ -4,13 +4,14 @@
 
 namespace toolkit {
 
-enum MsgBoxButtons { OkOnly, YesNo };
+enum MsgBoxButtons { OkOnly, YesNo, YesNoCancel };
 
 inline constexpr int vbOK = 1;
+inline constexpr int vbCancel = 2;
 inline constexpr int vbYes = 6;
 inline constexpr int vbNo = 7;
 
-// Modal box titled "Tavorin" over the active window; returns vbOK, vbYes or vbNo.
+// Modal box titled "Tavorin" over the active window; returns vbOK, vbYes, vbNo or vbCancel.
 int MsgBox(const QString& prompt, MsgBoxButtons buttons = OkOnly);
 
 } // namespace toolkit
