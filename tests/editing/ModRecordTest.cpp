@@ -617,3 +617,88 @@ TEST_F(Editing, AppendFillsARecordAddedAndNotStored)
     EXPECT_EQ(rec.SavedRecord, batch[0]);
     EXPECT_EQ(support::readBytes(path).size(), 3u * 1060u);
 }
+
+// ---- A new record that holds nothing --------------------------------------------
+
+struct BlankStoreCase {
+    const char* name;
+    bool added;         // a record added after the two stored, or record 2 itself
+    std::u16string typed; // into field 40 before the store; empty: nothing
+    bool written;
+};
+
+void PrintTo(const BlankStoreCase& c, std::ostream* os) { *os << c.name; }
+
+class BlankStore : public Editing, public ::testing::WithParamInterface<BlankStoreCase> {};
+
+TEST_P(BlankStore, WritesOnlyWhatTheFileHeldOrSomethingTyped)
+{
+    const BlankStoreCase& c = GetParam();
+    writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
+    start();
+    if (c.added) {
+        ASSERT_TRUE(rec.AddRecord());
+    } else {
+        moveTo(2);
+        card.fillWith(u"");
+    }
+    card.fields[40] = c.typed;
+    list.cellSets.clear();
+    // Blanks alone are nothing typed.
+    if (c.typed.empty())
+        card.fields[7] = u"   ";
+
+    rec.StoreRecord();
+
+    const std::size_t records = c.added && c.written ? 3 : 2;
+    EXPECT_EQ(support::readBytes(path).size(), records * 1060);
+    EXPECT_EQ(list.cellSets.empty(), !c.written);
+    if (c.written)
+        EXPECT_EQ(stored(rec.CurrentRecord), recordOf({{40, c.typed}}));
+    EXPECT_EQ(rec.RecordCount, c.added ? 3 : 2);
+    EXPECT_EQ(rec.HasUnstoredEdits(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlankStore,
+    ::testing::Values(BlankStoreCase{"NewAndBlank", true, u"", false},
+        BlankStoreCase{"NewWithAForm", true, u"sería", true},
+        BlankStoreCase{"StoredBeforeAndBlanked", false, u"", true},
+        BlankStoreCase{"StoredBeforeWithAForm", false, u"sería", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Editing, BlankOverAnUncountedPartialRecordWritesNothing)
+{
+    writeRecords({recordOf({{0, u"ir"}})});
+    support::writeBytes(path, support::readBytes(path) + std::string(500, 'x'));
+    start();
+    ASSERT_TRUE(rec.AddRecord());
+    rec.StoreRecord();
+    EXPECT_EQ(support::readBytes(path).size(), 1560u);
+}
+
+TEST_F(Editing, DropTakesBackTheLastAddedRecordAndNothingElse)
+{
+    writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
+    start();
+    // A stored record stays.
+    rec.DropUnstoredRecord();
+    EXPECT_EQ(rec.RecordCount, 2);
+    EXPECT_TRUE(list.removedAt.empty());
+
+    ASSERT_TRUE(rec.AddRecord());
+    ASSERT_EQ(list.rows.size(), 5u);
+    rec.DropUnstoredRecord();
+    EXPECT_EQ(rec.RecordCount, 2);
+    EXPECT_EQ(rec.CurrentRecord, 3) << "the caller moves on from where it was";
+    EXPECT_EQ(list.removedAt, std::vector<int>{3});
+    EXPECT_EQ(list.rows.size(), 4u);
+    EXPECT_EQ(list.rows.back()[0], u"new entry");
+    EXPECT_EQ(indicator.maximum, 2);
+
+    // The next one added gets the same number, with no gap before it.
+    ASSERT_TRUE(rec.AddRecord());
+    EXPECT_EQ(rec.CurrentRecord, 3);
+    card.fields[0] = u"ver";
+    rec.StoreRecord();
+    EXPECT_EQ(support::readBytes(path).size(), 3u * 1060);
+}

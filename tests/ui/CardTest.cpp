@@ -18,6 +18,7 @@
 #include "verbdata/VerbFile.h"
 #include "ui/frmCard.h"
 #include "ui/frmTable.h"
+#include "toolkit/Application.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
 #include "toolkit/HScrollBar.h"
@@ -403,6 +404,88 @@ TEST_F(CardTest, LastReachesAnAddedRecordLeftUnstoredAsBlank)
     const std::string file = fileBytes();
     EXPECT_EQ(file.size(), 2u * RecordBytes);
     EXPECT_EQ(slotOf(file, 1, 0), asciiSlot(value(1, 0)));
+}
+
+// ---------------------------------------------------------------- a new card left untouched
+
+// Record 3 added on two stored records and left blank, then each way that
+// stores the card: nothing reaches the file. Moving to another record or to
+// another new one gives its number back; staying on it keeps it added.
+struct UntouchedCase {
+    const char* name;
+    int button;        // a card button, or 10 + a frame button
+    QList<Button> answers;
+    int current;       // where the indicator stands then (0: the program ended)
+    int count;         // RecordCount then, and the list's records
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* os) { support::printName(c, os); }
+
+class UntouchedNewCard : public CardTest, public ::testing::WithParamInterface<UntouchedCase> {};
+
+constexpr int CloseControl = 6;
+constexpr int FrameButton = 10;
+
+TEST_P(UntouchedNewCard, StoresNothingAndKeepsTheListAndIndicatorTogether)
+{
+    const UntouchedCase& c = GetParam();
+    startOn(2, 2);
+    const std::string before = fileBytes();
+    ASSERT_EQ(click(Next, {Button::Yes}), QStringList{AddQuestion});
+    ASSERT_EQ(modRecord->CurrentRecord, 3);
+
+    if (c.button == CloseControl) {
+        EXPECT_TRUE(answering(c.answers, [&] { frame->card().subWindow()->close(); }).isEmpty());
+    } else if (c.button >= FrameButton) {
+        answering(c.answers, [&] { QTest::mouseClick(cmdSelectForm(c.button - FrameButton), Qt::LeftButton); });
+    } else {
+        click(c.button, c.answers);
+    }
+
+    EXPECT_EQ(fileBytes(), before);
+    if (c.current == 0) {
+        EXPECT_TRUE(toolkit::hasEnded());
+        return;
+    }
+    expectIndicatorAt(c.current, c.count);
+    ASSERT_EQ(grid()->Rows(), c.count + 2);
+    EXPECT_EQ(grid()->TextMatrix(c.count + 1, 1), QStringLiteral("[新規登録]"));
+    EXPECT_EQ(grid()->TextMatrix(c.count + 1, 0), QString());
+    EXPECT_EQ(grid()->TextMatrix(2, 0), QStringLiteral(" 2"));
+    if (c.count == 3)
+        EXPECT_EQ(grid()->TextMatrix(3, 1), QString()) << "the added row stays empty";
+    EXPECT_EQ(cardTexts(), c.current == 3 ? blankTexts() : recordTexts(c.current));
+}
+
+const UntouchedCase untouched[] = {
+    {"close_button", Close, {}, 3, 3},
+    {"close_control", CloseControl, {}, 3, 3},
+    {"first", First, {}, 1, 2},
+    {"previous", Previous, {}, 2, 2},
+    {"last", Last, {}, 2, 2},
+    {"next_yes", Next, {Button::Yes}, 3, 3},
+    {"next_no", Next, {Button::No}, 3, 3},
+    {"register", FrameButton + 2, {}, 3, 3},
+    {"exit", FrameButton + 3, {}, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, UntouchedNewCard, ::testing::ValuesIn(untouched), support::caseName);
+
+TEST_F(CardTest, AFirstStartClosedWithAnUntouchedCardLeavesTheFileEmpty)
+{
+    ASSERT_EQ(start({Button::Ok}), QStringList{QStringLiteral("データがありません。新しく活用表を作ります")});
+    for (int index : {int(Close), int(First), int(Previous), int(Last)}) {
+        SCOPED_TRACE(index);
+        click(index, index == Previous ? QList<Button>{Button::Ok} : QList<Button>{});
+        EXPECT_EQ(fileBytes(), std::string());
+        // The one record there is to be on stays, added and not stored.
+        expectIndicatorAt(1, 1);
+        ASSERT_EQ(grid()->Rows(), 3);
+        EXPECT_EQ(grid()->TextMatrix(2, 1), QStringLiteral("[新規登録]"));
+    }
+    QTest::mouseClick(cmdSelectForm(3), Qt::LeftButton);
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_EQ(fileBytes(), std::string());
 }
 
 // ---------------------------------------------------------------- putting the card away

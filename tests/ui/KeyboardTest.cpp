@@ -445,3 +445,30 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     menu(Qt::Key_F, Qt::Key_X);
     EXPECT_TRUE(toolkit::hasEnded());
 }
+
+// ---- The first start ------------------------------------------------------------
+
+// As the program starts: the start-up (and its greeting) before the frame is
+// shown. The keys then go to the new card's first field, and 終了 stores
+// what was typed there.
+TEST_F(Keyboard, AFirstStartTypesIntoTheNewCard)
+{
+    modRecord = std::make_unique<editing::ModRecord>();
+    frame = std::make_unique<ui::mdiMain>(*modRecord);
+    EXPECT_EQ(answering({QMessageBox::Ok}, [&] { frame->Load(); }),
+              QStringList{u"データがありません。新しく活用表を作ります"_s});
+    frame->show();
+    activate();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == u"verbo_0"_s; })) << focused().toStdString();
+    EXPECT_EQ(active(), u"frmCard"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"hablar"_s);
+    press({Qt::Key_Tab, Qt::NoModifier});
+    QTest::keyClicks(QApplication::focusWidget(), u"hablado"_s);
+    EXPECT_EQ(verbo(1)->text(), u"hablado"_s);
+
+    QTest::mouseClick(cmdSelectForm(3), Qt::LeftButton);
+    EXPECT_TRUE(toolkit::hasEnded());
+    EXPECT_EQ(slot(1, 0), asciiSlot("hablar"));
+    EXPECT_EQ(slot(1, 1), asciiSlot("hablado"));
+}
