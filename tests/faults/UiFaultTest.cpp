@@ -170,13 +170,21 @@ TEST_P(UiFaultTest, IsToldOnceEndsAndKeepsWhatWasStored)
     }
     calls.failNext(fault.call, error.error, fault.skip, fault.on);
 
-    guitest::ModalAnswerer answerer({QMessageBox::Ok});
+    // Closing the frame and opening a row ask about the edit first; いいえ
+    // lets it go, as they did without asking.
+    QList<QMessageBox::StandardButton> answers{QMessageBox::Ok};
+    const bool asks = fault.moment == Moment::CloseRequest || fault.moment == Moment::ListOpen;
+    if (asks)
+        answers.prepend(QMessageBox::No);
+    guitest::ModalAnswerer answerer(answers);
     act(fault.moment);
     answerer.verify();
 
     EXPECT_TRUE(calls.fired());
-    ASSERT_EQ(answerer.count(), 1);
-    const auto& box = answerer.seen().first();
+    ASSERT_EQ(answerer.count(), answers.size());
+    if (asks)
+        EXPECT_EQ(answerer.seen().first().text, QStringLiteral("保存されていない変更があります。保存しますか？"));
+    const auto& box = answerer.seen().last();
     EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_TRUE(box.text.startsWith(fault.what)) << box.text.toStdString();
