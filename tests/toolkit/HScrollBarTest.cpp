@@ -129,3 +129,58 @@ TEST_P(ScrollBarClick, ArrowsAndTroughStepByOne)
 INSTANTIATE_TEST_SUITE_P(Table, ScrollBarClick,
     ::testing::Values(ClickCase{QStyle::SC_ScrollBarAddLine, 1}, ClickCase{QStyle::SC_ScrollBarSubLine, -1},
         ClickCase{QStyle::SC_ScrollBarAddPage, 1}, ClickCase{QStyle::SC_ScrollBarSubPage, -1}));
+
+// A handler that is about to ask the user ends the move: the press the bar
+// still holds moves nothing more, and the value put back raises nothing.
+class ScrollBarEndMove : public ::testing::TestWithParam<QStyle::SubControl> {};
+
+TEST_P(ScrollBarEndMove, LetsGoOfThePressAndPutsBackQuietly)
+{
+    Bar b(9);
+    b.bar.SetFormValue(5);
+    b.bar.resize(300, 20);
+    b.bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.bar));
+    int moves = 0;
+    auto endMove = [&] {
+        if (++moves == 1)
+            b.bar.EndMove();
+    };
+    QObject::connect(&b.bar, &HScrollBar::Change, endMove);
+    QObject::connect(&b.bar, &HScrollBar::Scroll, endMove);
+
+    QStyleOptionSlider option;
+    option.initFrom(&b.bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = b.bar.minimum();
+    option.maximum = b.bar.maximum();
+    option.sliderPosition = option.sliderValue = b.bar.value();
+    option.singleStep = b.bar.singleStep();
+    option.pageStep = b.bar.pageStep();
+    option.subControls = QStyle::SC_All;
+    const QPoint at = b.bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, GetParam(), &b.bar).center();
+    QTest::mousePress(&b.bar, Qt::LeftButton, {}, at);
+    // A thumb moves only once pressed; an arrow has stepped at the press.
+    for (int x : {at.x() + 40, at.x() + 80, at.x() + 20})
+        QTest::mouseMove(&b.bar, QPoint(x, at.y()));
+    const int ended = b.bar.FormValue();
+    QTest::mouseRelease(&b.bar, Qt::LeftButton, {}, QPoint(at.x() + 20, at.y()));
+
+    EXPECT_EQ(moves, 1);
+    EXPECT_NE(ended, 5);
+    EXPECT_FALSE(b.bar.isSliderDown());
+    EXPECT_EQ(b.bar.FormValue(), ended);
+    EXPECT_EQ(b.bar.sliderPosition(), ended);
+
+    QSignalSpy changes(&b.bar, &HScrollBar::Change);
+    b.bar.PutBackFormValue(5);
+    EXPECT_EQ(b.bar.FormValue(), 5);
+    EXPECT_EQ(changes.count(), 0);
+    // The next move from there is reported as ever.
+    b.bar.SetFormValue(6);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ScrollBarEndMove,
+    ::testing::Values(QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarAddLine),
+    [](const auto& info) { return info.param == QStyle::SC_ScrollBarSlider ? "Thumb" : "Arrow"; });
