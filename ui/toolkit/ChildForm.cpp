@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <QTimer>
 
 #include <cmath>
 
@@ -164,9 +165,15 @@ void ChildForm::placeByClientArea(std::function<void()> place)
     });
     m_stateChanged = connect(m_window, &QMdiSubWindow::windowStateChanged, this, [this] {
         if (m_stale && !m_window->isMinimized()) {
-            placeAgain();
-            if (m_frame->isSettled())
-                stopPlacing();
+            // The state changes before the window takes back its place:
+            // placed once that is done.
+            QTimer::singleShot(0, this, [this] {
+                if (!m_place || m_window->isMinimized())
+                    return;
+                placeAgain();
+                if (m_frame->isSettled())
+                    stopPlacing();
+            });
         }
     });
 }
