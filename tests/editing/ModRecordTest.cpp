@@ -653,8 +653,9 @@ TEST_P(BlankStore, WritesOnlyWhatTheFileHeldOrSomethingTyped)
     const std::size_t records = c.added && c.written ? 3 : 2;
     EXPECT_EQ(support::readBytes(path).size(), records * 1060);
     EXPECT_EQ(list.cellSets.empty(), !c.written);
-    if (c.written)
+    if (c.written) {
         EXPECT_EQ(stored(rec.CurrentRecord), recordOf({{40, c.typed}}));
+    }
     EXPECT_EQ(rec.RecordCount, c.added ? 3 : 2);
     EXPECT_EQ(rec.HasUnstoredEdits(), false);
 }

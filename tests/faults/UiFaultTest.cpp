@@ -182,8 +182,9 @@ TEST_P(UiFaultTest, IsToldOnceEndsAndKeepsWhatWasStored)
 
     EXPECT_TRUE(calls.fired());
     ASSERT_EQ(answerer.count(), answers.size());
-    if (asks)
+    if (asks) {
         EXPECT_EQ(answerer.seen().first().text, QStringLiteral("保存されていない変更があります。保存しますか？"));
+    }
     const auto& box = answerer.seen().last();
     EXPECT_EQ(box.title, QStringLiteral("Tavorin"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);

@@ -452,8 +452,9 @@ TEST_P(UntouchedNewCard, StoresNothingAndKeepsTheListAndIndicatorTogether)
     EXPECT_EQ(grid()->TextMatrix(c.count + 1, 1), QStringLiteral("[新規登録]"));
     EXPECT_EQ(grid()->TextMatrix(c.count + 1, 0), QString());
     EXPECT_EQ(grid()->TextMatrix(2, 0), QStringLiteral(" 2"));
-    if (c.count == 3)
+    if (c.count == 3) {
         EXPECT_EQ(grid()->TextMatrix(3, 1), QString()) << "the added row stays empty";
+    }
     EXPECT_EQ(cardTexts(), c.current == 3 ? blankTexts() : recordTexts(c.current));
 }
 
