@@ -93,6 +93,12 @@ std::optional<StudyDatabase::FileId> StudyDatabase::fileAt(const char* path)
         static_cast<unsigned long long>(file.st_nlink)};
 }
 
+std::vector<std::string> StudyDatabase::filesBeside(const std::string& dataFile)
+{
+    const std::string database = pathBeside(dataFile);
+    return {database, database + "-wal", database + "-shm", database + "-journal"};
+}
+
 StudyDatabase::StudyDatabase(const std::string& path, Access access)
     : path_(path)
 {

@@ -101,6 +101,9 @@ public:
 
     // The database beside the data file `dataFile`.
     static std::string pathBeside(const std::string& dataFile);
+    // That database and the files SQLite keeps beside it (its write-ahead
+    // log, its shared memory index, a rollback journal).
+    static std::vector<std::string> filesBeside(const std::string& dataFile);
 
     // Opens or creates the database and brings its layout up to
     // SchemaVersion. A database of a later version is refused untouched.

@@ -424,7 +424,7 @@ int Journal::moveTo(const std::string& to)
 
 std::string Journal::setAside(const FileIdentity& dataFile)
 {
-    const std::string suffix = ".invalid-" + timeStamp();
+    const std::string suffix = SetAsideMark + timeStamp();
     std::string aside = suffix;
     for (int k = 2;; ++k) {
         const int error = moveTo(entry_ + aside);

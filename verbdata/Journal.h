@@ -133,6 +133,8 @@ public:
     // name it was kept under. Where the file system has neither
     // RENAME_NOREPLACE nor hard links, a plain rename to a name not there.
     std::string setAside(const FileIdentity& dataFile);
+    // How every name a journal named `journal` is set aside under begins.
+    static std::string setAsidePrefixOf(const std::string& journal) { return journal + SetAsideMark; }
     // Removes the journal's name if it still leads to this journal; a name
     // that now leads elsewhere is another's and stays. The errno of a
     // failure, or 0.
@@ -141,6 +143,7 @@ public:
     int close();
 
 private:
+    static constexpr const char* SetAsideMark = ".invalid-";
     [[noreturn]] void fail(FileError::Operation operation, int errorNumber) const;
     // Existing: made if missing; Fresh: required to be new; Read: read
     // only, none is no error.

@@ -163,7 +163,7 @@ void VerbFile::openAs(const std::string& fileName, int recordLength, Access acce
             fail(FileError::Operation::Open, errno);
         const std::string real = realName(named);
         entry_ = entryOf(real);
-        journalName_ = real + "-journal";
+        journalName_ = journalNameOf(real);
         // The folders stay open: the names are looked up in them, not in
         // whatever the working folder is at the time.
         const int folder = calls_.open(folderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -230,7 +230,7 @@ Journal::DataFile VerbFile::dataFile()
 // what a crash left.
 void VerbFile::checkJournal()
 {
-    if (!journal_.openToRead(folder_, entry_ + "-journal", journalName_, identity_))
+    if (!journal_.openToRead(folder_, journalNameOf(entry_), journalName_, identity_))
         return;
     JournalEntry entry;
     const Journal::Content content = journal_.read(recordLength_, entry, FileError::Operation::Open);
@@ -245,7 +245,7 @@ void VerbFile::checkJournal()
 // after the user has typed: it fails the start instead.
 void VerbFile::openJournal()
 {
-    journal_.open(folder_, entry_ + "-journal", journalName_, identity_);
+    journal_.open(folder_, journalNameOf(entry_), journalName_, identity_);
     rollBack();
     // The journal's entry in the folder must outlast a power cut too.
     syncFolder();

@@ -60,6 +60,8 @@ public:
     const std::string& fileName() const { return fileName_; }
     // Beside the real file, once open.
     const std::string& journalName() const { return journalName_; }
+    // The journal's name for a data file of that (link-resolved) name.
+    static std::string journalNameOf(const std::string& fileName) { return fileName + "-journal"; }
     int recordLength() const { return recordLength_; }
 
     std::int64_t length();
