@@ -19,7 +19,9 @@
 #include "editing/FailureText.h"
 #include "editing/ModRecord.h"
 #include "editing/RecordSearch.h"
+#include "exchange/ExchangeFileError.h"
 #include "exchange/Export.h"
+#include "exchange/FileAccess.h"
 #include "exchange/FieldNames.h"
 #include "exchange/Utf8.h"
 #include "verbdata/FileError.h"
@@ -513,6 +515,10 @@ int CommandLine::exportTable() const
         return 2;
     std::vector<VerbRecord> records;
     try {
+        // The table, its journals and the study database are refused
+        // before the table is even opened.
+        const exchange::OwnFiles keep = exchange::OwnFiles::beside(DataFileName);
+        exchange::checkTarget(argument_, keep);
         // Read only, as --check.
         editing::ModRecord rec;
         rec.OpenDataFileToRead(DataFileName);
@@ -522,9 +528,12 @@ int CommandLine::exportTable() const
         rec.DataFile.close();
         // The data file is closed before the export is written.
         if (mode_ == Mode::ExportCsv)
-            exchange::exportCsv(records, argument_);
+            exchange::exportCsv(records, argument_, keep);
         else
-            exchange::exportAnki(records, argument_);
+            exchange::exportAnki(records, argument_, keep);
+    } catch (const exchange::RefusedTarget& refused) {
+        say(refused.text());
+        return 2;
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
         return 2;

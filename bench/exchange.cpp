@@ -87,7 +87,7 @@ void CsvExportToFile(benchmark::State& state)
 {
     const std::string target = folder + "/export.csv";
     for (auto _ : state)
-        exchange::exportCsv(table, target);
+        exchange::exportCsv(table, target, {});
     setCounters(state, csv.size());
 }
 

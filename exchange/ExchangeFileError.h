@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "OwnFiles.h"
 #include "verbdata/FileError.h"
 
 namespace exchange {
@@ -12,8 +13,9 @@ namespace exchange {
 class ExchangeFileError : public verbdata::FileError {
 public:
     // NotAFile: an import named something other than a regular file (kind()
-    // says what); TooLarge: a file larger than an import reads (EFBIG).
-    enum class Step { CreateTemporary, SetMode, Write, Sync, Close, Rename, Open, Read, NotAFile, TooLarge };
+    // says what); TooLarge: a file larger than an import reads (EFBIG);
+    // Refused: an export's target that must not be written (RefusedTarget).
+    enum class Step { CreateTemporary, SetMode, Write, Sync, Close, Rename, Open, Read, NotAFile, TooLarge, Refused };
 
     ExchangeFileError(Step step, std::string fileName, int errorNumber);
     ExchangeFileError(Step step, std::string fileName, Kind kind);
@@ -22,6 +24,22 @@ public:
 
 private:
     Step step_;
+};
+
+// An export's target refused before anything is written: one of the
+// program's own files, or no file of its own (a pipe, a device, a socket).
+// Its text() says so in Japanese; seen as a plain FileError it is NotAFile.
+class RefusedTarget : public ExchangeFileError {
+public:
+    RefusedTarget(std::string fileName, OwnFiles::Role role);
+    RefusedTarget(std::string fileName, Kind kind);
+
+    const std::optional<OwnFiles::Role>& role() const { return role_; }
+    // "<name> には書き出せません" and why, UTF-8.
+    std::string text() const;
+
+private:
+    std::optional<OwnFiles::Role> role_;
 };
 
 } // namespace exchange

@@ -5,15 +5,18 @@
 
 namespace exchange {
 
-void exportCsv(std::span<const verbdata::VerbRecord> records, const std::string& path, WriteCalls& calls)
+void exportCsv(std::span<const verbdata::VerbRecord> records, const std::string& path, const OwnFiles& keep,
+               WriteCalls& calls)
 {
-    replaceFile(path, csvText(records), calls);
+    checkTarget(path, keep);
+    replaceFile(path, csvText(records), keep, calls);
 }
 
-void exportAnki(std::span<const verbdata::VerbRecord> records, const std::string& path, std::u16string_view deck,
-                WriteCalls& calls)
+void exportAnki(std::span<const verbdata::VerbRecord> records, const std::string& path, const OwnFiles& keep,
+                std::u16string_view deck, WriteCalls& calls)
 {
-    replaceFile(path, ankiText(records, deck), calls);
+    checkTarget(path, keep);
+    replaceFile(path, ankiText(records, deck), keep, calls);
 }
 
 ImportPlan planImportFile(const std::string& path, std::int64_t currentCount, WriteCalls& calls)

@@ -1,14 +1,22 @@
 #include "FileAccess.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "ExchangeFileError.h"
+#include "PathNames.h"
 #include "verbdata/RecordArithmetic.h"
 #include "verbdata/VerbRecord.h"
 
@@ -16,18 +24,108 @@ namespace exchange {
 
 namespace {
 
-std::string folderOf(const std::string& path)
+// A temporary file is "." + the target's name + TemporaryMark + six letters
+// or digits (mkstemp's), so that those of this program are known from those
+// of others in the folder.
+constexpr std::string_view TemporaryMark = ".tavorin-";
+constexpr std::size_t TemporaryLetters = 6;
+
+// An export holds an exclusive lock on its temporary file from just after
+// creating it until it is renamed or removed, and the kernel drops the lock
+// when the process ends however it ends. So a temporary of ours that can be
+// locked belongs to no export under way, but for the moment between
+// mkstemp and flock: only one also untouched for this long is taken as
+// left behind. Ten minutes leaves room for clocks of a file server and its
+// client that disagree.
+constexpr std::time_t StaleSeconds = 10 * 60;
+
+bool isOwnTemporaryName(std::string_view name)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    if (name.size() < 2 + TemporaryMark.size() + TemporaryLetters || name[0] != '.')
+        return false;
+    const std::string_view letters = name.substr(name.size() - TemporaryLetters);
+    return name.substr(0, name.size() - TemporaryLetters).ends_with(TemporaryMark) &&
+           std::all_of(letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-std::string baseOf(const std::string& path)
+// Removes the temporaries a killed export left in `folder`, at best: what
+// cannot be looked at stays.
+void removeStaleTemporaries(const std::string& folder)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        return;
+    const int at = ::dirfd(dir.get());
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!isOwnTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {}, named {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_mtime + StaleSeconds < now &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino)
+            ::unlinkat(at, entry->d_name, 0);
+        ::close(fd);
+    }
+}
+
+// Where an export to `given` goes: its links followed to the file they
+// lead to, even one not there yet, in its folder named without links.
+struct Target {
+    std::string path;
+    std::string folder;
+    std::string base;
+    bool exists = false;
+    struct stat st {};
+};
+
+Target resolve(const std::string& given)
+{
+    std::string path = given;
+    struct stat st {};
+    bool exists = false;
+    for (int links = 0;; ++links) {
+        if (::lstat(path.c_str(), &st) != 0)
+            break; // not there (or not to be seen): the writing says why
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            break;
+        }
+        if (links == 40)
+            throw ExchangeFileError(ExchangeFileError::Step::Open, given, ELOOP);
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0)
+            throw ExchangeFileError(ExchangeFileError::Step::Open, given, errno);
+        link.resize(static_cast<std::size_t>(n));
+        path = link.starts_with('/') ? link : joined(folderOf(path), link);
+    }
+    Target target;
+    target.base = baseOf(path);
+    target.folder = realPath(folderOf(path));
+    // A folder that is not there: the temporary file's creation says so.
+    target.path = target.folder.empty() ? path : joined(target.folder, target.base);
+    if (target.folder.empty())
+        target.folder = folderOf(path);
+    target.exists = exists;
+    target.st = st;
+    return target;
+}
+
+void refuse(const std::string& given, const Target& target, const OwnFiles& keep)
+{
+    if (target.exists) {
+        const verbdata::FileError::Kind kind = verbdata::FileError::kindOfMode(target.st.st_mode);
+        if (kind == verbdata::FileError::Kind::Pipe || kind == verbdata::FileError::Kind::Device ||
+            kind == verbdata::FileError::Kind::Socket)
+            throw RefusedTarget(given, kind);
+    }
+    if (const auto role = keep.roleOf(target.folder, target.base, target.exists ? &target.st : nullptr))
+        throw RefusedTarget(given, *role);
 }
 
 // A full table as CsvWriter writes it, at worst: each cell three bytes for
@@ -46,21 +144,46 @@ mode_t newFileMode()
 
 } // namespace
 
+void checkTarget(const std::string& target, const OwnFiles& keep) { refuse(target, resolve(target), keep); }
+
 void replaceFile(const std::string& target, std::string_view bytes, WriteCalls& calls)
 {
+    replaceFile(target, bytes, OwnFiles(), calls);
+}
+
+void replaceFile(const std::string& given, std::string_view bytes, const OwnFiles& keep, WriteCalls& calls)
+{
     using Step = ExchangeFileError::Step;
-    std::string folder = folderOf(target);
-    std::string temporary = (folder == "/" ? std::string() : folder) + "/." + baseOf(target) + ".XXXXXX";
+    const Target resolved = resolve(given);
+    refuse(given, resolved, keep);
+    const std::string& target = resolved.path;
+    const std::string& folder = resolved.folder;
+    removeStaleTemporaries(folder);
+    std::string temporary = joined(folder, "." + resolved.base + std::string(TemporaryMark) + std::string(TemporaryLetters, 'X'));
 
     int fd = calls.mkstemp(temporary.data());
     if (fd < 0)
-        throw ExchangeFileError(Step::CreateTemporary, target, errno);
+        throw ExchangeFileError(Step::CreateTemporary, given, errno);
+    // The lock lives on the open file, which a second descriptor keeps
+    // open (and locked) past the first one's close, until the rename.
+    // Where locks are not to be had the file merely stays unlocked.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const int locked = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct Unlock {
+        int fd;
+        ~Unlock()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } unlock{locked};
 
     auto fail = [&](Step step, int error) {
         if (fd >= 0)
             calls.close(fd);
         calls.unlink(temporary.c_str());
-        throw ExchangeFileError(step, target, error);
+        throw ExchangeFileError(step, given, error);
     };
 
     struct stat st {};

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "OwnFiles.h"
 #include "WriteCalls.h"
 
 namespace exchange {
@@ -15,10 +16,22 @@ namespace exchange {
 // ExchangeFileError tells the step and the system's reason. The new file
 // takes the mode of the file it replaces, or the usual mode for a new file.
 //
+// A target that is a symbolic link has the file it leads to written (the
+// link stays); a pipe, a device or a socket is refused, as is any of `keep`
+// however its name is spelled: RefusedTarget, before anything is written.
+// Temporary files that an export cut short left in the folder are removed
+// (see FileAccess.cpp for which).
+//
 // After the rename the folder is flushed too, at best: the new file is
 // already whole in its place, and a failure there could at worst bring the
 // earlier file back, whole, after a power cut.
+void replaceFile(const std::string& target, std::string_view bytes, const OwnFiles& keep,
+                 WriteCalls& calls = WriteCalls::real());
 void replaceFile(const std::string& target, std::string_view bytes, WriteCalls& calls = WriteCalls::real());
+
+// The refusals of replaceFile alone, for a caller that would rather hear
+// them before it makes the bytes: RefusedTarget, or nothing.
+void checkTarget(const std::string& target, const OwnFiles& keep);
 
 // The most an import reads: a full table as CsvWriter writes it stays well
 // below (every field 20 half-width kana, three bytes each in UTF-8, comes

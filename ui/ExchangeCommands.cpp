@@ -77,16 +77,33 @@ std::vector<verbdata::VerbRecord> ExchangeCommands::storedRecords()
     return records;
 }
 
+QString ExchangeCommands::chooseTarget(Choice choice)
+{
+    const QString path = chooser()(choice, &frame_);
+    if (path.isEmpty())
+        return {};
+    try {
+        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+    } catch (const exchange::RefusedTarget& e) {
+        MsgBox(QString::fromStdString(e.text()));
+        return {};
+    }
+    return path;
+}
+
 template <typename Write>
 void ExchangeCommands::exportTo(Choice choice, Write write)
 {
     storeCardIfEdited();
-    const QString path = chooser()(choice, &frame_);
+    const QString path = chooseTarget(choice);
     if (path.isEmpty())
         return;
     const std::vector<verbdata::VerbRecord> records = storedRecords();
     try {
-        write(records, path.toStdString());
+        write(records, path.toStdString(), exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+    } catch (const exchange::RefusedTarget& e) {
+        MsgBox(QString::fromStdString(e.text()));
+        return;
     } catch (const verbdata::FileError& e) {
         // Only the export's own file failed: the table is as it was.
         MsgBox(failureMessage(e));
@@ -97,16 +114,14 @@ void ExchangeCommands::exportTo(Choice choice, Write write)
 
 void ExchangeCommands::exportCsv()
 {
-    exportTo(Choice::SaveCsv, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path) {
-        exchange::exportCsv(records, path);
-    });
+    exportTo(Choice::SaveCsv, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path,
+                                 const exchange::OwnFiles& keep) { exchange::exportCsv(records, path, keep); });
 }
 
 void ExchangeCommands::exportAnki()
 {
-    exportTo(Choice::SaveAnki, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path) {
-        exchange::exportAnki(records, path);
-    });
+    exportTo(Choice::SaveAnki, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path,
+                                  const exchange::OwnFiles& keep) { exchange::exportAnki(records, path, keep); });
 }
 
 void ExchangeCommands::importCsv()
@@ -168,7 +183,7 @@ void ExchangeCommands::print(bool wholeList)
 
 void ExchangeCommands::exportPdf(bool wholeList)
 {
-    const QString path = chooser()(Choice::SavePdf, &frame_);
+    const QString path = chooseTarget(Choice::SavePdf);
     if (path.isEmpty())
         return;
     QByteArray pdf;
@@ -179,7 +194,11 @@ void ExchangeCommands::exportPdf(bool wholeList)
         pdf = Printing::recordPdf(modRecord_.WorkRecord, modRecord_.CurrentRecord);
     }
     try {
-        exchange::replaceFile(path.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+        exchange::replaceFile(path.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+                              exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+    } catch (const exchange::RefusedTarget& e) {
+        MsgBox(QString::fromStdString(e.text()));
+        return;
     } catch (const verbdata::FileError& e) {
         MsgBox(failureMessage(e));
         return;

@@ -12,9 +12,10 @@ namespace ui {
 
 // The File menu's exchange commands: the table written out as CSV or as an
 // Anki text file, and a CSV read in as records appended after the last.
-// Each (but printing) first stores the card when its text differs from the record as read,
-// as the other storing commands do, so the file holds what the user sees.
-// A failing export or a file that cannot be read is told in a box and
+// Each (but printing) first stores the card when its text differs from the
+// record as read, as the other storing commands do. No export writes over the program's own files (the
+// table, its journals, the study database): that target is refused in a
+// box. A failing export or a file that cannot be read is told in a box and
 // changes nothing; a failing append is a data file failure, told and
 // ended as every other (the file as before the import).
 class ExchangeCommands {
@@ -39,6 +40,9 @@ public:
 private:
     void storeCardIfEdited();
     std::vector<verbdata::VerbRecord> storedRecords();
+    // The chooser's answer for `choice`, or empty when the user cancelled
+    // or the target is refused (told in a box).
+    QString chooseTarget(Choice choice);
     template <typename Write>
     void exportTo(Choice choice, Write write);
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -603,3 +605,84 @@ TEST(Readers, RefuseATornStoreAndTouchNothing)
         EXPECT_EQ(folderSnapshot(dir), snapshot) << reader[0];
     }
 }
+
+// ---------------------------------------------------------------------------
+// The program's own files are no export's target, however they are named:
+// refused with status 2 before anything is written or even opened.
+
+namespace {
+
+struct OwnFileCase {
+    std::string name;
+    std::string file;
+    std::string role; // what the refusal says the file is
+};
+const OwnFileCase ownFileCases[] = {
+    {"Table", "esp_verb.dat", "活用表のファイル"},
+    {"Journal", "esp_verb.dat-journal", "ジャーナル"},
+    {"SetAsideJournal", "esp_verb.dat-journal.invalid-20261221-010203", "残された"},
+    {"StudyDatabase", "esp_verb.study.sqlite", "学習記録"},
+    {"StudyLog", "esp_verb.study.sqlite-wal", "学習記録"},
+    {"StudyIndex", "esp_verb.study.sqlite-shm", "学習記録"},
+};
+void PrintTo(const OwnFileCase& c, std::ostream* os) { *os << c.name; }
+const std::pair<const char*, const char*> ownFileSpellings[] = {
+    {"Plain", ""}, {"Dot", "./"}, {"DotDot", "sub/../"}, {"SymbolicLink", "link"},
+};
+
+class OwnFileTarget
+    : public ::testing::TestWithParam<std::tuple<OwnFileCase, std::pair<const char*, const char*>, const char*>> {};
+
+} // namespace
+
+TEST_P(OwnFileTarget, IsRefusedLeavingTheFolderAsItWas)
+{
+    const auto& [own, spelling, option] = GetParam();
+    support::TempDir dir;
+    support::writeBytes(dir.file("esp_verb.dat"), table(true));
+    // A journal between stores is empty; the others hold something to lose.
+    support::writeBytes(dir.file("esp_verb.dat-journal"), "");
+    for (const char* name : {"esp_verb.dat-journal.invalid-20261221-010203", "esp_verb.study.sqlite",
+                             "esp_verb.study.sqlite-wal", "esp_verb.study.sqlite-shm"})
+        support::writeBytes(dir.file(name), std::string("kept ") + name);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::string target = spelling.second + own.file;
+    if (std::string_view(spelling.second) == "link") {
+        std::filesystem::create_symlink("../" + own.file, dir.file("sub/export.txt"));
+        target = "sub/export.txt";
+    }
+    const auto before = folderSnapshot(dir);
+    const auto linkBefore = support::FileSnapshot::of(dir.file("sub/export.txt"));
+
+    const Outcome run = runTavorin({option, target}, dir.path());
+
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(target + " には書き出せません"));
+    EXPECT_THAT(run.err, HasSubstr(own.role));
+    EXPECT_EQ(folderSnapshot(dir), before) << "the table or its files changed";
+    EXPECT_EQ(support::FileSnapshot::of(dir.file("sub/export.txt")), linkBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OwnFileTarget,
+                         ::testing::Combine(::testing::ValuesIn(ownFileCases), ::testing::ValuesIn(ownFileSpellings),
+                                            ::testing::Values("--export-csv", "--export-anki")),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + std::get<1>(info.param).first +
+                                    (std::string_view(std::get<2>(info.param)) == "--export-csv" ? "Csv" : "Anki");
+                         });
+
+// A named pipe is refused at once: not opened (which would wait for a
+// reader), not replaced by a file.
+TEST(ExportToPipe, IsRefusedWithoutWaiting)
+{
+    support::TempDir dir;
+    support::writeBytes(dir.file("esp_verb.dat"), table(true));
+    ASSERT_EQ(mkfifo(dir.file("out.csv").c_str(), 0600), 0);
+    const Outcome run = runTavorin({"--export-csv", "out.csv"}, dir.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("名前付きパイプ"));
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("out.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+

@@ -8,11 +8,15 @@
 #include <thread>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +27,10 @@
 #include "support/FileBytes.h"
 #include "exchange/ExchangeFileError.h"
 #include "exchange/FileAccess.h"
+#include "exchange/OwnFiles.h"
 #include "exchange/WriteCalls.h"
 #include "support/CaseName.h"
+#include "support/FileSnapshot.h"
 
 namespace {
 
@@ -365,6 +371,254 @@ TEST(ReadWholeFileDeathTest, MemoryThatRunsShortIsReportedAsAFailure)
     support::writeBytes(path, "");
     ASSERT_EQ(::truncate(path.c_str(), 96 << 20), 0);
     EXPECT_EXIT(std::_Exit(readWithLittleRoom(path)), testing::ExitedWithCode(0), "");
+}
+
+// ---------------------------------------------------------------------------
+// The program's own files beside the table are never an export's target,
+// however the target is spelled; a link's file is written and the link
+// kept; what is not a file of its own is refused.
+
+using Role = exchange::OwnFiles::Role;
+
+std::map<std::string, support::FileSnapshot> snapshot(const std::string& folder)
+{
+    std::map<std::string, support::FileSnapshot> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        files[e.path().string()] = support::FileSnapshot::of(e.path().string());
+    return files;
+}
+
+// The program's files in a folder as a session leaves them: the table, its
+// journal, one set aside, the study database with its log and index.
+struct OwnFolder {
+    support::TempDir dir;
+    std::string table = dir.file("esp_verb.dat");
+    OwnFolder()
+    {
+        support::writeBytes(table, std::string(2120, ' '));
+        for (const char* name : {"esp_verb.dat-journal", "esp_verb.dat-journal.invalid-20261221-010203",
+                                 "esp_verb.study.sqlite", "esp_verb.study.sqlite-wal", "esp_verb.study.sqlite-shm"})
+            support::writeBytes(dir.file(name), std::string("own ") + name);
+        std::filesystem::create_directory(dir.file("sub"));
+    }
+};
+
+struct OwnName {
+    const char* name;
+    const char* file;
+    Role role;
+};
+const OwnName OwnNames[] = {
+    {"Table", "esp_verb.dat", Role::Table},
+    {"Journal", "esp_verb.dat-journal", Role::Journal},
+    {"SetAsideJournal", "esp_verb.dat-journal.invalid-20261221-010203", Role::SetAsideJournal},
+    {"StudyDatabase", "esp_verb.study.sqlite", Role::StudyDatabase},
+    {"StudyLog", "esp_verb.study.sqlite-wal", Role::StudyWorkFile},
+    {"StudyIndex", "esp_verb.study.sqlite-shm", Role::StudyWorkFile},
+};
+
+void PrintTo(const OwnName& c, std::ostream* os) { *os << c.name; }
+
+enum class Spelling { Plain, Dot, DotDot, SymbolicLink, HardLink };
+const std::pair<const char*, Spelling> Spellings[] = {
+    {"Plain", Spelling::Plain}, {"Dot", Spelling::Dot}, {"DotDot", Spelling::DotDot},
+    {"SymbolicLink", Spelling::SymbolicLink}, {"HardLink", Spelling::HardLink},
+};
+
+// The name an export is given for `file` in `folder`, made so.
+std::string spelled(const OwnFolder& own, const std::string& file, Spelling spelling)
+{
+    switch (spelling) {
+    case Spelling::Plain: return own.dir.file(file);
+    case Spelling::Dot: return own.dir.path() + "/./" + file;
+    case Spelling::DotDot: return own.dir.path() + "/sub/../" + file;
+    case Spelling::SymbolicLink:
+        std::filesystem::create_symlink("../" + file, own.dir.file("sub/export.csv"));
+        return own.dir.file("sub/export.csv");
+    case Spelling::HardLink:
+        std::filesystem::create_hard_link(own.dir.file(file), own.dir.file("sub/export.csv"));
+        return own.dir.file("sub/export.csv");
+    }
+    return {};
+}
+
+class OwnTarget : public testing::TestWithParam<std::tuple<OwnName, std::pair<const char*, Spelling>>> {};
+
+TEST_P(OwnTarget, IsRefusedBeforeAnythingIsWritten)
+{
+    const auto& [name, spelling] = GetParam();
+    OwnFolder own;
+    const std::string target = spelled(own, name.file, spelling.second);
+    const auto before = snapshot(own.dir.path());
+    const exchange::OwnFiles keep = exchange::OwnFiles::beside(own.table);
+
+    try {
+        exchange::replaceFile(target, "export", keep);
+        ADD_FAILURE() << target << " was written";
+    } catch (const exchange::RefusedTarget& e) {
+        EXPECT_EQ(e.role(), name.role);
+        EXPECT_EQ(e.fileName(), target);
+        EXPECT_NE(e.text().find(target + " には書き出せません"), std::string::npos) << e.text();
+    }
+    EXPECT_EQ(snapshot(own.dir.path()), before) << "a file changed";
+    EXPECT_THROW(exchange::checkTarget(target, keep), exchange::RefusedTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OwnTarget, testing::Combine(testing::ValuesIn(OwnNames), testing::ValuesIn(Spellings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).first;
+                         });
+
+// Names are refused before their files exist, beside the table as named and
+// beside the file a linked table leads to, and nothing else is.
+TEST(OwnTargets, KnownByNameBesideTheTableAndBesideTheFileItLeadsTo)
+{
+    support::TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    support::writeBytes(dir.file("real/table.dat"), std::string(1060, ' '));
+    std::filesystem::create_symlink("real/table.dat", dir.file("esp_verb.dat"));
+    const exchange::OwnFiles keep = exchange::OwnFiles::beside(dir.file("esp_verb.dat"));
+    struct Case {
+        std::string target;
+        std::optional<Role> role;
+    };
+    for (const Case& c : {Case{"esp_verb.study.sqlite", Role::StudyDatabase}, Case{"esp_verb.study.sqlite-journal", Role::StudyWorkFile},
+                          Case{"esp_verb.dat-journal.invalid-20260101-000000-2", Role::SetAsideJournal},
+                          Case{"real/table.dat", Role::Table}, Case{"real/table.dat-journal", Role::Journal},
+                          Case{"real/esp_verb.study.sqlite-wal", Role::StudyWorkFile},
+                          Case{"esp_verb.csv", std::nullopt}, Case{"esp_verb.dat.csv", std::nullopt},
+                          Case{"real/esp_verb.dat-journal2", std::nullopt}}) {
+        const std::string target = dir.file(c.target);
+        const support::FileSnapshot before = support::FileSnapshot::of(target);
+        try {
+            exchange::replaceFile(target, "export", keep);
+            EXPECT_FALSE(c.role) << c.target << " was written";
+            EXPECT_EQ(support::readBytes(target), "export");
+        } catch (const exchange::RefusedTarget& e) {
+            EXPECT_EQ(e.role(), c.role) << c.target;
+            EXPECT_EQ(support::FileSnapshot::of(target), before) << c.target;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("esp_verb.dat")));
+    EXPECT_EQ(support::readBytes(dir.file("real/table.dat")), std::string(1060, ' '));
+}
+
+// A link is followed to its file, which is written (created when missing,
+// through a chain of links too); the link itself stays a link.
+TEST(LinkTarget, WritesTheFileItLeadsToAndKeepsTheLink)
+{
+    support::TempDir dir;
+    std::filesystem::create_directory(dir.file("out"));
+    support::writeBytes(dir.file("out/real.csv"), "earlier");
+    ::chmod(dir.file("out/real.csv").c_str(), 0600);
+    std::filesystem::create_symlink("out/real.csv", dir.file("link.csv"));
+    std::filesystem::create_symlink("link.csv", dir.file("chain.csv"));
+    std::filesystem::create_symlink("out/new.csv", dir.file("dangling.csv"));
+
+    exchange::replaceFile(dir.file("chain.csv"), "through two links");
+    exchange::replaceFile(dir.file("dangling.csv"), "created");
+
+    for (const char* link : {"link.csv", "chain.csv", "dangling.csv"})
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link))) << link;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.csv")), "out/real.csv");
+    EXPECT_EQ(support::readBytes(dir.file("out/real.csv")), "through two links");
+    EXPECT_EQ(support::readBytes(dir.file("out/new.csv")), "created");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("out/real.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"chain.csv", "dangling.csv", "link.csv", "out"}));
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"new.csv", "real.csv"}));
+}
+
+// A named pipe is neither opened (which would wait for a reader) nor
+// replaced by a file; through a link neither.
+TEST(PipeTarget, IsRefusedAndStaysAPipe)
+{
+    support::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("pipe", dir.file("pipe.csv"));
+    for (const char* name : {"pipe", "pipe.csv"}) {
+        try {
+            exchange::replaceFile(dir.file(name), "x");
+            ADD_FAILURE() << name << " was written";
+        } catch (const exchange::RefusedTarget& e) {
+            EXPECT_EQ(e.kind(), verbdata::FileError::Kind::Pipe);
+            EXPECT_NE(e.text().find("名前付きパイプ"), std::string::npos) << e.text();
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe"))) << name;
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"pipe", "pipe.csv"}));
+}
+
+// What an export cut short leaves (its own temporary, unlocked and old) is
+// removed by the next export into the folder; another export's temporary
+// (locked, or just made) and other programs' files stay.
+TEST(StaleTemporary, OnlyOursLeftByAKilledExportIsRemoved)
+{
+    support::TempDir dir;
+    const auto make = [&](const std::string& name, bool old) {
+        support::writeBytes(dir.file(name), "part of an export");
+        if (old) {
+            const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+        }
+    };
+    make(".table.csv.tavorin-Ab12Cd", true);      // killed: removed
+    make(".other.txt.tavorin-zz99ZZ", true);      // killed, another target: removed
+    make(".table.csv.tavorin-Fresh1", false);     // just made
+    make(".table.csv.tavorin-Held00", true);      // an export under way holds it
+    make(".table.csv.Ab12Cd", true);              // another program's
+    make("table.csv.tavorin-Ab12Cd", true);       // not hidden
+    const int held = ::open(dir.file(".table.csv.tavorin-Held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    exchange::replaceFile(dir.file("table.csv"), "whole");
+    ::close(held);
+
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".table.csv.Ab12Cd", ".table.csv.tavorin-Fresh1",
+                                                             ".table.csv.tavorin-Held00", "table.csv",
+                                                             "table.csv.tavorin-Ab12Cd"}));
+}
+
+// The export's own temporary is locked while it is written, so that another
+// export's clearing up cannot take it for one left behind.
+TEST(StaleTemporary, AnExportHoldsItsTemporaryLockedWhileWriting)
+{
+    class Watching : public exchange::WriteCalls {
+    public:
+        explicit Watching(std::string folder) : folder_(std::move(folder)) {}
+        ssize_t write(int fd, const void* buffer, size_t count) override
+        {
+            for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+                const int other = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+                ++seen;
+                locked += ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                ::close(other);
+            }
+            return WriteCalls::write(fd, buffer, count);
+        }
+        int rename(const char* from, const char* to) override
+        {
+            const int other = ::open(from, O_RDONLY | O_CLOEXEC);
+            lockedAtRename = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(other);
+            return WriteCalls::rename(from, to);
+        }
+        int seen = 0;
+        int locked = 0;
+        bool lockedAtRename = false;
+
+    private:
+        std::string folder_;
+    };
+    support::TempDir dir;
+    Watching calls(dir.path());
+    exchange::replaceFile(dir.file("table.csv"), "bytes", calls);
+    EXPECT_EQ(calls.seen, 1);
+    EXPECT_EQ(calls.locked, 1);
+    EXPECT_TRUE(calls.lockedAtRename);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"table.csv"});
 }
 
 } // namespace

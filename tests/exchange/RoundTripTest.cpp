@@ -131,7 +131,7 @@ TEST(RoundTripFiles, TheWholeTableThroughCsvFileAndDataFileIsByteForByteEqual)
         file.close();
     }
 
-    exchange::exportCsv(read, dir.file("table.csv"));
+    exchange::exportCsv(read, dir.file("table.csv"), {});
     const exchange::ImportPlan plan = exchange::planImportFile(dir.file("table.csv"), 0);
     ASSERT_EQ(plan.outcome(), exchange::ImportPlan::Outcome::Ready);
     EXPECT_TRUE(plan.hasHeading());

@@ -5,20 +5,28 @@
 
 #include "support/UiFixture.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "exchange/CsvWriter.h"
 #include "exchange/Export.h"
 #include "support/CaseName.h"
 #include "support/FileBytes.h"
+#include "support/FileSnapshot.h"
+#include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
+#include "toolkit/TextField.h"
+#include "ui/frmCard.h"
 #include "ui/ExchangeCommands.h"
 #include "ui/ImportPreview.h"
 #include "verbdata/VerbFile.h"
@@ -37,6 +45,19 @@ verbdata::VerbRecord recordOf(std::initializer_list<std::u16string_view> fields)
     for (; i < verbdata::VerbRecord::FieldCount; ++i)
         record.setField(i, u"");
     return record;
+}
+
+// The text of a PDF file as pdftotext reads it.
+std::string pdfText(const std::string& pdf)
+{
+    std::string out;
+    if (FILE* pipe = popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    return out;
 }
 
 class Exchange : public UiFixture {
@@ -104,6 +125,85 @@ TEST_F(Exchange, AFailedOrCancelledExportChangesNothing)
     EXPECT_EQ(fileBytes(), before);
     EXPECT_FALSE(frame->isHidden());
 }
+
+// ---------------------------------------------------------------------------
+// No export writes over the program's own files, however the chosen name
+// spells them: each writer refuses in a box, and every file stays as it was.
+
+namespace {
+
+struct OwnFileCase {
+    const char* name;
+    const char* file;
+};
+const OwnFileCase OwnFileCases[] = {
+    {"Table", "esp_verb.dat"},
+    {"Journal", "esp_verb.dat-journal"},
+    {"SetAsideJournal", "esp_verb.dat-journal.invalid-20261221-010203"},
+    {"StudyDatabase", "esp_verb.study.sqlite"},
+    {"StudyLog", "esp_verb.study.sqlite-wal"},
+    {"StudyIndex", "esp_verb.study.sqlite-shm"},
+};
+void PrintTo(const OwnFileCase& c, std::ostream* os) { *os << c.name; }
+enum class Spelling { Plain, Dot, DotDot, SymbolicLink };
+const std::pair<const char*, Spelling> Spellings[] = {
+    {"Plain", Spelling::Plain}, {"Dot", Spelling::Dot}, {"DotDot", Spelling::DotDot}, {"SymbolicLink", Spelling::SymbolicLink}};
+
+std::map<std::string, support::FileSnapshot> snapshot(const std::string& folder)
+{
+    std::map<std::string, support::FileSnapshot> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        files[e.path().string()] = support::FileSnapshot::of(e.path().string());
+    return files;
+}
+
+class OwnFileTarget : public Exchange,
+                      public testing::WithParamInterface<std::tuple<OwnFileCase, std::pair<const char*, Spelling>>> {};
+
+} // namespace
+
+TEST_P(OwnFileTarget, IsRefusedByEveryExportInABox)
+{
+    const auto& [own, spelling] = GetParam();
+    writeRecords(ThreeVerbs);
+    for (const char* name : {"esp_verb.dat-journal.invalid-20261221-010203", "esp_verb.study.sqlite",
+                             "esp_verb.study.sqlite-wal", "esp_verb.study.sqlite-shm"})
+        support::writeBytes(dir + "/" + name, std::string("kept ") + name);
+    std::filesystem::create_directory(dir + "/sub");
+    start();
+    // The session's journal is there now, beside the table.
+    ASSERT_TRUE(std::filesystem::exists(dir + "/esp_verb.dat-journal"));
+    switch (spelling.second) {
+    case Spelling::Plain: chosen = QString::fromStdString(dir + "/" + own.file); break;
+    case Spelling::Dot: chosen = QString::fromStdString(dir + "/./" + own.file); break;
+    case Spelling::DotDot: chosen = QStringLiteral("sub/../") + QString::fromUtf8(own.file); break;
+    case Spelling::SymbolicLink:
+        std::filesystem::create_symlink(std::string("../") + own.file, dir + "/sub/export.csv");
+        chosen = QString::fromStdString(dir + "/sub/export.csv");
+        break;
+    }
+    const auto before = snapshot(dir);
+
+    for (const char* command : {"mnuFCsv", "mnuFAnki", "mnuFPdf"}) {
+        SCOPED_TRACE(command);
+        const QStringList boxes = answering({Button::Ok}, [&] { action(command)->trigger(); });
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(chosen + QStringLiteral(" には書き出せません"))) << boxes[0].toStdString();
+        EXPECT_EQ(snapshot(dir), before) << "a file changed";
+    }
+    EXPECT_FALSE(frame->isHidden());
+    // The table is still the program's to store into.
+    verbo(0)->setText(QStringLiteral("vivir"));
+    modRecord->StoreRecord();
+    verbdata::VerbRecord back;
+    modRecord->ReadStoredRecord(modRecord->CurrentRecord, back);
+    EXPECT_EQ(back.field(0), padded(u"vivir"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OwnFileTarget, testing::Combine(testing::ValuesIn(OwnFileCases), testing::ValuesIn(Spellings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).first;
+                         });
 
 namespace {
 
@@ -198,7 +298,7 @@ TEST_F(Exchange, ATableReadIntoAnEmptyOneGivesTheSameFile)
         for (int n = 1; n <= 3; ++n)
             file.read(n, records[static_cast<std::size_t>(n - 1)]);
         file.close();
-        exchange::exportCsv(records, folder.file("table.csv"));
+        exchange::exportCsv(records, folder.file("table.csv"), {});
     }
     std::filesystem::remove(dir + "/esp_verb.dat");
     start({Button::Ok});
