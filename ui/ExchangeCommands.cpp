@@ -94,7 +94,6 @@ QString ExchangeCommands::chooseTarget(Choice choice)
 template <typename Write>
 void ExchangeCommands::exportTo(Choice choice, Write write)
 {
-    storeCardIfEdited();
     const QString path = chooseTarget(choice);
     if (path.isEmpty())
         return;

@@ -12,8 +12,10 @@ namespace ui {
 
 // The File menu's exchange commands: the table written out as CSV or as an
 // Anki text file, and a CSV read in as records appended after the last.
-// Each (but printing) first stores the card when its text differs from the
-// record as read, as the other storing commands do. No export writes over the program's own files (the
+// An export writes the table as stored and leaves the card's edits on the
+// card, unstored (元に戻す still takes them back); the import first stores
+// the card when its text differs from the record as read, as the other
+// storing commands do. No export writes over the program's own files (the
 // table, its journals, the study database): that target is refused in a
 // box. A failing export or a file that cannot be read is told in a box and
 // changes nothing; a failing append is a data file failure, told and

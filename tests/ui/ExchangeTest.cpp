@@ -205,6 +205,52 @@ INSTANTIATE_TEST_SUITE_P(Each, OwnFileTarget, testing::Combine(testing::ValuesIn
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).first;
                          });
 
+// An export writes the table as stored; the card's edits stay on the card,
+// unstored, whether the dialog is cancelled or the file written, and
+// 元に戻す takes them back. Printing the card shows what the card shows.
+TEST_F(Exchange, ExportsWriteWhatIsStoredAndLeaveTheCardsEdits)
+{
+    writeRecords({{{u"amar", u"amado", u"amando", u"", u"", u"amo"}}, {{u"comer"}}});
+    start();
+    // The card at hand, its field focused, before anything is typed: a
+    // focus arriving later would find the edit already there.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->cmdSelectForm_Click(1);
+    frame->card().Show();
+    verbo(5)->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(5)->hasFocus(); }));
+    const std::string stored = fileBytes();
+    ASSERT_EQ(verbo(5)->text(), QStringLiteral("amo"));
+    verbo(5)->setText(QStringLiteral("editado"));
+
+    struct Run {
+        const char* command;
+        const char* file; // empty: the dialog is cancelled
+    };
+    for (const Run& run : {Run{"mnuFCsv", ""}, Run{"mnuFAnki", ""}, Run{"mnuFCsv", "table.csv"}, Run{"mnuFAnki", "anki.txt"}}) {
+        SCOPED_TRACE(std::string(run.command) + " " + run.file);
+        chosen = *run.file ? QString::fromStdString(dir + "/" + run.file) : QString();
+        answering(*run.file ? QList<Button>{Button::Ok} : QList<Button>{}, [&] { action(run.command)->trigger(); });
+        EXPECT_EQ(fileBytes(), stored);
+        EXPECT_EQ(verbo(5)->text(), QStringLiteral("editado"));
+        if (*run.file) {
+            const std::string written = support::readBytes(dir + "/" + run.file);
+            EXPECT_EQ(written.find("editado"), std::string::npos);
+            EXPECT_NE(written.find("amo"), std::string::npos);
+        }
+    }
+
+    chosen = QString::fromStdString(dir + "/card.pdf");
+    ASSERT_EQ(answering({Button::Ok}, [&] { ui::ExchangeCommands(*frame, *modRecord).exportPdf(false); }).size(), 1);
+    EXPECT_EQ(fileBytes(), stored);
+    EXPECT_NE(pdfText(dir + "/card.pdf").find("editado"), std::string::npos);
+
+    QTest::mouseClick(cmdSelectCard(4), Qt::LeftButton);
+    EXPECT_EQ(verbo(5)->text(), QStringLiteral("amo"));
+    EXPECT_EQ(fileBytes(), stored);
+}
+
 namespace {
 
 struct ImportCase {
