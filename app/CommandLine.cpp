@@ -279,6 +279,10 @@ CommandLine::CommandLine(int argc, char* argv[])
         argument_ = argv[2 + takes];
     } else if (takes) {
         argument_ = argv[2];
+        // "--export-csv --check" meant no file named "--check"; "./--check"
+        // still names one.
+        if ((mode_ == Mode::ExportCsv || mode_ == Mode::ExportAnki) && (argument_.empty() || argument_[0] == '-'))
+            mode_ = argument_.empty() ? Mode::Incomplete : Mode::OptionAsFile;
     }
 }
 
@@ -318,6 +322,10 @@ int CommandLine::run() const
         return 2;
     case Mode::Extra:
         say(option_ + " のあとの「" + argument_ + "」は使えません。" + std::string(HelpHint));
+        return 2;
+    case Mode::OptionAsFile:
+        say(option_ + " のあとの「" + argument_ + "」はオプションのように見えるため、書き出すファイルの名前にしません。"
+            "その名前のファイルに書き出すときは ./" + argument_ + " のように書いてください。" + std::string(HelpHint));
         return 2;
     }
     return 2;

@@ -30,7 +30,7 @@ public:
     int run() const;
 
 private:
-    enum class Mode { Windows, Conjugate, Check, Find, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra };
+    enum class Mode { Windows, Conjugate, Check, Find, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra, OptionAsFile };
 
     int conjugate() const;
     int check() const;

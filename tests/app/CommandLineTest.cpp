@@ -489,6 +489,11 @@ const std::vector<ExportCase> exportCases = {
     {"Anki", "--export-anki", "out.txt", 0, "#separator:tab\n#html:false\n",
      {"#deck:", "#columns:", "#guid column:", "#tags column:", "tener"}, {"6 件の活用表を out.txt に書き出しました"}},
     {"IntoAMissingFolder", "--export-csv", "missing/out.csv", 2, "", {}, {"out.csv"}},
+    // An option where the file's name goes is no file's name; "./--check" is.
+    {"OptionAsFile", "--export-csv", "--check", 2, "", {}, {"「--check」", "オプション", "./--check"}},
+    {"ShortOptionAsFile", "--export-anki", "-x", 2, "", {}, {"「-x」", "オプション"}},
+    {"EmptyName", "--export-csv", "", 2, "", {}, {"ファイルの名前を付けてください"}},
+    {"FileNamedLikeAnOption", "--export-csv", "./--check", 0, "\xEF\xBB\xBF", {"hablar"}, {"./--check に書き出しました"}},
 };
 
 class Export : public ::testing::TestWithParam<ExportCase> {};
@@ -517,7 +522,7 @@ TEST_P(Export, WritesTheTableLeavingItAsItWas)
     EXPECT_EQ(written.substr(0, c.begins.size()), c.begins);
     for (const auto& text : c.has)
         EXPECT_THAT(written, HasSubstr(text));
-    after.erase(c.target);
+    after.erase(std::filesystem::path(c.target).filename().string());
     EXPECT_EQ(after, before) << "the table or its folder changed";
 }
 
