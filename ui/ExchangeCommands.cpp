@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -172,6 +173,13 @@ void ExchangeCommands::print(bool wholeList)
     dialog.setWindowTitle(QStringLiteral("印刷"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Printed to a file, the PDF goes the export's way: the program's own
+    // files refused, the file replaced whole, a pipe not waited on.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QPageLayout layout = printer.pageLayout();
+        writePdf(printer.outputFileName(), wholeList, &layout, false);
+        return;
+    }
     if (wholeList) {
         Printing::paintList(printer, storedRecords());
     } else {
@@ -185,12 +193,23 @@ void ExchangeCommands::exportPdf(bool wholeList)
     const QString path = chooseTarget(Choice::SavePdf);
     if (path.isEmpty())
         return;
+    writePdf(path, wholeList, nullptr, true);
+}
+
+void ExchangeCommands::writePdf(const QString& path, bool wholeList, const QPageLayout* layout, bool tellDone)
+{
+    try {
+        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+    } catch (const exchange::RefusedTarget& e) {
+        MsgBox(QString::fromStdString(e.text()));
+        return;
+    }
     QByteArray pdf;
     if (wholeList) {
-        pdf = Printing::listPdf(storedRecords());
+        pdf = Printing::listPdf(storedRecords(), layout);
     } else {
         modRecord_.GatherCard();
-        pdf = Printing::recordPdf(modRecord_.WorkRecord, modRecord_.CurrentRecord);
+        pdf = Printing::recordPdf(modRecord_.WorkRecord, modRecord_.CurrentRecord, layout);
     }
     try {
         exchange::replaceFile(path.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
@@ -202,7 +221,8 @@ void ExchangeCommands::exportPdf(bool wholeList)
         MsgBox(failureMessage(e));
         return;
     }
-    MsgBox(QStringLiteral("PDF に書き出しました。"));
+    if (tellDone)
+        MsgBox(QStringLiteral("PDF に書き出しました。"));
 }
 
 } // namespace ui

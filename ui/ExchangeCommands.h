@@ -6,6 +6,7 @@
 
 #include "editing/ModRecord.h"
 
+class QPageLayout;
 class QWidget;
 
 namespace ui {
@@ -45,6 +46,10 @@ private:
     // The chooser's answer for `choice`, or empty when the user cancelled
     // or the target is refused (told in a box).
     QString chooseTarget(Choice choice);
+    // The card's record or the list as a PDF file at `path`, on `layout`'s
+    // page (A4 when none); a refused target or a failure told in a box, and
+    // success too when `tellDone`.
+    void writePdf(const QString& path, bool wholeList, const QPageLayout* layout, bool tellDone);
     template <typename Write>
     void exportTo(Choice choice, Write write);
 

@@ -42,7 +42,7 @@ void setUpPdf(QPdfWriter& writer, const QString& title)
     writer.setCreator(QStringLiteral("Tavorin"));
 }
 
-QByteArray pdfOf(const QString& title, const std::function<void(QPagedPaintDevice&)>& paint)
+QByteArray pdfOf(const QString& title, const std::function<void(QPagedPaintDevice&)>& paint, const QPageLayout* layout)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -50,6 +50,8 @@ QByteArray pdfOf(const QString& title, const std::function<void(QPagedPaintDevic
     {
         QPdfWriter writer(&buffer);
         setUpPdf(writer, title);
+        if (layout)
+            writer.setPageLayout(*layout);
         paint(writer);
     }
     buffer.close();
@@ -160,15 +162,15 @@ void Printing::paintList(QPagedPaintDevice& device, std::span<const VerbRecord> 
     }
 }
 
-QByteArray Printing::recordPdf(const VerbRecord& record, int number)
+QByteArray Printing::recordPdf(const VerbRecord& record, int number, const QPageLayout* layout)
 {
     return pdfOf(QStringLiteral("活用表 %1").arg(number),
-                 [&](QPagedPaintDevice& device) { paintRecord(device, record, number); });
+                 [&](QPagedPaintDevice& device) { paintRecord(device, record, number); }, layout);
 }
 
-QByteArray Printing::listPdf(std::span<const VerbRecord> records)
+QByteArray Printing::listPdf(std::span<const VerbRecord> records, const QPageLayout* layout)
 {
-    return pdfOf(QStringLiteral("活用形一覧"), [&](QPagedPaintDevice& device) { paintList(device, records); });
+    return pdfOf(QStringLiteral("活用形一覧"), [&](QPagedPaintDevice& device) { paintList(device, records); }, layout);
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include "verbdata/VerbRecord.h"
 
+class QPageLayout;
 class QPagedPaintDevice;
 
 namespace ui {
@@ -21,9 +22,10 @@ public:
     static void paintRecord(QPagedPaintDevice& device, const verbdata::VerbRecord& record, int number);
     static void paintList(QPagedPaintDevice& device, std::span<const verbdata::VerbRecord> records);
 
-    // The same as the bytes of a PDF file on A4.
-    static QByteArray recordPdf(const verbdata::VerbRecord& record, int number);
-    static QByteArray listPdf(std::span<const verbdata::VerbRecord> records);
+    // The same as the bytes of a PDF file on A4, or on the page the print
+    // dialog set up when `layout` is given.
+    static QByteArray recordPdf(const verbdata::VerbRecord& record, int number, const QPageLayout* layout = nullptr);
+    static QByteArray listPdf(std::span<const verbdata::VerbRecord> records, const QPageLayout* layout = nullptr);
 };
 
 } // namespace ui

@@ -13,7 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +87,30 @@ protected:
                 timer->deleteLater();
                 answer(*preview);
             }
+        });
+        timer->start(10);
+    }
+
+    // When the print dialog shows, it is set to print to the file `file`
+    // (Qt's own PDF printer) and accepted.
+    void onPrintDialog(const QString& file)
+    {
+        auto* timer = new QTimer(frame.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, file] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(printers, nullptr);
+            ASSERT_NE(name, nullptr);
+            const int pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+            ASSERT_GE(pdf, 0);
+            printers->setCurrentIndex(pdf);
+            name->setText(file);
+            dialog->accept();
         });
         timer->start(10);
     }
@@ -184,11 +212,16 @@ TEST_P(OwnFileTarget, IsRefusedByEveryExportInABox)
     }
     const auto before = snapshot(dir);
 
-    for (const char* command : {"mnuFCsv", "mnuFAnki", "mnuFPdf"}) {
+    for (const char* command : {"mnuFCsv", "mnuFAnki", "mnuFPdf", "mnuFPrint"}) {
         SCOPED_TRACE(command);
+        // The print dialog takes a relative name from the home folder.
+        const bool printing = std::string_view(command) == "mnuFPrint";
+        const QString name = printing ? QDir(QString::fromStdString(dir)).filePath(chosen) : chosen;
+        if (printing)
+            onPrintDialog(name);
         const QStringList boxes = answering({Button::Ok}, [&] { action(command)->trigger(); });
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].startsWith(chosen + QStringLiteral(" には書き出せません"))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(name + QStringLiteral(" には書き出せません"))) << boxes[0].toStdString();
         EXPECT_EQ(snapshot(dir), before) << "a file changed";
     }
     EXPECT_FALSE(frame->isHidden());
@@ -204,6 +237,18 @@ INSTANTIATE_TEST_SUITE_P(Each, OwnFileTarget, testing::Combine(testing::ValuesIn
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).first;
                          });
+
+// Printed to a file through the print dialog, the list is a whole PDF.
+TEST_F(Exchange, PrintingToAFileWritesAWholePdf)
+{
+    writeRecords(ThreeVerbs);
+    start();
+    onPrintDialog(QString::fromStdString(dir + "/printed.pdf"));
+    EXPECT_TRUE(answering({}, [&] { ui::ExchangeCommands(*frame, *modRecord).print(true); }).isEmpty());
+    const std::string pdf = support::readBytes(dir + "/printed.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdfText(dir + "/printed.pdf").find("comer"), std::string::npos);
+}
 
 // An export writes the table as stored; the card's edits stay on the card,
 // unstored, whether the dialog is cancelled or the file written, and
