@@ -58,7 +58,7 @@ OwnFiles OwnFiles::beside(const std::string& table)
         own.add(Role::SetAsideJournal, verbdata::Journal::setAsidePrefixOf(journal), true);
         const std::vector<std::string> study = study::StudyDatabase::filesBeside(name);
         for (std::size_t i = 0; i < study.size(); ++i)
-            own.add(i == 0 ? Role::StudyDatabase : Role::StudyWorkFile, study[i]);
+            own.add(i % 4 == 0 ? Role::StudyDatabase : Role::StudyWorkFile, study[i]);
     }
     return own;
 }

@@ -95,8 +95,15 @@ std::optional<StudyDatabase::FileId> StudyDatabase::fileAt(const char* path)
 
 std::vector<std::string> StudyDatabase::filesBeside(const std::string& dataFile)
 {
-    const std::string database = pathBeside(dataFile);
-    return {database, database + "-wal", database + "-shm", database + "-journal"};
+    std::vector<std::string> databases{pathBeside(dataFile)};
+    std::error_code error;
+    if (std::filesystem::is_symlink(databases[0], error))
+        if (const auto real = std::filesystem::canonical(databases[0], error); !error)
+            databases.push_back(real.string());
+    std::vector<std::string> files;
+    for (const std::string& database : databases)
+        files.insert(files.end(), {database, database + "-wal", database + "-shm", database + "-journal"});
+    return files;
 }
 
 StudyDatabase::StudyDatabase(const std::string& path, Access access)

@@ -102,7 +102,10 @@ public:
     // The database beside the data file `dataFile`.
     static std::string pathBeside(const std::string& dataFile);
     // That database and the files SQLite keeps beside it (its write-ahead
-    // log, its shared memory index, a rollback journal).
+    // log, its shared memory index, a rollback journal), four names each
+    // time, the database's first: once beside its name and, when the name
+    // is a symbolic link, once more beside the file it leads to, where
+    // SQLite keeps them.
     static std::vector<std::string> filesBeside(const std::string& dataFile);
 
     // Opens or creates the database and brings its layout up to

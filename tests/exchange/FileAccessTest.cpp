@@ -503,6 +503,29 @@ TEST(OwnTargets, KnownByNameBesideTheTableAndBesideTheFileItLeadsTo)
     EXPECT_EQ(support::readBytes(dir.file("real/table.dat")), std::string(1060, ' '));
 }
 
+// A study database that is a link has SQLite's files beside the file it
+// leads to, and those are refused too.
+TEST(OwnTargets, TheFilesBesideALinkedStudyDatabase)
+{
+    support::TempDir dir;
+    support::writeBytes(dir.file("esp_verb.dat"), std::string(1060, ' '));
+    std::filesystem::create_directory(dir.file("sync"));
+    support::writeBytes(dir.file("sync/study.sqlite"), "database");
+    std::filesystem::create_symlink("sync/study.sqlite", dir.file("esp_verb.study.sqlite"));
+    const exchange::OwnFiles keep = exchange::OwnFiles::beside(dir.file("esp_verb.dat"));
+    for (const char* name : {"sync/study.sqlite-wal", "sync/study.sqlite-shm", "sync/study.sqlite-journal"}) {
+        try {
+            exchange::replaceFile(dir.file(name), "export", keep);
+            ADD_FAILURE() << name << " was written";
+        } catch (const exchange::RefusedTarget& e) {
+            EXPECT_EQ(e.role(), Role::StudyWorkFile) << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    }
+    EXPECT_THROW(exchange::replaceFile(dir.file("sync/study.sqlite"), "export", keep), exchange::RefusedTarget);
+    EXPECT_EQ(support::readBytes(dir.file("sync/study.sqlite")), "database");
+}
+
 // A link is followed to its file, which is written (created when missing,
 // through a chain of links too); the link itself stays a link.
 TEST(LinkTarget, WritesTheFileItLeadsToAndKeepsTheLink)
