@@ -64,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(Journal::encode(e) == bytes);
     }
 
-    // A file: the entry's own (or another) identity, a length from the old
-    // one to the new one (or off by a little), each page of the record old,
-    // new or something else.
+    // A file: the entry's own (or another) identity, on a file system whose
+    // inodes hold across mounts or not, a length from the old one to the new
+    // one (or off by a little), each page of the record old, new or
+    // something else.
     const bool own = pick & 1;
     const bool stray = pick & 2;
+    const bool stableInodes = !(pick & 16);
     const std::int64_t newLength = std::max(e.oldLength, e.offset + span);
     std::int64_t length = e.oldLength + where % (newLength - e.oldLength + 1);
     if (pick & 4)
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return static_cast<char>(old ^ 0x5A);
         return choice & 1 && !e.firstLayout ? e.newBytes[i] : old;
     };
-    const Journal::DataFile file{own ? Own : FileIdentity{1, 1}, length,
+    const Journal::DataFile file{own ? Own : FileIdentity{1, 1}, stableInodes, length,
         [&](std::int64_t offset, std::size_t n) {
             std::string out;
             for (std::int64_t at = offset; at < offset + static_cast<std::int64_t>(n) && at < length; ++at)
@@ -95,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.file = Own;
     const Journal::Finding finding = Journal::examine(e, file);
     if (finding == Journal::Finding::Torn || finding == Journal::Finding::Landed) {
-        FUZZ_REQUIRE(e.firstLayout ? finding == Journal::Finding::Landed : own);
+        // Where inodes say nothing, the bytes alone pair a journal with its file.
+        FUZZ_REQUIRE(e.firstLayout ? finding == Journal::Finding::Landed : own || !stableInodes);
         FUZZ_REQUIRE(length >= e.oldLength && length <= newLength);
     }
     if (own && !e.firstLayout && !stray && !(pick & 4))
