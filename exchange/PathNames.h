@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "verbdata/Paths.h"
+
 namespace exchange {
 
-// "a/b/c" -> "a/b", "c" -> ".", "/c" -> "/".
-std::string folderOf(const std::string& path);
-// "a/b/c" -> "c".
-std::string baseOf(const std::string& path);
+// "a/b/c" -> "a/b", "c" -> ".", "/c" -> "/"; and "a/b/c" -> "c": the data
+// file's own layer works them out.
+using verbdata::baseOf;
+using verbdata::folderOf;
 // The path with every link and "." or ".." resolved, or empty when it
 // cannot be (missing, not searchable).
 std::string realPath(const std::string& folder);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "FieldCodec.h"
+#include "Paths.h"
 #include "RecordArithmetic.h"
 
 namespace verbdata {
@@ -20,20 +21,6 @@ namespace verbdata {
 namespace {
 
 constexpr int RecordBytes = VerbRecord::FieldCount * FieldCodec::SlotSize;
-
-std::string folderOf(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : fileName.substr(0, slash);
-}
-
-std::string entryOf(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
 
 // File systems that number inodes afresh at each mount.
 bool inodesAreStable(const struct statfs& fs)
@@ -77,7 +64,7 @@ bool VerbFile::stillNamed(int& error)
 {
     struct stat named {};
     const int folder = nameFolder_ >= 0 ? nameFolder_ : folder_;
-    if (calls_.statAt(folder, entryOf(fileName_).c_str(), &named, 0) != 0) {
+    if (calls_.statAt(folder, baseOf(fileName_).c_str(), &named, 0) != 0) {
         error = errno == ENOENT || errno == ENOTDIR ? 0 : errno;
         return false;
     }
@@ -162,7 +149,7 @@ void VerbFile::openAs(const std::string& fileName, int recordLength, Access acce
         if (calls_.statAt(AT_FDCWD, fileName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
             fail(FileError::Operation::Open, errno);
         const std::string real = realName(named);
-        entry_ = entryOf(real);
+        entry_ = baseOf(real);
         journalName_ = journalNameOf(real);
         // The folders stay open: the names are looked up in them, not in
         // whatever the working folder is at the time.

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace verbdata {
+
+// The folder of a path as open() takes it: "a/b/c" -> "a/b", "c" -> ".",
+// "/c" -> "/".
+std::string folderOf(const std::string& path);
+
+// The last part of a path, its name within its folder: "a/b/c" -> "c".
+std::string baseOf(const std::string& path);
+
+} // namespace verbdata
