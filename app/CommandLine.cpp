@@ -22,10 +22,10 @@
 #include "exchange/ExchangeFileError.h"
 #include "exchange/Export.h"
 #include "exchange/FileAccess.h"
-#include "exchange/FieldNames.h"
 #include "exchange/Utf8.h"
 #include "verbdata/FileError.h"
 #include "verbdata/VerbRecord.h"
+#include "vocabulary/Names.h"
 
 #ifndef TAVORIN_VERSION
 #error "TAVORIN_VERSION (the project's version) must be defined"
@@ -36,9 +36,7 @@ namespace app {
 namespace {
 
 using verbdata::VerbRecord;
-
-// The windows open the same name, in the working folder.
-constexpr const char* DataFileName = "esp_verb.dat";
+using vocabulary::DataFileName;
 
 constexpr std::string_view HelpText =
     "使い方: tavorin [オプション]\n"
@@ -192,7 +190,7 @@ void checkBlock(std::int64_t first, std::int64_t count, const char16_t* fields, 
             std::string& text = out.lines;
             text += std::to_string(first + r);
             text += '\t';
-            exchange::appendUtf8(text, exchange::fieldName(f));
+            exchange::appendUtf8(text, vocabulary::fieldName(f));
             text += '\t';
             appendStored(text, stored[std::size_t(f)]);
             text += '\t';
@@ -346,7 +344,7 @@ int CommandLine::conjugate() const
     for (int i = 0; i < conjugation::layout::FieldCount; ++i) {
         text += std::to_string(i);
         text += '\t';
-        exchange::appendUtf8(text, exchange::fieldName(i));
+        exchange::appendUtf8(text, vocabulary::fieldName(i));
         text += '\t';
         exchange::appendUtf8(text, result.field(i));
         text += '\n';
@@ -499,7 +497,7 @@ int CommandLine::find() const
             }
             text += std::to_string(hit.record);
             text += '\t';
-            exchange::appendUtf8(text, exchange::fieldName(hit.field));
+            exchange::appendUtf8(text, vocabulary::fieldName(hit.field));
             text += '\t';
             appendStored(text, record.fieldView(hit.field));
             text += '\n';

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Conjugation.h"
+#include "vocabulary/RecordLayout.h"
 
 namespace conjugation {
 
@@ -18,7 +19,7 @@ struct CardCheck {
     };
 
     Conjugation rule;
-    std::array<Verdict, 53> verdicts{};
+    std::array<Verdict, vocabulary::FieldCount> verdicts{};
 
     std::vector<int> differing() const;
     std::vector<int> notFilled() const;

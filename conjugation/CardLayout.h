@@ -1,24 +1,13 @@
 #pragma once
 
-// Where each form sits among the card's 53 fields. Each tense holds six
-// forms: yo, tú, él/ella/usted, nosotros, vosotros, ellos/ustedes; the
-// imperative's first is empty.
+#include "vocabulary/RecordLayout.h"
+
+// The card's fields by name (Infinitive, Present, Imperative + 4 ...), as
+// the record lays them out.
 namespace conjugation::layout {
 
-constexpr int FieldCount = 53;
-constexpr int Infinitive = 0;
-constexpr int PastParticiple = 1;
-constexpr int PresentParticiple = 2;
-constexpr int Extra1 = 3;
-constexpr int Extra2 = 4;
-constexpr int Present = 5;
-constexpr int Imperfect = 11;
-constexpr int Future = 17;
-constexpr int PresentSubjunctive = 23;
-constexpr int ImperfectSubjunctive = 29; // the -ra form
-constexpr int Conditional = 35;
-constexpr int Preterite = 41;
-constexpr int Imperative = 47;
+using vocabulary::FieldCount;
+using namespace vocabulary::field;
 
 // The fields the rules give: the participles and every form but the
 // imperative's first person.

@@ -119,7 +119,7 @@ void reflexive(Forms& forms, bool goVerb)
             return enclitic(form, u"se");
         if (i >= Imperative)
             return enclitic(form, after[i - Imperative]);
-        return std::u16string(before[(i - Present) % 6]) + form;
+        return std::u16string(before[vocabulary::personOf(i)]) + form;
     });
     if (goVerb)
         forms.addVariant(Imperative + 4, u"iros"); // beside idos, accepted by the academy since 2009
@@ -238,7 +238,7 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
     return result;
 }
 
-CardCheck Conjugator::check(const std::array<std::u16string_view, 53>& stored) const
+CardCheck Conjugator::check(const std::array<std::u16string_view, FieldCount>& stored) const
 {
     CardCheck out;
     out.rule = conjugate(stored[Infinitive]);
@@ -272,9 +272,9 @@ CardCheck Conjugator::check(const std::array<std::u16string_view, 53>& stored) c
     return out;
 }
 
-CardCheck Conjugator::check(const std::array<std::u16string, 53>& stored) const
+CardCheck Conjugator::check(const std::array<std::u16string, FieldCount>& stored) const
 {
-    std::array<std::u16string_view, 53> views;
+    std::array<std::u16string_view, FieldCount> views;
     for (std::size_t i = 0; i < views.size(); ++i)
         views[i] = stored[i];
     return check(views);

@@ -20,8 +20,8 @@ public:
 
     // `stored`: the card's 53 texts (blanks around them ignored, a run of
     // blanks inside taken as one). The infinitive is field 0.
-    CardCheck check(const std::array<std::u16string_view, 53>& stored) const;
-    CardCheck check(const std::array<std::u16string, 53>& stored) const;
+    CardCheck check(const std::array<std::u16string_view, vocabulary::FieldCount>& stored) const;
+    CardCheck check(const std::array<std::u16string, vocabulary::FieldCount>& stored) const;
 };
 
 } // namespace conjugation

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "vocabulary/RecordLayout.h"
+
 namespace conjugation {
 
 // The card's 53 fields as one verb's rules give them, each with the other
 // spellings a check accepts for it.
 struct Forms {
-    static constexpr int FieldCount = 53;
+    static constexpr int FieldCount = vocabulary::FieldCount;
     std::array<std::u16string, FieldCount> field;
     std::array<std::vector<std::u16string>, FieldCount> variants;
 

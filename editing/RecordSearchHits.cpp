@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 
+#include "vocabulary/RecordLayout.h"
+
 namespace editing {
 
 namespace {
 
-constexpr int Fields = 53;
+constexpr int Fields = vocabulary::FieldCount;
 constexpr std::uint64_t AllFields = (std::uint64_t{1} << Fields) - 1;
 
 // Fields below `field` (which may be 0..53).

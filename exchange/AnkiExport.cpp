@@ -5,14 +5,16 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "FieldNames.h"
 #include "Utf8.h"
+#include "vocabulary/Names.h"
 
 namespace exchange {
 
 namespace {
 
 using verbdata::VerbRecord;
+using verbdata::trimmed;
+using namespace vocabulary;
 
 constexpr std::array<std::string_view, TenseCount> Tags = {
     "tavorin::presente",
@@ -24,14 +26,6 @@ constexpr std::array<std::string_view, TenseCount> Tags = {
     "tavorin::preterito",
     "tavorin::imperativo",
 };
-
-std::u16string_view trimmed(std::u16string_view text)
-{
-    text = verbdata::withoutFilling(text);
-    while (!text.empty() && text.front() == u' ')
-        text.remove_prefix(1);
-    return text;
-}
 
 // Without tabs, which would split the field (a tab is one byte in UTF-8).
 void withoutTabs(std::string& field)
@@ -139,21 +133,22 @@ std::string ankiText(std::span<const VerbRecord> records, std::u16string_view de
     std::string front;
     std::string back;
     for (const VerbRecord& record : records) {
-        const std::u16string infinitive(trimmed(record.fieldView(0)));
+        const std::u16string infinitive(trimmed(record.fieldView(field::Infinitive)));
         if (infinitive.empty())
             continue;
         const int occurrence = ++seen[infinitive];
         const std::string stem = guidStem(infinitive);
         for (int tense = 0; tense < TenseCount; ++tense) {
             back.clear();
-            for (int person = tense == ImperativeTense ? 1 : 0; person < PersonCount; ++person) {
-                const std::u16string_view form =
-                    trimmed(record.fieldView(VerbRecord::FirstForm + tense * PersonCount + person));
+            for (int person = 0; person < PersonCount; ++person) {
+                if (!hasForm(tense, person))
+                    continue;
+                const std::u16string_view form = trimmed(record.fieldView(fieldOf(tense, person)));
                 if (form.empty())
                     continue;
                 if (!back.empty())
                     back += '\n';
-                appendUtf8(back, personName(person));
+                appendUtf8(back, PersonNames[static_cast<std::size_t>(person)]);
                 back += ": ";
                 appendUtf8(back, form);
             }
@@ -162,7 +157,7 @@ std::string ankiText(std::span<const VerbRecord> records, std::u16string_view de
             front.clear();
             appendUtf8(front, infinitive);
             front += "（";
-            appendUtf8(front, tenseName(tense));
+            appendUtf8(front, TenseNames[static_cast<std::size_t>(tense)]);
             front += "）";
             withoutTabs(front);
             withoutTabs(back);

@@ -1,7 +1,7 @@
 #include "CsvWriter.h"
 
-#include "FieldNames.h"
 #include "Utf8.h"
+#include "vocabulary/Names.h"
 
 namespace exchange {
 
@@ -77,7 +77,7 @@ std::string csvText(std::span<const verbdata::VerbRecord> records)
     CsvWriter writer;
     writer.reserve(records.size() * 500 + 1024);
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        writer.cell(fieldName(i));
+        writer.cell(vocabulary::fieldName(i));
     writer.endRow();
     for (const VerbRecord& record : records) {
         for (int i = 0; i < VerbRecord::FieldCount; ++i)

@@ -3,24 +3,19 @@
 #include <algorithm>
 
 #include "CellMeter.h"
-#include "FieldNames.h"
 #include "Utf8.h"
 #include "verbdata/FieldCodec.h"
 #include "verbdata/RecordArithmetic.h"
+#include "vocabulary/Names.h"
 
 namespace exchange {
 
 namespace {
 
 using verbdata::VerbRecord;
+using verbdata::trimmed;
+using vocabulary::fieldName;
 constexpr std::size_t Width = VerbRecord::FieldWidth;
-
-std::u16string_view trimmed(std::u16string_view text)
-{
-    while (!text.empty() && text.front() == u' ')
-        text.remove_prefix(1);
-    return verbdata::withoutFilling(text);
-}
 
 bool isHeading(const CsvRow& row)
 {

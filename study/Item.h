@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vocabulary/RecordLayout.h"
+
 namespace study {
 
 // One thing to drill: a verb's form in one tense and person.
@@ -9,15 +11,15 @@ namespace study {
 // The verb is its record number in the table. Records are only ever added
 // at the end, never moved or removed, so the number keeps naming the same
 // verb; adding records changes nothing for the items already scheduled.
-// Tenses and persons are in the card's order (tense 7 is the imperative,
-// which has no person 0, "yo").
+// Tenses and persons are numbered as vocabulary/RecordLayout.h numbers
+// them (the imperative has no "yo").
 struct Item {
-    static constexpr int Tenses = 8;
-    static constexpr int Persons = 6;
-    static constexpr int FormsPerVerb = Tenses * Persons;
-    static constexpr int Imperative = 7;
-    static constexpr int Vosotros = 4;
-    static constexpr int MaxRecord = 32767;
+    static constexpr int Tenses = vocabulary::TenseCount;
+    static constexpr int Persons = vocabulary::PersonCount;
+    static constexpr int FormsPerVerb = vocabulary::FormCount;
+    static constexpr int Imperative = vocabulary::tense::Imperative;
+    static constexpr int Vosotros = vocabulary::person::Vosotros;
+    static constexpr int MaxRecord = vocabulary::MaxRecords;
 
     int record = 0;
     int tense = 0;
@@ -25,12 +27,13 @@ struct Item {
 
     // The form's place among the record's 48 (VerbRecord::Forms(k)).
     constexpr int form() const { return tense * Persons + person; }
+    // The record's field that holds it.
+    constexpr int field() const { return vocabulary::fieldOf(tense, person); }
 
     // Whether such an item can exist at all.
     constexpr bool valid() const
     {
-        return record >= 1 && record <= MaxRecord && tense >= 0 && tense < Tenses && person >= 0
-            && person < Persons && !(tense == Imperative && person == 0);
+        return record >= 1 && record <= MaxRecord && vocabulary::hasForm(tense, person);
     }
 
     // One integer per item, ordered by record then form: the key in the

@@ -28,7 +28,7 @@ bool holdsEveryCharacter(const QString& text)
     return true;
 }
 
-QString namesOf(const std::array<toolkit::TextField*, 53>& fields, const QList<int>& indices)
+QString namesOf(const std::array<toolkit::TextField*, vocabulary::FieldCount>& fields, const QList<int>& indices)
 {
     QStringList names;
     for (int i : indices)
@@ -38,10 +38,10 @@ QString namesOf(const std::array<toolkit::TextField*, 53>& fields, const QList<i
 
 } // namespace
 
-CardConjugation::CardConjugation(const std::array<toolkit::TextField*, 53>& fields)
+CardConjugation::CardConjugation(const std::array<toolkit::TextField*, vocabulary::FieldCount>& fields)
     : fields_(fields)
 {
-    for (int i = 0; i < 53; ++i)
+    for (int i = 0; i < vocabulary::FieldCount; ++i)
         edits_[std::size_t(i)] = QObject::connect(fields_[std::size_t(i)], &QLineEdit::textChanged,
                                                   fields_[std::size_t(i)], [this, i] { unmark(i); });
 }
@@ -61,7 +61,7 @@ QString CardConjugation::fill()
     int filled = 0;
     QList<int> tooLong;
     QList<int> notHoldable;
-    for (int i = 0; i < 53; ++i) {
+    for (int i = 0; i < vocabulary::FieldCount; ++i) {
         toolkit::TextField* field = fields_[std::size_t(i)];
         const QString form = fromU16(rule.field(i));
         // What the user has put in a field stays, whatever the rules say.
@@ -98,9 +98,9 @@ QString CardConjugation::fill()
 
 QString CardConjugation::check()
 {
-    for (int i = 0; i < 53; ++i)
+    for (int i = 0; i < vocabulary::FieldCount; ++i)
         unmark(i);
-    std::array<std::u16string, 53> texts;
+    std::array<std::u16string, vocabulary::FieldCount> texts;
     for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = fields_[i]->text().toStdU16String();
     const conjugation::CardCheck result = conjugation::Conjugator().check(texts);

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QString>
 
+#include "vocabulary/RecordLayout.h"
+
 namespace toolkit {
 class TextField;
 }
@@ -19,7 +21,7 @@ namespace ui {
 // and a mark is only the field's colour and tooltip.
 class CardConjugation {
 public:
-    explicit CardConjugation(const std::array<toolkit::TextField*, 53>& fields);
+    explicit CardConjugation(const std::array<toolkit::TextField*, vocabulary::FieldCount>& fields);
     ~CardConjugation();
     CardConjugation(const CardConjugation&) = delete;
     CardConjugation& operator=(const CardConjugation&) = delete;
@@ -41,11 +43,11 @@ public:
 private:
     void mark(int index, const QString& tip);
 
-    const std::array<toolkit::TextField*, 53>& fields_;
+    const std::array<toolkit::TextField*, vocabulary::FieldCount>& fields_;
     // A marked field's palette before the mark.
-    std::array<std::optional<QPalette>, 53> plain_;
+    std::array<std::optional<QPalette>, vocabulary::FieldCount> plain_;
     // The fields outlive this: their text changes stop reaching it with it.
-    std::array<QMetaObject::Connection, 53> edits_;
+    std::array<QMetaObject::Connection, vocabulary::FieldCount> edits_;
 };
 
 } // namespace ui

@@ -16,6 +16,7 @@
 #include "exchange/Export.h"
 #include "exchange/FileAccess.h"
 #include "toolkit/MessageBox.h"
+#include "vocabulary/Names.h"
 
 namespace ui {
 
@@ -159,7 +160,7 @@ void ExchangeCommands::importCsv()
         return;
     const auto records = plan.recordsToAppend(choice == ImportPreview::RowsThatFit);
     if (!modRecord_.AppendRecords(records)) {
-        MsgBox(QStringLiteral("登録できる活用表は 32767 件までです"));
+        MsgBox(QString::fromUtf8(vocabulary::TableFullText));
         return;
     }
     MsgBox(QStringLiteral("%1 件の活用表を読み込みました。").arg(records.size()));

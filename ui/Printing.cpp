@@ -11,14 +11,15 @@
 #include <QPdfWriter>
 
 #include "Texts.h"
-#include "exchange/FieldNames.h"
 #include "toolkit/Fonts.h"
+#include "vocabulary/Names.h"
 
 namespace ui {
 
 namespace {
 
 using verbdata::VerbRecord;
+using namespace vocabulary;
 
 QString text(const VerbRecord& record, int field) { return fromU16(verbdata::withoutFilling(record.fieldView(field))); }
 QString name(std::u16string_view n) { return fromU16(n); }
@@ -81,10 +82,10 @@ void Printing::paintRecord(QPagedPaintDevice& device, const VerbRecord& record, 
 
     // The infinitive, the participles and the free fields, a name and a value each.
     const double nameWidth = 40 * mm;
-    for (int field = 0; field < 5; ++field) {
+    for (int field = 0; field < VerbRecord::FirstForm; ++field) {
         painter.setFont(headFont);
         painter.drawText(QRectF(0, y, nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                         name(exchange::fieldName(field)));
+                         name(fieldName(field)));
         painter.setFont(bodyFont);
         painter.drawText(QRectF(nameWidth, y, width - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          text(record, field));
@@ -94,22 +95,25 @@ void Printing::paintRecord(QPagedPaintDevice& device, const VerbRecord& record, 
 
     // The tenses two to a row, as the card sets them side by side.
     const double columnWidth = width / 2;
-    const double personWidth = 28 * mm;
-    const double blockHeight = line * (1 + exchange::PersonCount) + 4 * mm;
-    for (int tense = 0; tense < exchange::TenseCount; ++tense) {
+    // The forms start past the widest person, ellos/ellas/ustedes.
+    double personWidth = 28 * mm;
+    for (const std::u16string_view person : PersonNames)
+        personWidth = std::max(personWidth, QFontMetricsF(bodyFont, &device).horizontalAdvance(name(person)) + 3 * mm);
+    const double blockHeight = line * (1 + PersonCount) + 4 * mm;
+    for (int tense = 0; tense < TenseCount; ++tense) {
         const double x = (tense % 2) * columnWidth;
         double by = y + (tense / 2) * blockHeight;
         painter.setFont(headFont);
         painter.drawText(QRectF(x, by, columnWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                         name(exchange::tenseName(tense)));
+                         name(TenseNames[static_cast<std::size_t>(tense)]));
         painter.drawLine(QPointF(x, by + line), QPointF(x + columnWidth - 6 * mm, by + line));
         by += line;
         painter.setFont(bodyFont);
-        for (int person = 0; person < exchange::PersonCount; ++person) {
+        for (int person = 0; person < PersonCount; ++person) {
             painter.drawText(QRectF(x, by, personWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                             name(exchange::personName(person)));
+                             name(PersonNames[static_cast<std::size_t>(person)]));
             painter.drawText(QRectF(x + personWidth, by, columnWidth - personWidth, line),
-                             Qt::AlignLeft | Qt::AlignVCenter, text(record, 5 + 6 * tense + person));
+                             Qt::AlignLeft | Qt::AlignVCenter, text(record, fieldOf(tense, person)));
             by += line;
         }
     }
@@ -144,8 +148,8 @@ void Printing::paintList(QPagedPaintDevice& device, std::span<const VerbRecord> 
         double y = 0;
         painter.setFont(headFont);
         cell(0, y, QStringLiteral("番号"), Qt::AlignRight);
-        for (int field = 0; field < 5; ++field)
-            cell(field + 1, y, name(exchange::fieldName(field)), Qt::AlignLeft);
+        for (int field = 0; field < VerbRecord::FirstForm; ++field)
+            cell(field + 1, y, name(fieldName(field)), Qt::AlignLeft);
         y += line;
         painter.drawLine(QPointF(0, y), QPointF(width, y));
         painter.setFont(bodyFont);
@@ -153,7 +157,7 @@ void Printing::paintList(QPagedPaintDevice& device, std::span<const VerbRecord> 
         const std::size_t end = std::min(records.size(), first + static_cast<std::size_t>(perPage));
         for (std::size_t i = first; i < end; ++i) {
             cell(0, y, QString::number(i + 1), Qt::AlignRight);
-            for (int field = 0; field < 5; ++field)
+            for (int field = 0; field < VerbRecord::FirstForm; ++field)
                 cell(field + 1, y, text(records[i], field), Qt::AlignLeft);
             y += line;
         }

@@ -16,6 +16,7 @@
 #include "ChildWindows.h"
 #include "FrameServices.h"
 #include "Texts.h"
+#include "vocabulary/Names.h"
 
 namespace ui {
 
@@ -23,39 +24,27 @@ using namespace toolkit;
 
 namespace {
 
+using namespace vocabulary;
 
 struct Block {
-    int firstField;
     int fieldLeft;
     int fieldTop;
-    const char16_t* title;
     int titleLeft;
     int titleTop;
     int titleWidth;
 };
 
-// The eight tenses: six fields each, one below the other.
-const Block blocks[8] = {
-    {5, 120, 2400, u"直説法現在", 120, 2160, 1455},
-    {11, 1800, 2400, u"直説法不完了過去", 1680, 2160, 1575},
-    {17, 3480, 2400, u"直説法未来", 3480, 2160, 1455},
-    {23, 5160, 2400, u"接続法現在", 5160, 2160, 1455},
-    {29, 6840, 2400, u"接続法過去 ra 形", 6840, 2160, 1455},
-    {35, 120, 5040, u"直説法過去未来", 120, 4800, 1455},
-    {41, 1800, 5040, u"直説法過去", 1800, 4800, 1455},
-    {47, 3480, 5040, u"命令法", 3480, 4800, 1455},
+// The eight tenses, in the record's order: six fields each, one below the other.
+const Block blocks[TenseCount] = {
+    {120, 2400, 120, 2160, 1455},
+    {1800, 2400, 1680, 2160, 1575},
+    {3480, 2400, 3480, 2160, 1455},
+    {5160, 2400, 5160, 2160, 1455},
+    {6840, 2400, 6840, 2160, 1455},
+    {120, 5040, 120, 4800, 1455},
+    {1800, 5040, 1800, 4800, 1455},
+    {3480, 5040, 3480, 4800, 1455},
 };
-
-// What a screen reader says for field i: its caption, or its tense and
-// its place in the tense, e.g. "直説法現在 1".
-QString spokenName(int index)
-{
-    static const char16_t* heads[5] = {u"不定法", u"過去分詞", u"現在分詞", u"追加項目 1", u"追加項目 2"};
-    if (index < 5)
-        return QString::fromUtf16(heads[index]);
-    const Block& block = blocks[(index - 5) / 6];
-    return QStringLiteral("%1 %2").arg(QString::fromUtf16(block.title)).arg((index - 5) % 6 + 1);
-}
 
 } // namespace
 
@@ -156,29 +145,28 @@ void frmCard::buildFields()
         toolkit::setForeColor(l, SystemWindowText);
         return l;
     };
-    Label1 = label("Label1", QStringLiteral("不定法"), 120, 960, 615, 255, 9.75);
-    Label2 = label("Label2", QStringLiteral("過去分詞"), 3000, 960, 855, 255, 9.75);
-    Label3 = label("Label3", QStringLiteral("現在分詞"), 6000, 960, 855, 255, 9.75);
+    Label1 = label("Label1", fromU16(HeadNames[field::Infinitive]), 120, 960, 615, 255, 9.75);
+    Label2 = label("Label2", fromU16(HeadNames[field::PastParticiple]), 3000, 960, 855, 255, 9.75);
+    Label3 = label("Label3", fromU16(HeadNames[field::PresentParticiple]), 6000, 960, 855, 255, 9.75);
     Label4 = label("Label4", QString(), 3000, 1560, 855, 255, 9.75);
     Label5 = label("Label5", QString(), 6000, 1560, 855, 375, 9.75);
-    for (int b = 0; b < 8; ++b) {
+    for (int b = 0; b < TenseCount; ++b) {
         const Block& block = blocks[b];
         V_TITLE[static_cast<std::size_t>(b)] =
-            label("", QString::fromUtf16(block.title), block.titleLeft, block.titleTop, block.titleWidth, 255,
-                  b == 0 ? 9 : 9.75);
+            label("", fromU16(TenseNames[static_cast<std::size_t>(b)]), block.titleLeft, block.titleTop,
+                  block.titleWidth, 255, b == 0 ? 9 : 9.75);
         V_TITLE[static_cast<std::size_t>(b)]->setObjectName(QStringLiteral("V_TITLE_%1").arg(b));
     }
 
     auto place = [](int index) -> QRect {
-        static const int headLeft[5] = {1200, 4200, 7200, 4200, 7200};
-        static const int headTop[5] = {960, 960, 960, 1560, 1560};
-        if (index < 5)
+        static const int headLeft[field::FirstForm] = {1200, 4200, 7200, 4200, 7200};
+        static const int headTop[field::FirstForm] = {960, 960, 960, 1560, 1560};
+        if (!isForm(index))
             return twipsRect(headLeft[index], headTop[index], 1455, 405);
-        const Block& block = blocks[(index - 5) / 6];
-        const int r = (index - 5) % 6;
-        return twipsRect(block.fieldLeft, block.fieldTop + 360 * r, 1455, 405);
+        const Block& block = blocks[tenseOf(index)];
+        return twipsRect(block.fieldLeft, block.fieldTop + 360 * personOf(index), 1455, 405);
     };
-    for (int i = 0; i < 53; ++i) {
+    for (int i = 0; i < FieldCount; ++i) {
         auto* field = new TextField(this);
         field->setObjectName(QStringLiteral("verbo_%1").arg(i));
         field->setGeometry(place(i));
@@ -188,13 +176,13 @@ void frmCard::buildFields()
         field->setValidator(limits_[static_cast<std::size_t>(i)]);
         // F2 for accents; the input method off where Spanish is typed, not
         // in the two free fields, which learners fill in Japanese.
-        AccentKeys::install(*field, i != 3 && i != 4);
-        field->setAccessibleName(spokenName(i));
+        AccentKeys::install(*field, i != vocabulary::field::Extra1 && i != vocabulary::field::Extra2);
+        field->setAccessibleName(fromU16(fieldName(i)));
         verbo[static_cast<std::size_t>(i)] = field;
     }
-    for (int i = 0; i < 52; ++i)
+    for (int i = 0; i + 1 < FieldCount; ++i)
         setTabOrder(verbo[static_cast<std::size_t>(i)], verbo[static_cast<std::size_t>(i + 1)]);
-    setTabOrder(verbo[52], cmdSelectCard[2]);
+    setTabOrder(verbo.back(), cmdSelectCard[2]);
     setTabOrder(cmdSelectCard[2], verbo[0]);
 }
 

@@ -12,6 +12,7 @@
 #include "toolkit/ShapeRect.h"
 #include "toolkit/TextField.h"
 #include "editing/ModRecord.h"
+#include "vocabulary/RecordLayout.h"
 
 namespace ui {
 
@@ -38,7 +39,7 @@ public:
     void setFieldText(int index, const std::u16string& text) override;
     std::u16string fieldText(int index) const override;
 
-    std::array<toolkit::TextField*, 53> verbo{};
+    std::array<toolkit::TextField*, vocabulary::FieldCount> verbo{};
     std::array<toolkit::CommandButton*, 6> cmdSelectCard{};
     toolkit::ShapeRect* Shape1 = nullptr;
     toolkit::Label* Label1 = nullptr;
@@ -62,11 +63,11 @@ private:
 
     FrameServices& main;
     editing::ModRecord& modRecord;
-    std::array<FieldLimitValidator*, 53> limits_{};
+    std::array<FieldLimitValidator*, vocabulary::FieldCount> limits_{};
     // Each field's text as the record gave it, and as the field shows it
     // (filling U+0000 as blanks): an unedited field gives back the former.
-    std::array<QString, 53> given_;
-    std::array<QString, 53> shown_;
+    std::array<QString, vocabulary::FieldCount> given_;
+    std::array<QString, vocabulary::FieldCount> shown_;
     std::unique_ptr<CardConjugation> conjugation_;
 };
 

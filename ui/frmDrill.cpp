@@ -22,6 +22,7 @@
 #include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
+#include "vocabulary/Names.h"
 #include "AccentKeys.h"
 #include "Settings.h"
 #include "StudyWindows.h"
@@ -31,19 +32,12 @@ namespace ui {
 
 using namespace toolkit;
 using study::Item;
+using verbdata::trimmed;
 using verbdata::VerbRecord;
+using vocabulary::PersonNames;
+using vocabulary::TenseNames;
 
 namespace {
-
-// The tenses' names as the card shows them, in the card's order.
-const char16_t* const TenseNames[Item::Tenses] = {
-    u"直説法現在", u"直説法不完了過去", u"直説法未来", u"接続法現在",
-    u"接続法過去 ra 形", u"直説法過去未来", u"直説法過去", u"命令法",
-};
-
-const char16_t* const PersonNames[Item::Persons] = {
-    u"yo", u"tú", u"él／ella／usted", u"nosotros", u"vosotros", u"ellos／ellas／ustedes",
-};
 
 const int QuestionCounts[] = {10, 20, 50};
 
@@ -52,14 +46,6 @@ enum Page { ChoicePage = 0, QuestionPage = 1, SummaryPage = 2 };
 QString tallyText(const study::Tally& t)
 {
     return QStringLiteral("正解 %1　アクセントのみ %2　不正解 %3").arg(t.right).arg(t.accentOnly).arg(t.wrong);
-}
-
-std::u16string trimmed(std::u16string_view text)
-{
-    std::u16string_view v = verbdata::withoutFilling(text);
-    while (!v.empty() && v.front() == u' ')
-        v.remove_prefix(1);
-    return std::u16string(v);
 }
 
 } // namespace
@@ -276,7 +262,7 @@ const VerbRecord& frmDrill::record(int n)
 
 std::u16string frmDrill::formOf(const Item& item)
 {
-    return trimmed(record(item.record).fieldView(VerbRecord::FirstForm + item.form()));
+    return std::u16string(trimmed(record(item.record).fieldView(item.field())));
 }
 
 std::u16string frmDrill::ruleDiffers(const Item& item)
@@ -287,7 +273,7 @@ std::u16string frmDrill::ruleDiffers(const Item& item)
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
         fields[static_cast<std::size_t>(i)] = trimmed(r.fieldView(i));
     const conjugation::CardCheck check = conjugator.check(fields);
-    const int field = VerbRecord::FirstForm + item.form();
+    const int field = item.field();
     if (check.verdicts[static_cast<std::size_t>(field)] != conjugation::CardCheck::Verdict::Differs)
         return {};
     return check.rule.field(field);
@@ -355,7 +341,7 @@ void frmDrill::askNext()
         return;
     }
     const Item& item = question_->item;
-    const std::u16string infinitive = trimmed(record(item.record).fieldView(0));
+    const std::u16string infinitive(trimmed(record(item.record).fieldView(vocabulary::field::Infinitive)));
     lblQuestion->setText(QStringLiteral("%1 ／ %2 ／ %3")
                              .arg(fromU16(infinitive), fromU16(TenseNames[item.tense]),
                                   fromU16(PersonNames[item.person])));

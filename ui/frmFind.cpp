@@ -10,8 +10,8 @@
 #include <QShortcut>
 
 #include "editing/ModRecord.h"
-#include "exchange/FieldNames.h"
 #include "verbdata/FileError.h"
+#include "vocabulary/Names.h"
 #include "FrameServices.h"
 #include "ToolWindows.h"
 
@@ -150,7 +150,7 @@ void frmFind::showHit(std::optional<RecordSearchHit> hit)
     lblStatus->setText(QStringLiteral("%1 件中 %2 件目: %3")
                            .arg(hits_.count())
                            .arg(hits_.indexOf(*hit_) + 1)
-                           .arg(fromU16(exchange::fieldName(hit_->field))));
+                           .arg(fromU16(vocabulary::fieldName(hit_->field))));
     services.showListRow(hit_->record);
 }
 

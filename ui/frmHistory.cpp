@@ -17,19 +17,16 @@
 #include "toolkit/Fonts.h"
 #include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
+#include "vocabulary/Names.h"
 #include "StudyWindows.h"
 #include "Texts.h"
 
 namespace ui {
 
 using namespace toolkit;
+using vocabulary::TenseNames;
 
 namespace {
-
-const char16_t* const TenseNames[study::Item::Tenses] = {
-    u"直説法現在", u"直説法不完了過去", u"直説法未来", u"接続法現在",
-    u"接続法過去 ra 形", u"直説法過去未来", u"直説法過去", u"命令法",
-};
 
 int utcOffsetAt(std::int64_t now) { return QDateTime::fromSecsSinceEpoch(now).offsetFromUtc(); }
 
@@ -74,7 +71,7 @@ void HistoryChart::paintEvent(QPaintEvent*)
     const int line = metrics.height();
     const int margin = 8;
     int left = margin;
-    for (const char16_t* name : TenseNames)
+    for (const std::u16string_view name : TenseNames)
         left = std::max(left, margin + metrics.horizontalAdvance(fromU16(name)) + margin);
     const int width = this->width() - left - margin;
 

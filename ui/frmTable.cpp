@@ -17,6 +17,7 @@
 #include "FrameServices.h"
 #include "Texts.h"
 #include "verbdata/FieldCodec.h"
+#include "vocabulary/Names.h"
 
 namespace ui {
 
@@ -81,11 +82,14 @@ void frmTable::Form_Load()
     for (int k = 1; k < Columns; ++k)
         grdTable->setColWidth(k, CellsWidth(halfWidthCells(modRecord.WorkRecord.fieldView(k - 1))));
 
-    static const char16_t* headings[Columns] = {u"番号", u"動詞（不定形）", u"過去分詞", u"現在分詞", u"", u""};
+    using vocabulary::HeadNames;
+    namespace field = vocabulary::field;
+    static constexpr std::u16string_view headings[Columns] = {
+        u"番号", u"動詞（不定形）", HeadNames[field::PastParticiple], HeadNames[field::PresentParticiple], u"", u""};
     for (int k = 0; k < Columns; ++k) {
         grdTable->setRow(0);
         grdTable->setCol(k);
-        grdTable->setText(QString::fromUtf16(headings[k]));
+        grdTable->setText(fromU16(headings[k]));
     }
     grdTable->setRow(1);
     grdTable->setCol(1);

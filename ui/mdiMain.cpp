@@ -19,6 +19,7 @@
 #include "toolkit/Fonts.h"
 #include "Icons.h"
 #include "toolkit/MessageBox.h"
+#include "vocabulary/Names.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Twips.h"
 #include "CardCommands.h"
@@ -230,7 +231,7 @@ toolkit::ChildForm& mdiMain::listForm()
 void mdiMain::Form_Load()
 {
     runHandler([this] {
-        modRecord.OpenDataFile(DataFileName);
+        modRecord.OpenDataFile(vocabulary::DataFileName);
         if (!modRecord.DataFile.setAsideJournal().empty())
             MsgBox(journalSetAsideNotice(modRecord.DataFile.journalName(), modRecord.DataFile.setAsideJournal()));
         hsbRecordNumber->setMax(modRecord.RecordCount);
@@ -256,7 +257,7 @@ bool mdiMain::addRecordOrTell()
 {
     if (modRecord.AddRecord())
         return true;
-    MsgBox(QStringLiteral("登録できる活用表は 32767 件までです"));
+    MsgBox(QString::fromUtf8(vocabulary::TableFullText));
     return false;
 }
 
@@ -377,7 +378,7 @@ void mdiMain::mnuVD_Click()
 {
     runHandler([this] {
         if (!drill_.form) {
-            drill_ = makeDrill(*this, modRecord, DataFileName);
+            drill_ = makeDrill(*this, modRecord, vocabulary::DataFileName);
             drill_.form->Load();
         }
         drill_.form->Show();
@@ -389,7 +390,7 @@ void mdiMain::mnuVH_Click()
 {
     runHandler([this] {
         if (!history_.form) {
-            history_ = makeHistory(*this, DataFileName);
+            history_ = makeHistory(*this, vocabulary::DataFileName);
             history_.form->Load();
         }
         history_.form->Show();

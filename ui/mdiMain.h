@@ -27,9 +27,6 @@ class frmTable;
 // indicator at the foot and the menus.
 class mdiMain : public toolkit::MdiFrame, public editing::RecordIndicator, public FrameServices {
 public:
-    // The data file opened by the start-up, relative to the working folder.
-    static constexpr const char* DataFileName = "esp_verb.dat";
-
     explicit mdiMain(editing::ModRecord& modRecord);
     ~mdiMain() override;
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vocabulary/RecordLayout.h"
+
 namespace verbdata {
 
 // Number of records in a file of `length` bytes: the quotient rounded to
@@ -13,7 +15,7 @@ std::int64_t recordCount(std::int64_t length, std::int64_t recordLength);
 bool isBeyondStored(std::int64_t n, std::int64_t length, std::int64_t recordLength);
 
 // The most records a file may hold: record numbers are 16-bit signed.
-constexpr std::int64_t MaxRecords = 32767;
+constexpr std::int64_t MaxRecords = vocabulary::MaxRecords;
 
 // The length of a record in the data file: 53 fields of 20 bytes.
 constexpr std::int16_t FileRecordLength = 1060;

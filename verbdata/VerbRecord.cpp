@@ -62,4 +62,12 @@ std::u16string_view withoutFilling(std::u16string_view text)
     return text.substr(0, n);
 }
 
+std::u16string_view trimmed(std::u16string_view text)
+{
+    text = withoutFilling(text);
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    return text;
+}
+
 } // namespace verbdata

@@ -5,17 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "vocabulary/RecordLayout.h"
+
 namespace verbdata {
 
-// One Spanish verb: 53 fields of exactly 20 UTF-16 code units each.
-// Field 0 is the infinitive, 1 and 2 the participles, 3 and 4 two free
-// fields, and 5 to 52 the 48 conjugated forms (eight tenses of six).
+// One Spanish verb: 53 fields of exactly 20 UTF-16 code units each, laid
+// out as vocabulary/RecordLayout.h says.
 class VerbRecord {
 public:
-    static constexpr int FieldCount = 53;
-    static constexpr int FieldWidth = 20;
-    static constexpr int FormCount = 48;
-    static constexpr int FirstForm = 5;
+    static constexpr int FieldCount = vocabulary::FieldCount;
+    static constexpr int FieldWidth = vocabulary::FieldWidth;
+    static constexpr int FormCount = vocabulary::FormCount;
+    static constexpr int FirstForm = vocabulary::field::FirstForm;
 
     // A record never assigned holds 20 U+0000 in every field.
     VerbRecord() = default;
@@ -51,5 +52,8 @@ std::u16string fixedWidth(std::u16string_view text);
 
 // The value without its filling: trailing blanks and U+0000 removed.
 std::u16string_view withoutFilling(std::u16string_view text);
+
+// The value as it reads: without its filling and without leading blanks.
+std::u16string_view trimmed(std::u16string_view text);
 
 } // namespace verbdata

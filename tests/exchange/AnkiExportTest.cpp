@@ -206,11 +206,11 @@ TEST(AnkiNotes, OnePerTenseWithThePersonsOnTheBack)
     const std::vector<std::string>& present = file.notes[0];
     EXPECT_EQ(present[0], "hablar（直説法現在）");
     EXPECT_EQ(present[1], "yo: hablo\ntú: hablas\nél/ella/usted: habla\nnosotros: hablamos\nvosotros: habláis\n"
-                          "ellos/ustedes: hablan");
+                          "ellos/ellas/ustedes: hablan");
     EXPECT_EQ(present[3], "tavorin::presente");
     const std::vector<std::string>& imperative = file.notes[7];
     EXPECT_EQ(imperative[0], "hablar（命令法）");
-    EXPECT_EQ(imperative[1], "tú: habla\nél/ella/usted: hable\nnosotros: hablemos\nvosotros: hablad\nellos/ustedes: hablen");
+    EXPECT_EQ(imperative[1], "tú: habla\nél/ella/usted: hable\nnosotros: hablemos\nvosotros: hablad\nellos/ellas/ustedes: hablen");
     EXPECT_EQ(imperative[3], "tavorin::imperativo");
     const char* titles[8] = {"直説法現在", "直説法不完了過去", "直説法未来", "接続法現在",
                              "接続法過去 ra 形", "直説法過去未来", "直説法過去", "命令法"};

@@ -57,6 +57,9 @@ struct Step {
     const char* rule;  // what lblRule holds
 };
 
+// The persons as the question names them, in record order.
+const char* const Persons[] = {"yo", "tú", "él/ella/usted", "nosotros", "vosotros", "ellos/ellas/ustedes"};
+
 // In record order: yo, tú, él, nosotros, vosotros, ellos.
 const Step Steps[] = {
     {"hablé", Outcome::Right, "正解", ""},
@@ -174,11 +177,10 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
     EXPECT_EQ(d->chkAccentRight->isChecked(), accentRight);
     startPreteriteDrill();
 
-    const char* persons[] = {"yo", "tú", "él／ella／usted", "nosotros", "vosotros", "ellos／ellas／ustedes"};
     for (int p = 0; p < Item::Persons; ++p) {
         const Step& step = Steps[p];
         SCOPED_TRACE(step.typed);
-        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(persons[p]));
+        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(Persons[p]));
         type(step.typed);
         press(Qt::Key_Return);
         const QString shown = step.shown ? QString::fromUtf8(step.shown)
@@ -543,8 +545,7 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     ASSERT_EQ(focused(), d->txtAnswer);
     for (int p : {1, 2, 3, 4, 5, 0}) {
         SCOPED_TRACE(p);
-        const char* persons[] = {"yo", "tú", "él／ella／usted", "nosotros", "vosotros", "ellos／ellas／ustedes"};
-        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(persons[p]));
+        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(Persons[p]));
         EXPECT_EQ(d->lblProgress->text().contains(QStringLiteral("復習")), p != 0);
         type(p == 0 ? "hable" : right[p]);
         press(Qt::Key_Return);

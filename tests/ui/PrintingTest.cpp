@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/FieldNames.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "ui/Printing.h"
 #include "verbdata/VerbRecord.h"
+#include "vocabulary/Names.h"
 
 using verbdata::VerbRecord;
 
@@ -90,10 +91,11 @@ TEST_F(PrintingTest, ARecordPageHoldsEveryFormTheTenseTitlesAndTheKanji)
             EXPECT_NE(text.find(form), std::string::npos) << "field " << i << " " << form;
         }
     }
-    for (int t = 0; t < exchange::TenseCount; ++t)
-        EXPECT_NE(text.find(utf8(exchange::tenseName(t))), std::string::npos) << utf8(exchange::tenseName(t));
+    for (const std::u16string_view tense : vocabulary::TenseNames)
+        EXPECT_NE(text.find(utf8(tense)), std::string::npos) << utf8(tense);
     EXPECT_NE(text.find("活用表 7"), std::string::npos);
     EXPECT_NE(text.find("él/ella/usted"), std::string::npos);
+    EXPECT_NE(text.find("ellos/ellas/ustedes"), std::string::npos);
 
     // Japanese from IPA Mincho, embedded, as every font the page uses.
     const std::string fonts = run("pdffonts '" + pdf + "'");
@@ -124,6 +126,38 @@ TEST_F(PrintingTest, ARecordPageHoldsEveryFormTheTenseTitlesAndTheKanji)
         for (int x = 0; x < page.width(); ++x)
             ink += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(ink, 1000);
+}
+
+// Each person's name ends before its form begins, the longest too.
+TEST_F(PrintingTest, ARecordPageSetsEachPersonBeforeItsForm)
+{
+    support::writeBytes(pdf, ui::Printing::recordPdf(anadir(), 1).toStdString());
+    struct Word {
+        double left, top, right;
+        std::string text;
+    };
+    std::vector<Word> words;
+    const std::string boxes = run("pdftotext -enc UTF-8 -bbox '" + pdf + "' -");
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (std::sregex_iterator m(boxes.begin(), boxes.end(), word), end; m != end; ++m)
+        words.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), (*m)[4]});
+    for (const std::u16string_view person : vocabulary::PersonNames) {
+        int found = 0;
+        for (const Word& name : words) {
+            if (name.text != utf8(person))
+                continue;
+            ++found;
+            const Word* next = nullptr;
+            for (const Word& w : words)
+                if (std::abs(w.top - name.top) < 1 && w.left > name.left && (!next || w.left < next->left))
+                    next = &w;
+            // The imperative has no yo: nothing follows it.
+            if (next) {
+                EXPECT_LT(name.right, next->left) << name.text << " runs into " << next->text;
+            }
+        }
+        EXPECT_EQ(found, vocabulary::TenseCount) << utf8(person);
+    }
 }
 
 TEST_F(PrintingTest, TheListRunsOverNumberedPages)

@@ -1,0 +1,51 @@
+// The layout's arithmetic against its named fields, and the names, which
+// the CSV heading and the import tell apart by their text alone.
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/Utf8.h"
+#include "vocabulary/Names.h"
+
+using support::utf8;
+using namespace vocabulary;
+
+TEST(RecordLayout, EveryFormFieldIsOneTenseAndPersonAndBack)
+{
+    std::set<int> seen;
+    for (int tense = 0; tense < TenseCount; ++tense)
+        for (int person = 0; person < PersonCount; ++person) {
+            const int field = fieldOf(tense, person);
+            EXPECT_TRUE(isForm(field)) << field;
+            EXPECT_EQ(tenseOf(field), tense) << field;
+            EXPECT_EQ(personOf(field), person) << field;
+            seen.insert(field);
+        }
+    EXPECT_EQ(seen.size(), std::size_t{FormCount});
+    EXPECT_EQ(*seen.begin(), field::FirstForm);
+    EXPECT_EQ(*seen.rbegin(), FieldCount - 1);
+    for (int i = 0; i < field::FirstForm; ++i)
+        EXPECT_FALSE(isForm(i)) << i;
+}
+
+TEST(RecordLayout, EachTensesNamedFieldIsItsFirstForm)
+{
+    const int named[TenseCount] = {field::Present, field::Imperfect, field::Future, field::PresentSubjunctive,
+                                   field::ImperfectSubjunctive, field::Conditional, field::Preterite,
+                                   field::Imperative};
+    for (int tense = 0; tense < TenseCount; ++tense)
+        EXPECT_EQ(named[tense], fieldOf(tense, person::Yo)) << utf8(TenseNames[std::size_t(tense)]);
+}
+
+TEST(Names, EveryFieldHasANameOfItsOwn)
+{
+    std::set<std::u16string_view> names;
+    for (int i = 0; i < FieldCount; ++i) {
+        EXPECT_FALSE(fieldName(i).empty()) << i;
+        EXPECT_TRUE(names.insert(fieldName(i)).second) << utf8(fieldName(i));
+    }
+    EXPECT_THROW(fieldName(-1), std::out_of_range);
+    EXPECT_THROW(fieldName(FieldCount), std::out_of_range);
+}

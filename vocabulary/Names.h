@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+
+#include "RecordLayout.h"
+
+namespace vocabulary {
+
+// The tenses' titles as the card shows them, in its order.
+inline constexpr std::array<std::u16string_view, TenseCount> TenseNames = {
+    u"直説法現在", u"直説法不完了過去", u"直説法未来", u"接続法現在",
+    u"接続法過去 ra 形", u"直説法過去未来", u"直説法過去", u"命令法",
+};
+
+// The persons of a tense's six forms.
+inline constexpr std::array<std::u16string_view, PersonCount> PersonNames = {
+    u"yo", u"tú", u"él/ella/usted", u"nosotros", u"vosotros", u"ellos/ellas/ustedes",
+};
+
+// The captions of the fields before the forms.
+inline constexpr std::array<std::u16string_view, field::FirstForm> HeadNames = {
+    u"不定法", u"過去分詞", u"現在分詞", u"追加項目 1", u"追加項目 2",
+};
+
+namespace detail {
+
+struct FieldNameText {
+    std::array<char16_t, 16> units{};
+    std::size_t size = 0;
+
+    constexpr void append(std::u16string_view text)
+    {
+        for (char16_t c : text)
+            units[size++] = c;
+    }
+};
+
+// A form's name is its tense's and its place in the tense: "直説法現在 1".
+constexpr std::array<FieldNameText, FieldCount> fieldNames()
+{
+    std::array<FieldNameText, FieldCount> names{};
+    for (int i = 0; i < FieldCount; ++i) {
+        FieldNameText& name = names[static_cast<std::size_t>(i)];
+        if (!isForm(i)) {
+            name.append(HeadNames[static_cast<std::size_t>(i)]);
+            continue;
+        }
+        name.append(TenseNames[static_cast<std::size_t>(tenseOf(i))]);
+        name.append(u" ");
+        name.units[name.size++] = static_cast<char16_t>(u'1' + personOf(i));
+    }
+    return names;
+}
+
+inline constexpr std::array<FieldNameText, FieldCount> FieldNames = fieldNames();
+
+} // namespace detail
+
+// The name of field `index` ("不定法", "直説法現在 1" ...): what a screen
+// reader says for the card's field, the CSV heading, the import's problem
+// texts and the printed card.
+constexpr std::u16string_view fieldName(int index)
+{
+    if (index < 0 || index >= FieldCount)
+        throw std::out_of_range("field index out of range");
+    const detail::FieldNameText& name = detail::FieldNames[static_cast<std::size_t>(index)];
+    return std::u16string_view(name.units.data(), name.size);
+}
+
+// The data file, in the working folder.
+inline constexpr char DataFileName[] = "esp_verb.dat";
+
+// Told when a record more would pass MaxRecords (UTF-8).
+inline constexpr char TableFullText[] = "登録できる活用表は 32767 件までです";
+
+} // namespace vocabulary
