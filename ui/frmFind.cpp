@@ -1,5 +1,7 @@
 #include "frmFind.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -54,8 +56,11 @@ frmFind::frmFind(QWidget& frame, FrameServices& frameServices, editing::ModRecor
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     // The longest status keeps its place, so the window does not jump.
-    lblStatus->setMinimumWidth(lblStatus->fontMetrics().horizontalAdvance(
-        QStringLiteral("32767 件中 32767 件目: 接続法過去(ra) 6")));
+    int widest = 0;
+    for (int i = 0; i < vocabulary::FieldCount; ++i)
+        widest = std::max(widest, lblStatus->fontMetrics().horizontalAdvance(
+                                      QStringLiteral("32767 件中 32767 件目: ") + fromU16(vocabulary::fieldName(i))));
+    lblStatus->setMinimumWidth(widest);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);

@@ -18,6 +18,7 @@
 #include "ui/frmTable.h"
 #include "toolkit/Grid.h"
 #include "toolkit/TextField.h"
+#include "vocabulary/Names.h"
 
 using namespace uitest;
 
@@ -120,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{u"esta", false, true, u"見つかりません", 1},
                       QueryCase{u"tuve", true, false, u"1 件中 1 件目: 直説法過去 1", 3},
                       QueryCase{u"nada", true, false, u"見つかりません", 1}));
+
+// The status line is wide enough for the longest it says, whatever field
+// the hit is in, so that the window does not jump from hit to hit.
+TEST_F(Find, TheStatusHasRoomForEveryFieldsName)
+{
+    startWithVerbs();
+    openFind();
+    const QLabel* label = find<QLabel>(QStringLiteral("lblStatus"));
+    for (int i = 0; i < vocabulary::FieldCount; ++i) {
+        const QString longest = QStringLiteral("32767 件中 32767 件目: ") + q(vocabulary::fieldName(i));
+        EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(longest)) << longest.toStdString();
+    }
+}
 
 TEST_F(Find, GoesRoundBothWaysWithItsKeys)
 {
