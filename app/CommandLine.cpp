@@ -383,7 +383,7 @@ int CommandLine::check() const
         // several threads, read one at a time, and their lines written here
         // in record order as they come.
         constexpr std::int64_t BlockRecords = 128;
-        const std::int64_t count = rec.RecordCount;
+        const std::int64_t count = rec.recordCount();
         const std::int64_t blocks = (count + BlockRecords - 1) / BlockRecords;
         std::vector<CheckedBlock> checked(static_cast<std::size_t>(blocks));
         std::mutex reading;
@@ -411,7 +411,7 @@ int CommandLine::check() const
                             return;
                         first = 1 + b * BlockRecords;
                         n = std::min(BlockRecords, count - first + 1);
-                        rec.DataFile.readFields(first, n, Fields, fields.data());
+                        rec.ReadStoredFields(first, n, Fields, fields.data());
                     }
                     checkBlock(first, n, fields.data(), result);
                     result.done = true;
@@ -446,7 +446,7 @@ int CommandLine::check() const
         workers.clear(); // joins them
         if (failure)
             std::rethrow_exception(failure);
-        rec.DataFile.close();
+        rec.CloseDataFile();
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
         return 2;
@@ -485,7 +485,7 @@ int CommandLine::find() const
         // Read only, as --check.
         editing::ModRecord rec;
         rec.OpenDataFileToRead(DataFileName);
-        const editing::RecordSearchHits hits = search.run(rec.DataFile, rec.RecordCount);
+        const editing::RecordSearchHits hits = rec.FindRecords(search);
         found = hits.count();
         // Hits come in record order: each record is read once, for its first hit.
         VerbRecord record;
@@ -504,7 +504,7 @@ int CommandLine::find() const
             if (text.size() >= OutputPiece)
                 written = writeOut(text) && written;
         });
-        rec.DataFile.close();
+        rec.CloseDataFile();
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
         return 2;
@@ -528,10 +528,10 @@ int CommandLine::exportTable() const
         // Read only, as --check.
         editing::ModRecord rec;
         rec.OpenDataFileToRead(DataFileName);
-        records.resize(static_cast<std::size_t>(rec.RecordCount));
+        records.resize(static_cast<std::size_t>(rec.recordCount()));
         for (std::size_t i = 0; i < records.size(); ++i)
             rec.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);
-        rec.DataFile.close();
+        rec.CloseDataFile();
         // The data file is closed before the export is written.
         if (mode_ == Mode::ExportCsv)
             exchange::exportCsv(records, argument_, keep);

@@ -69,11 +69,7 @@ struct Session {
     ui::frmCard& card() { return frame->card(); }
     ui::frmTable& table() { return frame->table(); }
 
-    void moveTo(int n)
-    {
-        rec().CurrentRecord = static_cast<std::int16_t>(n);
-        rec().LoadRecord();
-    }
+    void moveTo(int n) { rec().GoToRecord(n); }
 };
 
 std::int64_t recordsWanted = verbdata::MaxRecords;
@@ -105,8 +101,8 @@ void LoadRecord(benchmark::State& state)
     const int boxesBefore = boxes->count();
     int k = 0;
     for (auto _ : state) {
-        full->rec().CurrentRecord = static_cast<std::int16_t>(middle() + (k++ % 64));
-        timed(state, [] { full->rec().LoadRecord(); });
+        const int n = middle() + (k++ % 64);
+        timed(state, [n] { full->rec().GoToRecord(n); });
     }
     QCoreApplication::processEvents();
     checkNoBox(state, boxesBefore);
@@ -129,7 +125,7 @@ void AddRecord(benchmark::State& state)
     Session& s = *oneShort;
     const int boxesBefore = boxes->count();
     toolkit::Grid* grid = s.table().grdTable;
-    const int stored = s.rec().RecordCount;
+    const int stored = s.rec().recordCount();
     const int rowsBefore = grid->Rows();
     for (auto _ : state) {
         bool added = false;
@@ -138,12 +134,9 @@ void AddRecord(benchmark::State& state)
             state.SkipWithError("AddRecord refused");
             break;
         }
-        // Back to the stored records: drop the new-entry row that moved down and
-        // make the added blank row the new-entry row in its place.
-        grid->setRows(grid->Rows() - 1);
-        grid->gridModel()->setCell(stored + 1, 1, QStringLiteral("[新規登録]"));
-        s.rec().RecordCount = static_cast<std::int16_t>(stored);
-        s.frame->hsbRecordNumber->setMax(stored);
+        // Back to the stored records: the added row goes, the new-entry row
+        // takes its place, and the indicator's maximum comes down.
+        s.rec().DropUnstoredRecord();
         s.moveTo(stored);
     }
     QCoreApplication::processEvents();
@@ -163,7 +156,7 @@ void CardNext(benchmark::State& state, bool flush, bool painted)
     // beyond the stored records and ask to add one.
     const int last = std::min<int>(middle() + 1000, static_cast<int>(recordsWanted) - 1);
     for (auto _ : state) {
-        if (full->rec().CurrentRecord >= last)
+        if (full->rec().currentRecord() >= last)
             full->moveTo(middle());
         timed(state, [painted] {
             full->card().cmdSelectCard_Click(2);
@@ -194,7 +187,7 @@ void GridRowUpdate(benchmark::State& state)
     for (int variant = 0; variant < 2; ++variant) {
         full->moveTo(middle() + 2 + variant);
         for (int column = 0; column < 5; ++column)
-            texts[variant].push_back(full->rec().WorkRecord.field(column));
+            texts[variant].push_back(full->rec().workRecord().field(column));
     }
     full->moveTo(middle());
     std::int64_t k = 0;
@@ -224,30 +217,35 @@ void FileRead(benchmark::State& state)
     int k = 0;
     for (auto _ : state) {
         const int n = middle() + (k++ % 64);
-        timed(state, [&] { full->rec().DataFile.read(n, record); });
+        timed(state, [&] { full->rec().ReadStoredRecord(n, record); });
     }
 }
 
 void FileWriteNoFlush(benchmark::State& state)
 {
     full->moveTo(middle());
-    const verbdata::VerbRecord record = full->rec().WorkRecord;
+    const verbdata::VerbRecord record = full->rec().workRecord();
+    // The table is locked by the window; a copy of it, as full, is written
+    // through a file of its own on the same calls.
+    const std::string copy = full->dir + "/write_copy.dat";
+    std::filesystem::copy_file(full->dir + "/esp_verb.dat", copy, std::filesystem::copy_options::overwrite_existing);
+    verbdata::VerbFile file(full->calls);
+    file.open(copy, verbdata::FileRecordLength);
     for (auto _ : state)
-        timed(state, [&] { full->rec().DataFile.write(middle(), record); });
+        timed(state, [&] { file.write(middle(), record); });
+    file.close();
+    std::filesystem::remove(copy);
 }
 
 // Two records in turn: the card's fields are given other texts each time,
-// as LoadRecord gives them, not the texts they hold.
+// as LoadRecord gives them, not the texts they hold: the card is blanked
+// between runs, untimed.
 void ShowRecord(benchmark::State& state)
 {
-    verbdata::VerbRecord records[2];
-    for (int i = 0; i < 2; ++i) {
-        full->moveTo(middle() + i);
-        records[i] = full->rec().WorkRecord;
-    }
     int k = 0;
     for (auto _ : state) {
-        full->rec().WorkRecord = records[k++ % 2];
+        full->moveTo(middle() + (k++ % 2));
+        full->rec().ClearCard();
         timed(state, [] { full->rec().ShowRecord(); });
     }
     full->moveTo(middle());

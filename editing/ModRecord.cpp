@@ -30,6 +30,16 @@ ModRecord::ModRecord(verbdata::SystemCalls& calls)
 {
 }
 
+void ModRecord::SetCurrentRecord(int n) { CurrentRecord = static_cast<std::int16_t>(n); }
+
+void ModRecord::GoToRecord(int n)
+{
+    CurrentRecord = static_cast<std::int16_t>(n);
+    LoadRecord();
+}
+
+void ModRecord::CloseDataFile() { DataFile.close(); }
+
 void ModRecord::ShowRecord()
 {
     // The card gets each value without its filling, so the caret lands
@@ -223,5 +233,15 @@ bool ModRecord::isBeyondStored(std::int64_t n)
 }
 
 void ModRecord::ReadStoredRecord(std::int64_t n, verbdata::VerbRecord& into) { DataFile.read(n, into); }
+
+void ModRecord::ReadStoredFields(std::int64_t first, std::int64_t count, int fieldCount, char16_t* out)
+{
+    DataFile.readFields(first, count, fieldCount, out);
+}
+
+RecordSearchHits ModRecord::FindRecords(const RecordSearch& search, const RecordSearchOverlay& overlay)
+{
+    return search.run(DataFile, RecordCount, overlay);
+}
 
 } // namespace editing

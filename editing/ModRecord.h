@@ -8,6 +8,7 @@
 #include "CardView.h"
 #include "ListView.h"
 #include "RecordIndicator.h"
+#include "RecordSearch.h"
 #include "verbdata/RecordArithmetic.h"
 #include "verbdata/VerbFile.h"
 #include "verbdata/VerbRecord.h"
@@ -27,12 +28,22 @@ public:
     // it shows.
     const CardView* cardView() const { return card_; }
 
-    verbdata::VerbRecord WorkRecord;
-    verbdata::VerbRecord SavedRecord;
-    std::int16_t RecordLength = 0;
-    std::int16_t RecordCount = 0;
-    verbdata::VerbFile DataFile;
-    std::int16_t CurrentRecord = 0;
+    // The shared state, read by the windows; only the operations below
+    // change it.
+    const verbdata::VerbRecord& workRecord() const { return WorkRecord; }
+    const verbdata::VerbRecord& savedRecord() const { return SavedRecord; }
+    std::int16_t recordLength() const { return RecordLength; }
+    std::int16_t recordCount() const { return RecordCount; }
+    std::int16_t currentRecord() const { return CurrentRecord; }
+    // The open file's name, journal and state; reading and writing go
+    // through the operations.
+    const verbdata::VerbFile& dataFile() const { return DataFile; }
+
+    // Makes n the current record, not yet read: the card's loading reads it.
+    void SetCurrentRecord(int n);
+    // Makes n the current record and loads it, as the handlers step.
+    void GoToRecord(int n);
+    void CloseDataFile();
 
     void ShowRecord();
     void GatherCard();
@@ -95,10 +106,22 @@ public:
     // SavedRecord stay as they are, so a card being edited loses nothing.
     // The drill reads its answers this way.
     void ReadStoredRecord(std::int64_t n, verbdata::VerbRecord& into);
+    // Fields 0 .. fieldCount - 1 of records first .. first + count - 1 as
+    // the open file holds them (VerbFile::readFields); nothing else changes.
+    void ReadStoredFields(std::int64_t first, std::int64_t count, int fieldCount, char16_t* out);
+    // The search over the open file's records, the card's overlay given.
+    RecordSearchHits FindRecords(const RecordSearch& search, const RecordSearchOverlay& overlay = {});
 
 private:
     void openDataFile(const std::string& fileName, bool toRead);
     verbdata::VerbRecord cardRecord() const;
+
+    verbdata::VerbRecord WorkRecord;
+    verbdata::VerbRecord SavedRecord;
+    std::int16_t RecordLength = 0;
+    std::int16_t RecordCount = 0;
+    verbdata::VerbFile DataFile;
+    std::int16_t CurrentRecord = 0;
 
     CardView* card_ = nullptr;
     ListView* list_ = nullptr;

@@ -64,10 +64,10 @@ ExchangeCommands::ExchangeCommands(QWidget& frame, editing::ModRecord& modRecord
 
 void ExchangeCommands::storeCardIfEdited()
 {
-    if (modRecord_.CurrentRecord < 1)
+    if (modRecord_.currentRecord() < 1)
         return;
     modRecord_.GatherCard();
-    if (modRecord_.WorkRecord != modRecord_.SavedRecord)
+    if (modRecord_.workRecord() != modRecord_.savedRecord())
         modRecord_.StoreRecord();
 }
 
@@ -85,7 +85,7 @@ QString ExchangeCommands::chooseTarget(Choice choice)
     if (path.isEmpty())
         return {};
     try {
-        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return {};
@@ -101,7 +101,7 @@ void ExchangeCommands::exportTo(Choice choice, Write write)
         return;
     const std::vector<verbdata::VerbRecord> records = storedRecords();
     try {
-        write(records, path.toStdString(), exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+        write(records, path.toStdString(), exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return;
@@ -185,7 +185,7 @@ void ExchangeCommands::print(bool wholeList)
         Printing::paintList(printer, storedRecords());
     } else {
         modRecord_.GatherCard();
-        Printing::paintRecord(printer, modRecord_.WorkRecord, modRecord_.CurrentRecord);
+        Printing::paintRecord(printer, modRecord_.workRecord(), modRecord_.currentRecord());
     }
 }
 
@@ -200,7 +200,7 @@ void ExchangeCommands::exportPdf(bool wholeList)
 void ExchangeCommands::writePdf(const QString& path, bool wholeList, const QPageLayout* layout, bool tellDone)
 {
     try {
-        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return;
@@ -210,11 +210,11 @@ void ExchangeCommands::writePdf(const QString& path, bool wholeList, const QPage
         pdf = Printing::listPdf(storedRecords(), layout);
     } else {
         modRecord_.GatherCard();
-        pdf = Printing::recordPdf(modRecord_.WorkRecord, modRecord_.CurrentRecord, layout);
+        pdf = Printing::recordPdf(modRecord_.workRecord(), modRecord_.currentRecord(), layout);
     }
     try {
         exchange::replaceFile(path.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
-                              exchange::OwnFiles::beside(modRecord_.DataFile.fileName()));
+                              exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return;

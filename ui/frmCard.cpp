@@ -188,10 +188,8 @@ void frmCard::buildFields()
 
 void frmCard::Form_Load()
 {
-    if (modRecord.RecordCount > 0) {
-        modRecord.CurrentRecord = 1;
-        modRecord.LoadRecord();
-    }
+    if (modRecord.recordCount() > 0)
+        modRecord.GoToRecord(1);
 }
 
 void frmCard::Form_GotFocus() { verbo[0]->SetFocus(); }
@@ -203,38 +201,34 @@ void frmCard::cmdSelectCard_Click(int index)
         case 0:
             modRecord.StoreRecord();
             leaveBlankNewRecord();
-            modRecord.CurrentRecord = 1;
-            modRecord.LoadRecord();
+            modRecord.GoToRecord(1);
             break;
         case 1:
             modRecord.StoreRecord();
             leaveBlankNewRecord();
-            if (modRecord.CurrentRecord > 1) {
-                modRecord.CurrentRecord = static_cast<std::int16_t>(modRecord.CurrentRecord - 1);
+            if (modRecord.currentRecord() > 1) {
+                modRecord.GoToRecord(modRecord.currentRecord() - 1);
             } else {
                 MsgBox(QStringLiteral("先頭のデータです"));
-                modRecord.CurrentRecord = 1;
+                modRecord.GoToRecord(1);
             }
-            modRecord.LoadRecord();
             break;
         case 2:
             modRecord.StoreRecord();
-            if (modRecord.isBeyondStored(modRecord.CurrentRecord + 1)) {
+            if (modRecord.isBeyondStored(modRecord.currentRecord() + 1)) {
                 if (MsgBox(QStringLiteral("新しく活用表を追加します"), YesNo) != vbYes)
                     return;
                 // A new card left blank gives its number to the next one.
                 modRecord.DropUnstoredRecord();
                 main.addRecordOrTell();
             } else {
-                modRecord.CurrentRecord = static_cast<std::int16_t>(modRecord.CurrentRecord + 1);
-                modRecord.LoadRecord();
+                modRecord.GoToRecord(modRecord.currentRecord() + 1);
             }
             break;
         case 3:
             modRecord.StoreRecord();
             leaveBlankNewRecord();
-            modRecord.CurrentRecord = modRecord.RecordCount;
-            modRecord.LoadRecord();
+            modRecord.GoToRecord(modRecord.recordCount());
             break;
         case 4:
             modRecord.RevertRecord();
@@ -253,7 +247,7 @@ void frmCard::leaveBlankNewRecord()
 {
     // Moving to another record, a new card left blank is not kept; the only
     // record stays, so that there is one to be on.
-    if (modRecord.RecordCount > 1)
+    if (modRecord.recordCount() > 1)
         modRecord.DropUnstoredRecord();
 }
 
@@ -266,7 +260,7 @@ void frmCard::storeAndPutAway()
 
 void frmCard::finishingSteps()
 {
-    main.showRecordNumber(modRecord.CurrentRecord);
+    main.showRecordNumber(modRecord.currentRecord());
     // A card put away takes no keys: what is typed next would go unseen into
     // it and be stored with it. The list it gave way to has the focus.
     if (FormState() == ChildForm::vbMinimized) {

@@ -305,7 +305,7 @@ void frmDrill::cmdStart_Click()
     // Every stored verb with the forms it has; a blank form is never asked.
     std::vector<study::DrillVerb> drillVerbs;
     recordNumber_ = 0;
-    const int count = modRecord.RecordCount;
+    const int count = modRecord.recordCount();
     for (int n = 1; n <= count; ++n) {
         const VerbRecord& r = record(n);
         std::uint64_t filled = 0;

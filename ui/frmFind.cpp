@@ -110,10 +110,10 @@ bool frmFind::search()
         return true;
     // What the card shows of its record, unstored edits and all.
     editing::RecordSearchOverlay overlay;
-    if (const editing::CardView* card = modRecord.cardView(); card && modRecord.CurrentRecord >= 1)
-        overlay.setRecord(modRecord.CurrentRecord, *card);
+    if (const editing::CardView* card = modRecord.cardView(); card && modRecord.currentRecord() >= 1)
+        overlay.setRecord(modRecord.currentRecord(), *card);
     try {
-        hits_ = finder.run(modRecord.DataFile, modRecord.RecordCount, overlay);
+        hits_ = modRecord.FindRecords(finder, overlay);
     } catch (const verbdata::FileError&) {
         hit_.reset();
         lblStatus->setText(QStringLiteral("ファイルを読めません"));
@@ -126,7 +126,7 @@ void frmFind::searchFromCurrent()
 {
     if (!search())
         return;
-    showHit(hits_.firstFrom(modRecord.CurrentRecord, SearchDirection::Forward));
+    showHit(hits_.firstFrom(modRecord.currentRecord(), SearchDirection::Forward));
 }
 
 void frmFind::findNext() { step(SearchDirection::Forward); }
@@ -137,7 +137,7 @@ void frmFind::step(SearchDirection direction)
     // The card may have changed since the last search.
     if (!search())
         return;
-    showHit(hit_ ? hits_.next(*hit_, direction) : hits_.firstFrom(modRecord.CurrentRecord, direction));
+    showHit(hit_ ? hits_.next(*hit_, direction) : hits_.firstFrom(modRecord.currentRecord(), direction));
 }
 
 void frmFind::showHit(std::optional<RecordSearchHit> hit)

@@ -80,7 +80,7 @@ void frmTable::Form_Load()
     });
 
     for (int k = 1; k < Columns; ++k)
-        grdTable->setColWidth(k, CellsWidth(halfWidthCells(modRecord.WorkRecord.fieldView(k - 1))));
+        grdTable->setColWidth(k, CellsWidth(halfWidthCells(modRecord.workRecord().fieldView(k - 1))));
 
     using vocabulary::HeadNames;
     namespace field = vocabulary::field;
@@ -108,7 +108,7 @@ void frmTable::fillRows()
     QStringView cells[Columns];
     modRecord.ReadListRows([&](int first, int count, const char16_t* fields) {
         if (first == 1)
-            rows.reserve(static_cast<std::size_t>(modRecord.RecordCount));
+            rows.reserve(static_cast<std::size_t>(modRecord.recordCount()));
         for (int i = 0; i < count; ++i) {
             cells[0] = listNumber(first + i, number);
             for (int f = 0; f < editing::ModRecord::ListFields; ++f)
@@ -168,11 +168,10 @@ void frmTable::openCurrentRow()
             if (!main.addRecordOrTell())
                 return;
         } else {
-            modRecord.CurrentRecord = static_cast<std::int16_t>(r);
-            modRecord.LoadRecord();
+            modRecord.GoToRecord(r);
         }
         main.showCard();
-        main.showRecordNumber(modRecord.CurrentRecord);
+        main.showRecordNumber(modRecord.currentRecord());
         // Restoring the card activates it, which would take the focus into
         // it. The list keeps the focus, so Enter opens the next row at once,
         // and the card stays in front of it to be seen.

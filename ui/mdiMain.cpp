@@ -232,12 +232,12 @@ void mdiMain::Form_Load()
 {
     runHandler([this] {
         modRecord.OpenDataFile(vocabulary::DataFileName);
-        if (!modRecord.DataFile.setAsideJournal().empty())
-            MsgBox(journalSetAsideNotice(modRecord.DataFile.journalName(), modRecord.DataFile.setAsideJournal()));
-        hsbRecordNumber->setMax(modRecord.RecordCount);
-        if (modRecord.RecordCount != 0) {
+        if (!modRecord.dataFile().setAsideJournal().empty())
+            MsgBox(journalSetAsideNotice(modRecord.dataFile().journalName(), modRecord.dataFile().setAsideJournal()));
+        hsbRecordNumber->setMax(modRecord.recordCount());
+        if (modRecord.recordCount() != 0) {
             lblRecordNumber->setCaption(QStringLiteral("1"));
-            modRecord.CurrentRecord = 1;
+            modRecord.SetCurrentRecord(1);
             cardForm().SetFormState(ChildForm::vbMinimized);
             listForm().SetFormState(ChildForm::vbNormal);
         } else {
@@ -283,7 +283,7 @@ void mdiMain::cmdSelectForm_Click(int index)
             break;
         case 3:
             modRecord.StoreRecord();
-            modRecord.DataFile.close();
+            modRecord.CloseDataFile();
             End();
             break;
         default:
@@ -300,13 +300,12 @@ void mdiMain::recordIndicatorMoved()
             // a drag or a held arrow ends where it stands.
             hsbRecordNumber->EndMove();
             if (!settleCardEdits()) {
-                hsbRecordNumber->PutBackFormValue(modRecord.CurrentRecord);
+                hsbRecordNumber->PutBackFormValue(modRecord.currentRecord());
                 return;
             }
         }
         lblRecordNumber->setCaption(QString::number(hsbRecordNumber->FormValue()));
-        modRecord.CurrentRecord = static_cast<std::int16_t>(hsbRecordNumber->FormValue());
-        modRecord.LoadRecord();
+        modRecord.GoToRecord(hsbRecordNumber->FormValue());
     });
 }
 
@@ -320,7 +319,7 @@ void mdiMain::Form_QueryUnload(bool& cancel)
             cancel = true;
             return;
         }
-        modRecord.DataFile.close();
+        modRecord.CloseDataFile();
         End();
     });
 }

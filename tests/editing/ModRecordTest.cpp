@@ -132,8 +132,7 @@ public:
             return;
         position = p;
         ++changeRuns;
-        rec_.CurrentRecord = static_cast<std::int16_t>(p);
-        rec_.LoadRecord();
+        rec_.GoToRecord(p);
     }
 
 private:
@@ -164,13 +163,12 @@ protected:
         rec.attachList(&list);
         rec.attachIndicator(&indicator);
         rec.OpenDataFile(path);
-        list.rows.assign(static_cast<std::size_t>(rec.RecordCount) + 2, FakeList::Row{});
+        list.rows.assign(static_cast<std::size_t>(rec.recordCount()) + 2, FakeList::Row{});
         list.rows.front()[0] = u"heading";
         list.rows.back()[0] = u"new entry";
-        indicator.maximum = rec.RecordCount;
-        if (rec.RecordCount > 0) {
-            rec.CurrentRecord = 1;
-            rec.LoadRecord();
+        indicator.maximum = rec.recordCount();
+        if (rec.recordCount() > 0) {
+            rec.GoToRecord(1);
             indicator.label = editing::plainForm(1);
         }
     }
@@ -178,10 +176,16 @@ protected:
     // Moves as the scroll bar does.
     void moveTo(int n) { indicator.setPosition(n); }
 
+    long long fileSize() const
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    }
+
     VerbRecord stored(int n)
     {
         VerbRecord record;
-        rec.DataFile.read(n, record);
+        rec.ReadStoredRecord(n, record);
         return record;
     }
 };
@@ -205,21 +209,21 @@ TEST_F(Editing, LoadShowsEveryFieldWithoutItsFillingAndKeepsACopy)
                   recordOf({{0, u"食べる"}, {3, u"  de pie"}})});
     start();
     // The record keeps ir and 18 blanks; the card gets ir alone.
-    EXPECT_EQ(rec.WorkRecord.Infinitive(), u"ir" + blanks(18));
+    EXPECT_EQ(rec.workRecord().Infinitive(), u"ir" + blanks(18));
     EXPECT_EQ(card.fields[0], u"ir");
     EXPECT_EQ(card.fields[2], u"yendo");
     EXPECT_EQ(card.fields[5], u"voy");
     EXPECT_EQ(card.fields[52], u"id");
-    EXPECT_EQ(rec.SavedRecord, rec.WorkRecord);
+    EXPECT_EQ(rec.savedRecord(), rec.workRecord());
 
     card.fillWith(u"junk");
     moveTo(2);
-    EXPECT_EQ(rec.CurrentRecord, 2);
+    EXPECT_EQ(rec.currentRecord(), 2);
     for (int i = 0; i < Fields; ++i) {
         const std::u16string expected = i == 0 ? u"食べる" : i == 3 ? u"  de pie" : u"";
         EXPECT_EQ(card.fields[i], expected) << "field " << i;
     }
-    EXPECT_EQ(rec.SavedRecord, recordOf({{0, u"食べる"}, {3, u"  de pie"}}));
+    EXPECT_EQ(rec.savedRecord(), recordOf({{0, u"食べる"}, {3, u"  de pie"}}));
 }
 
 TEST_F(Editing, UneditedRecordsAreWrittenBackByteForByte)
@@ -278,7 +282,7 @@ TEST_F(Editing, StoreSetsTheListRowCellByCellThenWritesTheRecord)
     EXPECT_EQ(stored(2), recordOf({{0, first20}, {1, u"ñandú"}, {4, u"活用"}, {5, u"soy"}, {40, first20}}));
     EXPECT_EQ(support::readBytes(path).substr(0, 1060), before.substr(0, 1060));
     EXPECT_EQ(support::readBytes(path).substr(2120), before.substr(2120));
-    EXPECT_EQ(rec.SavedRecord, second) << "a store leaves the copy as read";
+    EXPECT_EQ(rec.savedRecord(), second) << "a store leaves the copy as read";
 }
 
 TEST_F(Editing, RevertAfterStoreShowsTheRecordAsRead)
@@ -294,7 +298,7 @@ TEST_F(Editing, RevertAfterStoreShowsTheRecordAsRead)
     rec.RevertRecord();
     EXPECT_EQ(card.fields[0], u"hablar");
     EXPECT_EQ(card.fields[5], u"hablo");
-    EXPECT_EQ(rec.WorkRecord, recordOf({{0, u"hablar"}, {5, u"hablo"}}));
+    EXPECT_EQ(rec.workRecord(), recordOf({{0, u"hablar"}, {5, u"hablo"}}));
     EXPECT_EQ(support::readBytes(path), afterStore) << "revert does not write";
     EXPECT_EQ(stored(1), recordOf({{0, u"hablé"}}));
     EXPECT_TRUE(list.cellSets.empty());
@@ -306,8 +310,8 @@ TEST_F(Editing, ClearCardBlanksTheCopyAndTheCardButNotTheWorkRecord)
     start();
     rec.ClearCard();
     EXPECT_TRUE(card.isBlank());
-    EXPECT_EQ(rec.SavedRecord, Blank);
-    EXPECT_EQ(rec.WorkRecord, recordOf({{0, u"comer"}}));
+    EXPECT_EQ(rec.savedRecord(), Blank);
+    EXPECT_EQ(rec.workRecord(), recordOf({{0, u"comer"}}));
 }
 
 TEST_F(Editing, AddMakesAnUnstoredRecordAfterTheLastWithABlankCard)
@@ -318,8 +322,8 @@ TEST_F(Editing, AddMakesAnUnstoredRecordAfterTheLastWithABlankCard)
     card.fillWith(u"junk");
 
     ASSERT_TRUE(rec.AddRecord());
-    EXPECT_EQ(rec.RecordCount, 4);
-    EXPECT_EQ(rec.CurrentRecord, 4);
+    EXPECT_EQ(rec.recordCount(), 4);
+    EXPECT_EQ(rec.currentRecord(), 4);
     EXPECT_EQ(indicator.maximum, 4);
     EXPECT_EQ(indicator.position, 4);
     EXPECT_EQ(indicator.label, u"4");
@@ -330,13 +334,13 @@ TEST_F(Editing, AddMakesAnUnstoredRecordAfterTheLastWithABlankCard)
     EXPECT_EQ(list.rows[5][0], u"new entry");
     EXPECT_TRUE(list.cellSets.empty());
     EXPECT_TRUE(card.isBlank());
-    EXPECT_EQ(rec.SavedRecord, Blank);
+    EXPECT_EQ(rec.savedRecord(), Blank);
     EXPECT_EQ(support::readBytes(path).size(), 3180u) << "nothing is written";
 
     card.fields[0] = u"reír";
     rec.RevertRecord();
     EXPECT_TRUE(card.isBlank()) << "revert on a just-added record";
-    EXPECT_EQ(rec.WorkRecord, Blank);
+    EXPECT_EQ(rec.workRecord(), Blank);
 }
 
 TEST_F(Editing, StoreRightAfterAddGrowsTheFileByOneRecord)
@@ -363,14 +367,14 @@ TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
     writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
     support::writeBytes(path, support::readBytes(path) + std::string(500, 'x'));
     start();
-    ASSERT_EQ(rec.RecordCount, 2);
+    ASSERT_EQ(rec.recordCount(), 2);
     EXPECT_TRUE(rec.isBeyondStored(3));
     EXPECT_FALSE(rec.isBeyondStored(2));
 
     ASSERT_TRUE(rec.AddRecord());
-    EXPECT_EQ(rec.WorkRecord.field(0), std::u16string(20, u'x')) << "the nested read happened";
+    EXPECT_EQ(rec.workRecord().field(0), std::u16string(20, u'x')) << "the nested read happened";
     EXPECT_TRUE(card.isBlank());
-    EXPECT_EQ(rec.SavedRecord, Blank);
+    EXPECT_EQ(rec.savedRecord(), Blank);
 
     // Its first store writes it whole over the partial bytes.
     card.fields[0] = u"ven";
@@ -385,7 +389,7 @@ TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)
     start();
     ASSERT_TRUE(rec.AddRecord());
     ASSERT_TRUE(rec.AddRecord());
-    EXPECT_EQ(rec.RecordCount, 3);
+    EXPECT_EQ(rec.recordCount(), 3);
     EXPECT_EQ(list.insertedAt, (std::vector<int>{2, 3}));
     card.fields[0] = u"ver";
     rec.StoreRecord();
@@ -406,28 +410,34 @@ TEST_F(Editing, TwoAddsThenAStoreOfTheSecondLeaveAZeroGap)
 TEST_F(Editing, AddStopsAtTheMostRecordsAFileMayHold)
 {
     writeRecords({recordOf({{0, u"ir"}})});
+    // 32,766 records, all but the first of them zeros.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(32766LL * 1060)), 0);
     start();
-    rec.RecordCount = 32766;
-    list.rows.resize(32766 + 2);
+    ASSERT_EQ(rec.recordCount(), 32766);
     ASSERT_TRUE(rec.AddRecord());
-    EXPECT_EQ(rec.RecordCount, 32767);
-    EXPECT_EQ(rec.CurrentRecord, 32767);
+    EXPECT_EQ(rec.recordCount(), 32767);
+    EXPECT_EQ(rec.currentRecord(), 32767);
     EXPECT_EQ(indicator.label, u"32767");
+    EXPECT_EQ(fileSize(), 32766LL * 1060) << "an add writes nothing";
 
+    // Stored and read again, the last record gives the copy something to keep.
+    card.fields[0] = u"kept";
+    rec.StoreRecord();
+    rec.GoToRecord(32767);
+    ASSERT_EQ(rec.savedRecord(), recordOf({{0, u"kept"}}));
     card.fields[0] = u"junk";
-    rec.SavedRecord = recordOf({{0, u"kept"}});
     const auto rows = list.rows;
     const int runs = indicator.changeRuns;
     EXPECT_FALSE(rec.AddRecord());
-    EXPECT_EQ(rec.RecordCount, 32767);
-    EXPECT_EQ(rec.CurrentRecord, 32767);
+    EXPECT_EQ(rec.recordCount(), 32767);
+    EXPECT_EQ(rec.currentRecord(), 32767);
     EXPECT_EQ(indicator.maximum, 32767);
     EXPECT_EQ(indicator.position, 32767);
     EXPECT_EQ(indicator.changeRuns, runs);
     EXPECT_EQ(list.rows, rows);
     EXPECT_EQ(card.fields[0], u"junk");
-    EXPECT_EQ(rec.SavedRecord, recordOf({{0, u"kept"}}));
-    EXPECT_EQ(support::readBytes(path).size(), 1060u);
+    EXPECT_EQ(rec.savedRecord(), recordOf({{0, u"kept"}}));
+    EXPECT_EQ(fileSize(), 32767LL * 1060);
 }
 
 TEST_F(Editing, CountAndStoredTestFollowTheFileLength)
@@ -442,8 +452,8 @@ TEST_F(Editing, CountAndStoredTestFollowTheFileLength)
         support::writeBytes(name, std::string(c.bytes, ' '));
         ModRecord r;
         r.OpenDataFile(name);
-        EXPECT_EQ(r.RecordLength, 1060);
-        EXPECT_EQ(r.RecordCount, c.count) << c.bytes << " bytes";
+        EXPECT_EQ(r.recordLength(), 1060);
+        EXPECT_EQ(r.recordCount(), c.count) << c.bytes << " bytes";
         EXPECT_EQ(r.fileRecordCount(), c.count) << c.bytes << " bytes";
         if (c.firstUnstored > 1) {
             EXPECT_FALSE(r.isBeyondStored(c.firstUnstored - 1)) << c.bytes << " bytes";
@@ -467,7 +477,7 @@ TEST_F(Editing, OpeningRefusesMoreRecordsThanNumbersReach)
         ModRecord r;
         if (c.opens) {
             r.OpenDataFile(name);
-            EXPECT_EQ(r.RecordCount, 32767);
+            EXPECT_EQ(r.recordCount(), 32767);
             continue;
         }
         try {
@@ -477,8 +487,8 @@ TEST_F(Editing, OpeningRefusesMoreRecordsThanNumbersReach)
             EXPECT_EQ(e.kind(), verbdata::FileError::Kind::TooManyRecords) << e.what();
             EXPECT_EQ(e.fileName(), name);
         }
-        EXPECT_FALSE(r.DataFile.isOpen());
-        EXPECT_EQ(r.RecordCount, 0);
+        EXPECT_FALSE(r.dataFile().isOpen());
+        EXPECT_EQ(r.recordCount(), 0);
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_size, c.bytes);
@@ -508,8 +518,8 @@ TEST_F(Editing, ListRowsComeInBlocksOfTheFiveListFields)
         for (int f = 0; f < ModRecord::ListFields; ++f)
             EXPECT_EQ(rows[static_cast<std::size_t>((n - 1) * ModRecord::ListFields + f)], records[n - 1].field(f))
                 << "row " << n << " field " << f;
-    EXPECT_EQ(r.WorkRecord, records.back());
-    EXPECT_EQ(r.RecordCount, 200);
+    EXPECT_EQ(r.workRecord(), records.back());
+    EXPECT_EQ(r.recordCount(), 200);
 }
 
 TEST_F(Editing, ACycleThroughTheCardAsTheWindowsDriveIt)
@@ -520,8 +530,7 @@ TEST_F(Editing, ACycleThroughTheCardAsTheWindowsDriveIt)
     // Edit record 1, store, step on to record 2 through the indicator.
     card.fields[0] = u"hablé";
     rec.StoreRecord();
-    rec.CurrentRecord = 2;
-    rec.LoadRecord();
+    rec.GoToRecord(2);
     indicator.label = editing::plainForm(2);
     moveTo(2);
     EXPECT_EQ(card.fields[0], u"comer");
@@ -531,7 +540,7 @@ TEST_F(Editing, ACycleThroughTheCardAsTheWindowsDriveIt)
     card.fields[0] = u"vivir";
     rec.StoreRecord();
     moveTo(1);
-    EXPECT_EQ(rec.CurrentRecord, 1);
+    EXPECT_EQ(rec.currentRecord(), 1);
     EXPECT_EQ(card.fields[0], u"hablé");
 
     // Unstored edits are lost by moving away; revert brings back the read copy.
@@ -560,20 +569,20 @@ TEST_F(Editing, AppendAddsRowsAfterTheLastAndLeavesTheCardAlone)
     writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
     start();
     card.fields[0] = u"typed";
-    const VerbRecord saved = rec.SavedRecord;
+    const VerbRecord saved = rec.savedRecord();
     const std::vector<VerbRecord> batch = {
         recordOf({{0, u"añadir"}, {1, u"añadido"}, {2, u"añadiendo"}, {3, u"足す"}, {4, u""}, {52, u"añadid"}}),
         recordOf({{0, u"hablar"}, {4, u"話す"}}),
         recordOf({{0, u"a\tb"}, {2, u"tab\t"}}),
     };
     ASSERT_TRUE(rec.AppendRecords(batch));
-    EXPECT_EQ(rec.RecordCount, 5);
+    EXPECT_EQ(rec.recordCount(), 5);
     EXPECT_EQ(rec.fileRecordCount(), 5);
     EXPECT_EQ(indicator.maximum, 5);
     EXPECT_EQ(indicator.changeRuns, 0);
-    EXPECT_EQ(rec.CurrentRecord, 1);
+    EXPECT_EQ(rec.currentRecord(), 1);
     EXPECT_EQ(card.fields[0], u"typed");
-    EXPECT_EQ(rec.SavedRecord, saved);
+    EXPECT_EQ(rec.savedRecord(), saved);
     EXPECT_EQ(list.insertedAt, (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(list.rows.at(3)[0], editing::listForm(3));
     EXPECT_EQ(list.rows.at(3)[1], padded(u"añadir"));
@@ -589,7 +598,7 @@ TEST_F(Editing, AppendAddsRowsAfterTheLastAndLeavesTheCardAlone)
     const std::string before = support::readBytes(path);
     const auto rows = list.rows;
     EXPECT_FALSE(rec.AppendRecords(std::vector<VerbRecord>(32763, batch[1])));
-    EXPECT_EQ(rec.RecordCount, 5);
+    EXPECT_EQ(rec.recordCount(), 5);
     EXPECT_EQ(indicator.maximum, 5);
     EXPECT_EQ(list.rows, rows);
     EXPECT_EQ(support::readBytes(path), before);
@@ -602,19 +611,19 @@ TEST_F(Editing, AppendFillsARecordAddedAndNotStored)
     writeRecords({recordOf({{0, u"ir"}})});
     start();
     ASSERT_TRUE(rec.AddRecord());
-    ASSERT_EQ(rec.CurrentRecord, 2);
+    ASSERT_EQ(rec.currentRecord(), 2);
     const std::vector<VerbRecord> batch = {recordOf({{0, u"añadir"}}), recordOf({{0, u"hablar"}})};
     ASSERT_TRUE(rec.AppendRecords(batch));
-    EXPECT_EQ(rec.RecordCount, 3);
+    EXPECT_EQ(rec.recordCount(), 3);
     EXPECT_EQ(indicator.maximum, 3);
     EXPECT_EQ(list.insertedAt, (std::vector<int>{2, 3}));
     EXPECT_EQ(list.rows.size(), 3u + 2u);
     EXPECT_EQ(list.rows.at(2)[1], padded(u"añadir"));
     EXPECT_EQ(list.rows.at(3)[1], padded(u"hablar"));
     EXPECT_EQ(list.rows.back()[0], u"new entry");
-    EXPECT_EQ(rec.CurrentRecord, 2);
+    EXPECT_EQ(rec.currentRecord(), 2);
     EXPECT_EQ(card.fields[0], u"añadir");
-    EXPECT_EQ(rec.SavedRecord, batch[0]);
+    EXPECT_EQ(rec.savedRecord(), batch[0]);
     EXPECT_EQ(support::readBytes(path).size(), 3u * 1060u);
 }
 
@@ -654,9 +663,9 @@ TEST_P(BlankStore, WritesOnlyWhatTheFileHeldOrSomethingTyped)
     EXPECT_EQ(support::readBytes(path).size(), records * 1060);
     EXPECT_EQ(list.cellSets.empty(), !c.written);
     if (c.written) {
-        EXPECT_EQ(stored(rec.CurrentRecord), recordOf({{40, c.typed}}));
+        EXPECT_EQ(stored(rec.currentRecord()), recordOf({{40, c.typed}}));
     }
-    EXPECT_EQ(rec.RecordCount, c.added ? 3 : 2);
+    EXPECT_EQ(rec.recordCount(), c.added ? 3 : 2);
     EXPECT_EQ(rec.HasUnstoredEdits(), false);
 }
 
@@ -683,14 +692,14 @@ TEST_F(Editing, DropTakesBackTheLastAddedRecordAndNothingElse)
     start();
     // A stored record stays.
     rec.DropUnstoredRecord();
-    EXPECT_EQ(rec.RecordCount, 2);
+    EXPECT_EQ(rec.recordCount(), 2);
     EXPECT_TRUE(list.removedAt.empty());
 
     ASSERT_TRUE(rec.AddRecord());
     ASSERT_EQ(list.rows.size(), 5u);
     rec.DropUnstoredRecord();
-    EXPECT_EQ(rec.RecordCount, 2);
-    EXPECT_EQ(rec.CurrentRecord, 3) << "the caller moves on from where it was";
+    EXPECT_EQ(rec.recordCount(), 2);
+    EXPECT_EQ(rec.currentRecord(), 3) << "the caller moves on from where it was";
     EXPECT_EQ(list.removedAt, std::vector<int>{3});
     EXPECT_EQ(list.rows.size(), 4u);
     EXPECT_EQ(list.rows.back()[0], u"new entry");
@@ -698,7 +707,7 @@ TEST_F(Editing, DropTakesBackTheLastAddedRecordAndNothingElse)
 
     // The next one added gets the same number, with no gap before it.
     ASSERT_TRUE(rec.AddRecord());
-    EXPECT_EQ(rec.CurrentRecord, 3);
+    EXPECT_EQ(rec.currentRecord(), 3);
     card.fields[0] = u"ver";
     rec.StoreRecord();
     EXPECT_EQ(support::readBytes(path).size(), 3u * 1060);

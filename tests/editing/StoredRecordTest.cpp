@@ -1,6 +1,7 @@
 // Reading a stored record for the drill leaves the card's records alone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,13 @@
 namespace {
 
 using verbdata::VerbRecord;
+
+class Card : public editing::CardView {
+public:
+    std::array<std::u16string, VerbRecord::FieldCount> fields;
+    void setFieldText(int index, const std::u16string& text) override { fields.at(index) = text; }
+    std::u16string fieldText(int index) const override { return fields.at(index); }
+};
 
 class StoredRecord : public ::testing::Test {
 protected:
@@ -42,14 +50,16 @@ TEST_F(StoredRecord, ReadsWhatTheFileHoldsWithoutTouchingTheCardsRecords)
         }
     }
     editing::ModRecord rec;
+    Card card;
+    rec.attachCard(&card);
     rec.OpenDataFile(path);
-    rec.CurrentRecord = 1;
-    rec.DataFile.read(1, rec.WorkRecord);
-    rec.SavedRecord = rec.WorkRecord;
+    rec.GoToRecord(1);
     // An edit on the card not yet stored.
-    rec.WorkRecord.setForms(36, u"hablo");
-    const VerbRecord work = rec.WorkRecord;
-    const VerbRecord saved = rec.SavedRecord;
+    card.fields[VerbRecord::FirstForm + 36] = u"hablo";
+    rec.GatherCard();
+    const VerbRecord work = rec.workRecord();
+    const VerbRecord saved = rec.savedRecord();
+    ASSERT_NE(work, saved);
 
     // Each record as stored, the one being edited too; beyond the end, blanks.
     const struct {
@@ -63,9 +73,10 @@ TEST_F(StoredRecord, ReadsWhatTheFileHoldsWithoutTouchingTheCardsRecords)
         EXPECT_EQ(verbdata::withoutFilling(into.fieldView(0)), c.infinitive) << c.n;
         EXPECT_EQ(verbdata::withoutFilling(into.fieldView(VerbRecord::FirstForm + 36)), c.preterite) << c.n;
     }
-    EXPECT_EQ(rec.WorkRecord, work);
-    EXPECT_EQ(rec.SavedRecord, saved);
-    EXPECT_EQ(rec.CurrentRecord, 1);
+    EXPECT_EQ(rec.workRecord(), work);
+    EXPECT_EQ(rec.savedRecord(), saved);
+    EXPECT_EQ(rec.currentRecord(), 1);
+    EXPECT_EQ(card.fields[VerbRecord::FirstForm + 36], u"hablo");
 }
 
 } // namespace

@@ -252,12 +252,12 @@ TEST_P(OddFileTest, OpensShowsEveryCountedRecordAndChangesNothingUnstored)
     const QStringList boxes = start(c.records == 0 ? QList{QMessageBox::Ok} : QList<QMessageBox::StandardButton>{});
     EXPECT_EQ(boxes.size(), c.records == 0 ? 1 : 0) << boxes.join(u'|').toStdString();
     EXPECT_FALSE(toolkit::hasEnded());
-    EXPECT_EQ(modRecord->RecordCount, c.records == 0 ? 1 : c.records);
+    EXPECT_EQ(modRecord->recordCount(), c.records == 0 ? 1 : c.records);
     EXPECT_EQ(grid()->Rows(), 2 + (c.records == 0 ? 1 : c.records));
     // Every counted record comes onto the card.
     for (int n = c.records; n >= 1; --n) {
         scrollBar()->SetFormValue(n);
-        EXPECT_EQ(modRecord->CurrentRecord, n);
+        EXPECT_EQ(modRecord->currentRecord(), n);
     }
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(toolkit::hasEnded());
@@ -299,7 +299,7 @@ TEST_F(UiFixture, RandomRecordsStoredUneditedKeepAllTheCodecCan)
     frame->card().SetFormState(toolkit::ChildForm::vbNormal);
     for (int n = 1; n <= 2; ++n)
         QTest::mouseClick(cmdSelectCard(2), Qt::LeftButton);
-    ASSERT_EQ(modRecord->CurrentRecord, 3);
+    ASSERT_EQ(modRecord->currentRecord(), 3);
     QTest::mouseClick(cmdSelectForm(3), Qt::LeftButton);
     ASSERT_TRUE(toolkit::hasEnded());
 
@@ -348,7 +348,7 @@ TEST_F(UiFixture, AForeignJournalIsSetAsideAndTheUserToldAtStart)
     EXPECT_TRUE(box.text.contains(QString::fromStdString(kept))) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral("活用表は変更していません"))) << box.text.toStdString();
     EXPECT_FALSE(toolkit::hasEnded());
-    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(modRecord->recordCount(), 3);
     EXPECT_EQ(fileBytes(), table);
 
     EXPECT_TRUE(frame->close());

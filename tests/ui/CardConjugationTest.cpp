@@ -293,7 +293,7 @@ TEST_F(Conjugating, TheFillIsRevertedByRevertAndStoredByNext)
 
     ASSERT_EQ(fill().size(), 1);
     ASSERT_TRUE(answering({}, [&] { QTest::mouseClick(cmdSelectCard(Next), Qt::LeftButton); }).isEmpty());
-    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(modRecord->currentRecord(), 2);
     const conjugation::Conjugation rule = rulesFor(u"hablar"_s);
     for (int i = 0; i < FieldCount; ++i) {
         SCOPED_TRACE(i);

@@ -84,7 +84,7 @@ protected:
         QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
         if (current != 1)
             scrollBar()->SetFormValue(current);
-        ASSERT_EQ(modRecord->CurrentRecord, current);
+        ASSERT_EQ(modRecord->currentRecord(), current);
         verbo(7)->SetFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(7)->hasFocus(); }));
     }
@@ -132,8 +132,8 @@ protected:
         EXPECT_EQ(label(), QString::number(n));
         EXPECT_EQ(scrollBar()->FormValue(), n);
         EXPECT_EQ(scrollBar()->Max(), maximum);
-        EXPECT_EQ(modRecord->CurrentRecord, n);
-        EXPECT_EQ(modRecord->RecordCount, maximum);
+        EXPECT_EQ(modRecord->currentRecord(), n);
+        EXPECT_EQ(modRecord->recordCount(), maximum);
     }
 };
 
@@ -304,7 +304,7 @@ TEST_F(CardTest, NextOnAnAddedRecordStoresItBeforeAsking)
 {
     startOn(2, 2);
     EXPECT_EQ(click(Next, {Button::Yes}), QStringList{AddQuestion});
-    ASSERT_EQ(modRecord->CurrentRecord, 3);
+    ASSERT_EQ(modRecord->currentRecord(), 3);
     EXPECT_EQ(fileBytes().size(), 2u * RecordBytes);
     typeAtEnd(0, u"vivir"_qs);
     typeAtEnd(1, u"vivido"_qs);
@@ -330,7 +330,7 @@ TEST_F(CardTest, NextBeforeAPartialLastRecordOffersANewOne)
     modRecord.reset();
     writeBytes(fileBytes() + std::string(RecordBytes / 2, 'p'));
     ASSERT_TRUE(start().isEmpty());
-    ASSERT_EQ(modRecord->RecordCount, 2);
+    ASSERT_EQ(modRecord->recordCount(), 2);
     QTest::mouseClick(cmdSelectForm(1), Qt::LeftButton);
 
     EXPECT_EQ(click(Next, {Button::Yes}), QStringList{AddQuestion});
@@ -432,7 +432,7 @@ TEST_P(UntouchedNewCard, StoresNothingAndKeepsTheListAndIndicatorTogether)
     startOn(2, 2);
     const std::string before = fileBytes();
     ASSERT_EQ(click(Next, {Button::Yes}), QStringList{AddQuestion});
-    ASSERT_EQ(modRecord->CurrentRecord, 3);
+    ASSERT_EQ(modRecord->currentRecord(), 3);
 
     if (c.button == CloseControl) {
         EXPECT_TRUE(answering(c.answers, [&] { frame->card().subWindow()->close(); }).isEmpty());
@@ -709,7 +709,7 @@ TEST_F(CardTest, ShownRecordIsNotCutByTheLimit)
 
     for (int i = 0; i < Fields; ++i) {
         SCOPED_TRACE(i);
-        std::u16string read(verbdata::withoutFilling(modRecord->WorkRecord.fieldView(i)));
+        std::u16string read(verbdata::withoutFilling(modRecord->workRecord().fieldView(i)));
         std::replace(read.begin(), read.end(), u'\0', u' ');
         EXPECT_EQ(verbo(i)->text().toStdU16String(), read);
     }

@@ -229,7 +229,7 @@ TEST_P(OwnFileTarget, IsRefusedByEveryExportInABox)
     verbo(0)->setText(QStringLiteral("vivir"));
     modRecord->StoreRecord();
     verbdata::VerbRecord back;
-    modRecord->ReadStoredRecord(modRecord->CurrentRecord, back);
+    modRecord->ReadStoredRecord(modRecord->currentRecord(), back);
     EXPECT_EQ(back.field(0), padded(u"vivir"));
 }
 
@@ -355,7 +355,7 @@ TEST_P(ImportThroughTheMenu, ShowsThePlanThenAppendsAfterTheLast)
     }
     EXPECT_EQ(fileBytes().size(), before.size() + static_cast<std::size_t>(c.added) * RecordBytes);
     EXPECT_EQ(fileBytes().substr(0, before.size()), before);
-    EXPECT_EQ(modRecord->RecordCount, 3 + c.added);
+    EXPECT_EQ(modRecord->recordCount(), 3 + c.added);
     EXPECT_EQ(scrollBar()->Max(), 3 + c.added);
     if (c.added > 0) {
         EXPECT_EQ(boxes, QStringList{QStringLiteral("%1 件の活用表を読み込みました。").arg(c.added)});
@@ -398,6 +398,6 @@ TEST_F(Exchange, ATableReadIntoAnEmptyOneGivesTheSameFile)
     const QStringList boxes = answering({Button::Ok}, [&] { action("mnuFImport")->trigger(); });
     EXPECT_EQ(boxes, QStringList{QStringLiteral("3 件の活用表を読み込みました。")});
     EXPECT_TRUE(fileBytes() == before) << "the two data files differ";
-    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(modRecord->recordCount(), 3);
     EXPECT_EQ(grid()->TextMatrix(2, 4), q(padded(u"a,b\tc")));
 }

@@ -108,7 +108,7 @@ TEST_P(FindQuery, FindsAsTypedFromTheCurrentRecord)
     EXPECT_EQ(status(), q(c.status));
     EXPECT_EQ(grid()->Row(), c.row);
     // Nothing on the card changes by finding.
-    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(modRecord->currentRecord(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +167,7 @@ TEST_F(Find, StartsFromTheCurrentRecordAndGoesRoundPastTheEnd)
 {
     startWithVerbs();
     scrollBar()->SetFormValue(3);
-    ASSERT_EQ(modRecord->CurrentRecord, 3);
+    ASSERT_EQ(modRecord->currentRecord(), 3);
     openFind();
     type(QStringLiteral("habl"));
     EXPECT_EQ(status(), QStringLiteral("3 件中 1 件目: 不定法"));
@@ -198,7 +198,7 @@ TEST_F(Find, EscPutsTheWindowAwayAndTheKeysGoBackToTheList)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid(); }));
     // The hit stays the list's current row; nothing is opened or stored.
     EXPECT_EQ(grid()->Row(), 3);
-    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(modRecord->currentRecord(), 1);
     EXPECT_EQ(fileBytes(), before);
 }
 
@@ -209,7 +209,7 @@ TEST_F(Find, EnterOpensAStoredHitOnTheCardWithoutAsking)
     type(QStringLiteral("tuve"));
     const std::string before = fileBytes();
     EXPECT_TRUE(answering({}, [&] { QTest::keyClick(text, Qt::Key_Return); }).isEmpty());
-    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(modRecord->currentRecord(), 3);
     EXPECT_EQ(verbo(0)->text(), QStringLiteral("tener"));
     EXPECT_EQ(verbo(41)->text(), QStringLiteral("tuve"));
     EXPECT_EQ(label(), QStringLiteral("3"));
@@ -219,7 +219,7 @@ TEST_F(Find, EnterOpensAStoredHitOnTheCardWithoutAsking)
 TEST_F(Find, FindsTheCardsUnstoredEditsAsShown)
 {
     startWithVerbs();
-    ASSERT_EQ(modRecord->CurrentRecord, 1);
+    ASSERT_EQ(modRecord->currentRecord(), 1);
     verbo(0)->setText(QStringLiteral("charlar"));
     const std::string before = fileBytes();
     openFind();
@@ -235,7 +235,7 @@ TEST_F(Find, FindsAnAddedRecordAsTheCardHoldsItAndAsksToOpenIt)
 {
     startWithVerbs();
     ASSERT_TRUE(frame->addRecordOrTell());
-    ASSERT_EQ(modRecord->CurrentRecord, 4);
+    ASSERT_EQ(modRecord->currentRecord(), 4);
     verbo(0)->setText(QStringLiteral("poner"));
     verbo(41)->setText(QStringLiteral("puse"));
     const std::string before = fileBytes();
@@ -248,12 +248,12 @@ TEST_F(Find, FindsAnAddedRecordAsTheCardHoldsItAndAsksToOpenIt)
     // The card's edits are let go (いいえ) before the question of a new record.
     const QStringList asked = {EditsQuestion, QStringLiteral("新しく活用形を追加します")};
     EXPECT_EQ(answering({QMessageBox::No, QMessageBox::No}, [&] { QTest::mouseClick(open, Qt::LeftButton); }), asked);
-    EXPECT_EQ(modRecord->RecordCount, 4);
+    EXPECT_EQ(modRecord->recordCount(), 4);
     EXPECT_EQ(verbo(0)->text(), QStringLiteral("poner"));
     EXPECT_EQ(answering({QMessageBox::No, QMessageBox::Yes}, [&] { QTest::mouseClick(open, Qt::LeftButton); }),
               asked);
-    EXPECT_EQ(modRecord->RecordCount, 5);
-    EXPECT_EQ(modRecord->CurrentRecord, 5);
+    EXPECT_EQ(modRecord->recordCount(), 5);
+    EXPECT_EQ(modRecord->currentRecord(), 5);
     EXPECT_EQ(fileBytes(), before);
 }
 

@@ -101,7 +101,7 @@ TEST_F(Import, APreviewShowsTheEncodingAndNamesTheCellWithAStrayByte)
     EXPECT_EQ(reading, QStringLiteral("文字コード: UTF-8、区切り文字: コンマ"));
     EXPECT_EQ(problems, QStringList{QStringLiteral("2 行目 「直説法現在 5」: 文字として読めないバイトがあります")});
     EXPECT_EQ(boxes, QStringList{QStringLiteral("1 件の活用表を読み込みました。")});
-    ASSERT_EQ(modRecord->RecordCount, 4);
+    ASSERT_EQ(modRecord->recordCount(), 4);
     verbdata::VerbRecord back;
     modRecord->ReadStoredRecord(4, back);
     EXPECT_EQ(back.field(9), padded(u"coméis"));
@@ -184,7 +184,7 @@ TEST_P(ImportRefused, WhatIsNoTablesCsvIsRefusedWithABox)
     const QStringList boxes = answering({Button::Ok}, [&] { action("mnuFImport")->trigger(); });
     EXPECT_EQ(boxes, QStringList{QString::fromStdString(path) + QString::fromUtf8(c.box)});
     EXPECT_EQ(fileBytes(), before);
-    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(modRecord->recordCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ImportRefused, testing::ValuesIn(RefusedCases), support::caseName);

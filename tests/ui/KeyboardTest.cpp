@@ -159,7 +159,7 @@ TEST_P(MenuAccessKeys, RunTheFormCommands)
         EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
     }
     EXPECT_EQ(slot(1, 0), asciiSlot(c.storedField0));
-    EXPECT_EQ(modRecord->RecordCount, c.recordCount);
+    EXPECT_EQ(modRecord->recordCount(), c.recordCount);
     EXPECT_EQ(verbo(0)->text().trimmed(), QString::fromLatin1(c.cardField0));
 }
 
@@ -228,7 +228,7 @@ TEST_F(Keyboard, TabFromTheLastFieldReachesNextAndSpacePressesIt)
     ASSERT_EQ(focused(), u"cmdSelectCard_2"_s);
     press({Qt::Key_Space});
     EXPECT_EQ(slot(1, 7), asciiSlot("tecleado"));
-    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(modRecord->currentRecord(), 2);
     EXPECT_EQ(label(), u"2"_s);
     EXPECT_EQ(focused(), u"verbo_0"_s);
 }
@@ -259,7 +259,7 @@ TEST_P(CardShortcuts, DoWhatTheirButtonsDo)
     press(c.key);
 
     EXPECT_EQ(slot(2, 7), c.storesTheEdit ? asciiSlot("tecleado") : std::string(20, ' '));
-    EXPECT_EQ(modRecord->CurrentRecord, c.recordAfter);
+    EXPECT_EQ(modRecord->currentRecord(), c.recordAfter);
     EXPECT_EQ(label(), QString::number(c.recordAfter));
     EXPECT_EQ(frame->hsbRecordNumber->FormValue(), c.recordAfter);
     EXPECT_EQ(frame->card().FormState(), c.cardShownAfter ? ChildForm::vbNormal : ChildForm::vbMinimized);
@@ -351,7 +351,7 @@ TEST_F(Keyboard, CardShortcutsDoNothingInTheList)
              Key{Qt::Key_PageDown, Qt::AltModifier}, Key{Qt::Key_End, Qt::AltModifier},
              Key{Qt::Key_R, Qt::ControlModifier}}) {
         press(k);
-        EXPECT_EQ(modRecord->CurrentRecord, 1) << QKeySequence(k.key | k.modifiers).toString().toStdString();
+        EXPECT_EQ(modRecord->currentRecord(), 1) << QKeySequence(k.key | k.modifiers).toString().toStdString();
         EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
         EXPECT_EQ(focused(), u"grdTable"_s);
     }
@@ -365,7 +365,7 @@ TEST_F(Keyboard, CardShortcutsAskTheButtonsQuestions)
     cardFocusedOn(0);
     EXPECT_EQ(answering({QMessageBox::Ok}, [&] { press({Qt::Key_PageUp, Qt::AltModifier}); }),
         QStringList{u"先頭のデータです"_s});
-    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(modRecord->currentRecord(), 1);
 
     frame->hsbRecordNumber->SetFormValue(3);
     activate();
@@ -373,8 +373,8 @@ TEST_F(Keyboard, CardShortcutsAskTheButtonsQuestions)
     ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(0)->hasFocus(); }));
     EXPECT_EQ(answering({QMessageBox::Yes}, [&] { press({Qt::Key_PageDown, Qt::AltModifier}); }),
         QStringList{u"新しく活用表を追加します"_s});
-    EXPECT_EQ(modRecord->RecordCount, 4);
-    EXPECT_EQ(modRecord->CurrentRecord, 4);
+    EXPECT_EQ(modRecord->recordCount(), 4);
+    EXPECT_EQ(modRecord->currentRecord(), 4);
 }
 
 // ---- Input methods ----------------------------------------------------------------
@@ -418,7 +418,7 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     press({Qt::Key_Down});
     press({Qt::Key_Return});
     EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
-    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(modRecord->currentRecord(), 2);
     EXPECT_EQ(verbo(0)->text().trimmed(), u"comer"_s);
     EXPECT_EQ(focused(), u"grdTable"_s);
 
@@ -431,7 +431,7 @@ TEST_F(Keyboard, ASessionWithoutTheMouse)
     press({Qt::Key_Home});
     QTest::keyClicks(verbo(0), "x");
     press({Qt::Key_PageDown, Qt::AltModifier});
-    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(modRecord->currentRecord(), 3);
     EXPECT_EQ(slot(2, 0), asciiSlot("xcomer"));
 
     // Closing the card puts it away and shows the list, which has the focus.

@@ -158,11 +158,11 @@ TEST_F(ListTest, StartShowsHeadingsOneRowPerRecordAndTheNewEntryRow)
 
     // The list read every record through the working record; the card
     // still shows record 1, read when it was created.
-    EXPECT_EQ(modRecord->WorkRecord.field(0), padded(u"vivir"));
-    EXPECT_EQ(modRecord->WorkRecord.field(5), padded(u"vivo"));
+    EXPECT_EQ(modRecord->workRecord().field(0), padded(u"vivir"));
+    EXPECT_EQ(modRecord->workRecord().field(5), padded(u"vivo"));
     EXPECT_EQ(shown(0), QStringLiteral("hablar"));
-    EXPECT_EQ(modRecord->SavedRecord.field(0), padded(u"hablar"));
-    EXPECT_EQ(modRecord->RecordCount, 3);
+    EXPECT_EQ(modRecord->savedRecord().field(0), padded(u"hablar"));
+    EXPECT_EQ(modRecord->recordCount(), 3);
 }
 
 // The columns as the forms measured record 1's fields: each the whole field
@@ -253,7 +253,7 @@ TEST_F(ListTest, LargeFileFillsEveryRowInOrder)
     start();
 
     const int count = Whole + 1; // 32,766.57 records round up to the most there may be
-    ASSERT_EQ(modRecord->RecordCount, count);
+    ASSERT_EQ(modRecord->recordCount(), count);
     ASSERT_EQ(grid()->Rows(), count + 2);
     for (int n : {1, 2048, 2049, 2050, 4096, 4097, 30720, 30721, Whole})
         EXPECT_EQ(row(n), storedRow(n, {u"v" + std::u16string(QString::number(n).toStdU16String()), u"", u"", u"", u"e"}))
@@ -263,8 +263,8 @@ TEST_F(ListTest, LargeFileFillsEveryRowInOrder)
     EXPECT_EQ(row(count), storedRow(count, {u"parcial"}));
     EXPECT_EQ(row(count + 1), newEntryRow());
     // The last record is read whole into the working record.
-    EXPECT_EQ(modRecord->WorkRecord.field(0), padded(u"parcial"));
-    EXPECT_EQ(modRecord->WorkRecord.field(52), padded(u""));
+    EXPECT_EQ(modRecord->workRecord().field(0), padded(u"parcial"));
+    EXPECT_EQ(modRecord->workRecord().field(52), padded(u""));
 }
 
 // A store leaves the row's last cell current, as before, but the list does
@@ -288,19 +288,19 @@ TEST_F(ListTest, StoreUpdatesItsRowAndLeavesItCurrentForEnter)
 {
     startWithThree();
     doubleClick(2);
-    ASSERT_EQ(modRecord->CurrentRecord, 2);
+    ASSERT_EQ(modRecord->currentRecord(), 2);
     verbo(0)->setText(QStringLiteral("beber"));
     verbo(4)->setText(QStringLiteral("una forma de más de veinte"));
     // "|<<" stores record 2 and shows record 1.
     QTest::mouseClick(cmdSelectCard(0), Qt::LeftButton);
-    ASSERT_EQ(modRecord->CurrentRecord, 1);
+    ASSERT_EQ(modRecord->currentRecord(), 1);
     EXPECT_EQ(row(2), storedRow(2, {u"beber", u"comido", u"comiendo", u"x2", u"una forma de más de v"}));
     EXPECT_EQ(row(1), storedRow(1, {u"hablar", u"hablado", u"hablando", u"x1", u"y1"}));
     EXPECT_EQ(grid()->Row(), 2);
     EXPECT_EQ(grid()->Col(), 5);
 
     QTest::keyClick(grid(), Qt::Key_Return);
-    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(modRecord->currentRecord(), 2);
     EXPECT_EQ(shown(0), QStringLiteral("beber"));
     EXPECT_EQ(label(), QStringLiteral("2"));
 }
@@ -310,7 +310,7 @@ TEST_F(ListTest, AddFromTheMainWindowInsertsBeforeTheNewEntryRow)
     startWithThree();
     EXPECT_TRUE(answering({}, [&] { QTest::mouseClick(cmdSelectForm(2), Qt::LeftButton); })
                     .isEmpty());
-    EXPECT_EQ(modRecord->RecordCount, 4);
+    EXPECT_EQ(modRecord->recordCount(), 4);
     ASSERT_EQ(grid()->Rows(), 6);
     EXPECT_EQ(row(3), storedRow(3, {u"vivir", u"vivido", u"viviendo", u"x3", u"y3"}));
     EXPECT_EQ(row(4), emptyRow());
@@ -365,7 +365,7 @@ TEST_P(ListOpenTest, StoredRowShowsItsRecordOnTheCard)
 {
     startWithThree();
     EXPECT_TRUE(answering({}, [&] { open(3); }).isEmpty());
-    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(modRecord->currentRecord(), 3);
     EXPECT_EQ(shown(0), QStringLiteral("vivir"));
     EXPECT_EQ(shown(5), QStringLiteral("vivo"));
     EXPECT_EQ(frame->card().FormState(), ChildForm::vbNormal);
@@ -379,7 +379,7 @@ TEST_P(ListOpenTest, StoredRowShowsItsRecordOnTheCard)
 
     QTest::keyClick(grid(), Qt::Key_Up);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(modRecord->CurrentRecord, 2);
+    EXPECT_EQ(modRecord->currentRecord(), 2);
     EXPECT_EQ(shown(0), QStringLiteral("comer"));
 }
 
@@ -389,16 +389,16 @@ TEST_P(ListOpenTest, NewEntryRowAsksAndAddsOnlyOnYes)
     const std::string before = fileBytes();
 
     EXPECT_EQ(answering({QMessageBox::No}, [&] { open(4); }), QStringList{QStringLiteral("新しく活用形を追加します")});
-    EXPECT_EQ(modRecord->RecordCount, 3);
-    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(modRecord->recordCount(), 3);
+    EXPECT_EQ(modRecord->currentRecord(), 1);
     EXPECT_EQ(grid()->Rows(), 5);
     EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
     EXPECT_EQ(label(), QStringLiteral("1"));
     EXPECT_EQ(shown(0), QStringLiteral("hablar"));
 
     EXPECT_EQ(answering({QMessageBox::Yes}, [&] { open(4); }), QStringList{QStringLiteral("新しく活用形を追加します")});
-    EXPECT_EQ(modRecord->RecordCount, 4);
-    EXPECT_EQ(modRecord->CurrentRecord, 4);
+    EXPECT_EQ(modRecord->recordCount(), 4);
+    EXPECT_EQ(modRecord->currentRecord(), 4);
     ASSERT_EQ(grid()->Rows(), 6);
     EXPECT_EQ(row(4), emptyRow());
     EXPECT_EQ(row(5), newEntryRow());
@@ -422,8 +422,8 @@ TEST_P(ListOpenTest, AddedUnstoredRowAsksAndAddsAnotherAfterIt)
     ASSERT_EQ(answering({QMessageBox::Yes}, [&] { open(4); }).size(), 1);
 
     EXPECT_EQ(answering({QMessageBox::Yes}, [&] { open(4); }), QStringList{QStringLiteral("新しく活用形を追加します")});
-    EXPECT_EQ(modRecord->RecordCount, 5);
-    EXPECT_EQ(modRecord->CurrentRecord, 5);
+    EXPECT_EQ(modRecord->recordCount(), 5);
+    EXPECT_EQ(modRecord->currentRecord(), 5);
     ASSERT_EQ(grid()->Rows(), 7);
     EXPECT_EQ(row(4), emptyRow());
     EXPECT_EQ(row(5), emptyRow());
@@ -451,7 +451,7 @@ TEST_P(ListOpenTest, PartialLastRecordCountsButIsOfferedAsNew)
     ASSERT_EQ(grid()->Rows(), 4);
     EXPECT_EQ(row(2), storedRow(2, {u"medio"}));
     EXPECT_EQ(answering({QMessageBox::Yes}, [&] { open(2); }), QStringList{QStringLiteral("新しく活用形を追加します")});
-    EXPECT_EQ(modRecord->CurrentRecord, 3);
+    EXPECT_EQ(modRecord->currentRecord(), 3);
     EXPECT_EQ(row(4), newEntryRow());
 }
 
@@ -487,7 +487,7 @@ TEST_F(ListTest, OtherKeysOpenNothing)
         QTest::keyClick(grid(), Qt::Key_A);
         QTest::keyClick(grid(), Qt::Key_Up);
     }).isEmpty());
-    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(modRecord->currentRecord(), 1);
     EXPECT_EQ(frame->card().FormState(), ChildForm::vbMinimized);
 }
 

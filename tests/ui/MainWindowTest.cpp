@@ -118,7 +118,7 @@ TEST_P(StartUp, OpensTheFileAndShowsTheFirstRecord)
     EXPECT_EQ(windows[0], frame->card().subWindow());
     EXPECT_EQ(label(), QStringLiteral("1"));
     EXPECT_EQ(scrollBar()->FormValue(), 1);
-    EXPECT_EQ(modRecord->CurrentRecord, 1);
+    EXPECT_EQ(modRecord->currentRecord(), 1);
     EXPECT_EQ(card0(), q(c.card0));
     EXPECT_EQ(grid()->Rows(), c.gridRows);
     EXPECT_EQ(grid()->TextMatrix(c.gridRows - 2, 0).trimmed(), c.withRecords ? QStringLiteral("3") : QString());
@@ -223,8 +223,8 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
         EXPECT_EQ(fileBytes().size(), stored.size());
         EXPECT_EQ(editedFirst.substr(0, 20), "editado             ");
         EXPECT_EQ(grid()->TextMatrix(1, 1), q(padded(u"editado")));
-        EXPECT_EQ(modRecord->RecordCount, 4);
-        EXPECT_EQ(modRecord->CurrentRecord, 4);
+        EXPECT_EQ(modRecord->recordCount(), 4);
+        EXPECT_EQ(modRecord->currentRecord(), 4);
         EXPECT_EQ(label(), QStringLiteral("4"));
         EXPECT_EQ(scrollBar()->Max(), 4);
         EXPECT_EQ(scrollBar()->FormValue(), 4);
@@ -235,7 +235,7 @@ TEST_P(Buttons, ActAlikeFromTheBarAndTheMenu)
         EXPECT_EQ(editedFirst.substr(0, 20), "editado             ");
         EXPECT_EQ(fileBytes().substr(RecordBytes), stored.substr(RecordBytes));
         EXPECT_TRUE(toolkit::hasEnded());
-        EXPECT_FALSE(modRecord->DataFile.isOpen());
+        EXPECT_FALSE(modRecord->dataFile().isOpen());
         break;
     }
     EXPECT_EQ(toolkit::hasEnded(), c.index == 3);
@@ -258,8 +258,8 @@ TEST_F(MainWindow, RegisteringTwiceKeepsOneBlankNewRecordOutOfTheFile)
 
     // The untouched record 4 is not written; the second gets its number.
     EXPECT_EQ(fileBytes(), stored);
-    EXPECT_EQ(modRecord->RecordCount, 4);
-    EXPECT_EQ(modRecord->CurrentRecord, 4);
+    EXPECT_EQ(modRecord->recordCount(), 4);
+    EXPECT_EQ(modRecord->currentRecord(), 4);
     EXPECT_EQ(label(), QStringLiteral("4"));
     EXPECT_EQ(scrollBar()->Max(), 4);
     EXPECT_EQ(scrollBar()->FormValue(), 4);
@@ -274,7 +274,7 @@ TEST_F(MainWindow, RegisteringTwiceKeepsOneBlankNewRecordOutOfTheFile)
     ASSERT_EQ(fileBytes().size(), 4u * RecordBytes);
     EXPECT_EQ(fileBytes().substr(0, 3 * RecordBytes), stored);
     EXPECT_EQ(grid()->TextMatrix(4, 0), QStringLiteral(" 4"));
-    EXPECT_EQ(modRecord->RecordCount, 5);
+    EXPECT_EQ(modRecord->recordCount(), 5);
     EXPECT_EQ(grid()->Rows(), 7);
 }
 
@@ -286,7 +286,7 @@ TEST_F(MainWindow, CloseRequestEndsWithoutStoring)
     verbo(0)->setText(QStringLiteral("editado"));
     EXPECT_EQ(answering({QMessageBox::No}, [&] { EXPECT_TRUE(frame->close()); }).size(), 1);
     EXPECT_TRUE(toolkit::hasEnded());
-    EXPECT_FALSE(modRecord->DataFile.isOpen());
+    EXPECT_FALSE(modRecord->dataFile().isOpen());
     EXPECT_EQ(fileBytes(), stored);
 }
 
@@ -327,7 +327,7 @@ TEST_P(Indicator, LoadsTheRecordWithoutStoring)
 
     EXPECT_EQ(scrollBar()->FormValue(), c.record);
     EXPECT_EQ(label(), QString::number(c.record));
-    EXPECT_EQ(modRecord->CurrentRecord, c.record);
+    EXPECT_EQ(modRecord->currentRecord(), c.record);
     EXPECT_EQ(card0(), q(c.card0));
     EXPECT_EQ(fileBytes(), stored);
 }
@@ -362,7 +362,7 @@ TEST_F(MainWindow, DraggingShowsEachRecordUnderTheThumb)
     for (int position : {3, 2}) {
         scrollBar()->setSliderPosition(position);
         EXPECT_EQ(label(), QString::number(position));
-        EXPECT_EQ(modRecord->CurrentRecord, position);
+        EXPECT_EQ(modRecord->currentRecord(), position);
         EXPECT_EQ(card0(), position == 3 ? QStringLiteral("vivir") : QStringLiteral("comer"));
     }
     scrollBar()->setSliderDown(false);
@@ -378,7 +378,7 @@ TEST_F(MainWindow, AddingARecordReentersTheIndicatorOnce)
     QList<int> currentSeen;
     QStringList labelSeen;
     QObject::connect(scrollBar(), &toolkit::HScrollBar::Change, frame.get(), [&] {
-        currentSeen.append(modRecord->CurrentRecord);
+        currentSeen.append(modRecord->currentRecord());
         labelSeen.append(label());
     });
 
@@ -388,7 +388,7 @@ TEST_F(MainWindow, AddingARecordReentersTheIndicatorOnce)
     EXPECT_EQ(labelSeen, QStringList{QStringLiteral("4")});
     // The read of the unwritten record 4 is blanked afterwards.
     EXPECT_EQ(card0(), QString());
-    EXPECT_EQ(modRecord->SavedRecord.field(0), padded(u""));
+    EXPECT_EQ(modRecord->savedRecord().field(0), padded(u""));
     EXPECT_EQ(fileBytes().size(), stored.size());
 }
 
@@ -521,7 +521,7 @@ TEST_F(MainWindow, ExactlyTheMostRecordsStillStarts)
     ASSERT_EQ(::truncate((dir + "/esp_verb.dat").c_str(), off_t{32767} * RecordBytes), 0);
     EXPECT_TRUE(start().isEmpty());
     EXPECT_FALSE(toolkit::hasEnded());
-    EXPECT_EQ(modRecord->RecordCount, 32767);
+    EXPECT_EQ(modRecord->recordCount(), 32767);
     EXPECT_EQ(scrollBar()->Max(), 32767);
     EXPECT_EQ(grid()->Rows(), 32767 + 2);
 }

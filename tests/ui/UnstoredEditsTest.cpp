@@ -174,8 +174,8 @@ TEST_P(AskedAboutEdits, StoresLetsGoOrStays)
 
     if (answer == Answer::Cancel) {
         EXPECT_FALSE(toolkit::hasEnded());
-        EXPECT_TRUE(modRecord->DataFile.isOpen());
-        EXPECT_EQ(modRecord->CurrentRecord, 1);
+        EXPECT_TRUE(modRecord->dataFile().isOpen());
+        EXPECT_EQ(modRecord->currentRecord(), 1);
         EXPECT_EQ(label(), QStringLiteral("1"));
         EXPECT_EQ(scrollBar()->FormValue(), 1);
         EXPECT_EQ(scrollBar()->sliderPosition(), 1);
@@ -187,11 +187,11 @@ TEST_P(AskedAboutEdits, StoresLetsGoOrStays)
     }
     if (flow.goesTo == 0) {
         EXPECT_TRUE(toolkit::hasEnded());
-        EXPECT_FALSE(modRecord->DataFile.isOpen());
+        EXPECT_FALSE(modRecord->dataFile().isOpen());
         return;
     }
     EXPECT_FALSE(toolkit::hasEnded());
-    EXPECT_EQ(modRecord->CurrentRecord, flow.goesTo);
+    EXPECT_EQ(modRecord->currentRecord(), flow.goesTo);
     EXPECT_EQ(label(), QString::number(flow.goesTo));
     EXPECT_EQ(scrollBar()->FormValue(), flow.goesTo);
     EXPECT_EQ(card0(), answer == Answer::Yes && flow.goesTo == 1 ? QStringLiteral("editado") : QString::fromLatin1(flow.shows));
