@@ -96,9 +96,14 @@ bool ModRecord::AddRecord()
         return false;
     RecordCount = static_cast<std::int16_t>(RecordCount + 1);
     CurrentRecord = RecordCount;
+    // The label first, so that the indicator never shows two numbers.
     indicator_->setMaximum(CurrentRecord);
-    indicator_->setPosition(CurrentRecord);
     indicator_->setLabel(plainForm(CurrentRecord));
+    indicator_->setPosition(CurrentRecord);
+    // Read as any record made current is: what the file holds there, bytes
+    // a partial record left or blanks, becomes WorkRecord; the card is
+    // blanked after.
+    LoadRecord();
     list_->insertRow(u"", CurrentRecord);
     ClearCard();
     return true;

@@ -61,8 +61,11 @@ public:
     // indicator's maximum with it. CurrentRecord stays as it was, for the
     // caller to move on from; nothing is done for any other record.
     void DropUnstoredRecord();
-    // False, with nothing changed, when the file already has the most
-    // records it may hold; the windows tell the user.
+    // A new record after the last: RecordCount and CurrentRecord go up by
+    // one, the indicator is set to it, the record is loaded (what the file
+    // holds there, in WorkRecord), its list row goes in and the card is
+    // cleared. False, with nothing changed, when the file already has the
+    // most records it may hold; the windows tell the user.
     bool AddRecord();
     void ClearCard();
     void RevertRecord();

@@ -5,8 +5,10 @@
 namespace editing {
 
 // The label and scroll bar that show the current record number.
-// setPosition to a new value runs the indicator's change handling, which
-// makes that record current and loads it, before setPosition returns.
+// setPosition moves the indicator alone: the one setting it has made the
+// record current and loads it itself. A lower maximum may move the position
+// down with it, and that runs the indicator's change handling, which makes
+// the record there current and loads it, before setMaximum returns.
 class RecordIndicator {
 public:
     virtual ~RecordIndicator() = default;

@@ -294,6 +294,8 @@ void mdiMain::cmdSelectForm_Click(int index)
 
 void mdiMain::recordIndicatorMoved()
 {
+    if (positionOnly_)
+        return;
     runHandler([this] {
         if (!settingIndicator_ && modRecord.HasUnstoredEdits()) {
             // One question for the whole move: the box takes the mouse, so
@@ -446,7 +448,8 @@ void mdiMain::setMaximum(int maximum)
 
 void mdiMain::setPosition(int position)
 {
-    const QScopedValueRollback quiet(settingIndicator_, true);
+    // The record there is current and read already: no change handling.
+    const QScopedValueRollback alone(positionOnly_, true);
     hsbRecordNumber->SetFormValue(position);
 }
 

@@ -115,6 +115,9 @@ private:
     // While the program itself sets the indicator: its change handling
     // repeats a read and asks nothing.
     bool settingIndicator_ = false;
+    // While the record editing sets the indicator's position: the record
+    // there is loaded by the editing, not by the change handling.
+    bool positionOnly_ = false;
     bool cardAtHand() const;
     void updateConjugationItems();
     // What keeps the 活用 items up to date: cut before the frame is taken

@@ -111,8 +111,9 @@ public:
     std::vector<int> removedAt;
 };
 
-// Setting a new position runs the change handling as the main window's
-// scroll bar does: the record at that position becomes current and is read.
+// The main window's indicator. A position the program sets moves it alone;
+// moved as the user moves the scroll bar, its change handling makes that
+// record current and reads it.
 class FakeIndicator : public editing::RecordIndicator {
 public:
     explicit FakeIndicator(ModRecord& rec)
@@ -122,7 +123,7 @@ public:
     std::u16string label;
     int maximum = 1;
     int position = 1;
-    int changeRuns = 0;
+    int changeRuns = 0; // new positions, however set
 
     void setLabel(const std::u16string& text) override { label = text; }
     void setMaximum(int m) override { maximum = m; }
@@ -132,6 +133,12 @@ public:
             return;
         position = p;
         ++changeRuns;
+    }
+    void moveByUser(int p)
+    {
+        if (p == position)
+            return;
+        setPosition(p);
         rec_.GoToRecord(p);
     }
 
@@ -174,7 +181,7 @@ protected:
     }
 
     // Moves as the scroll bar does.
-    void moveTo(int n) { indicator.setPosition(n); }
+    void moveTo(int n) { indicator.moveByUser(n); }
 
     long long fileSize() const
     {
@@ -361,7 +368,7 @@ TEST_F(Editing, StoreRightAfterAddGrowsTheFileByOneRecord)
     EXPECT_EQ(list.rows[4][0], u"new entry");
 }
 
-TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
+TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatItsReadShowed)
 {
     // 2.47 records count 2; the third slot holds 500 bytes of 'x'.
     writeRecords({recordOf({{0, u"ir"}}), recordOf({{0, u"ser"}})});
@@ -372,7 +379,7 @@ TEST_F(Editing, AddOverAnUncountedPartialRecordBlanksWhatTheNestedReadShowed)
     EXPECT_FALSE(rec.isBeyondStored(2));
 
     ASSERT_TRUE(rec.AddRecord());
-    EXPECT_EQ(rec.workRecord().field(0), std::u16string(20, u'x')) << "the nested read happened";
+    EXPECT_EQ(rec.workRecord().field(0), std::u16string(20, u'x')) << "the new number is read";
     EXPECT_TRUE(card.isBlank());
     EXPECT_EQ(rec.savedRecord(), Blank);
 

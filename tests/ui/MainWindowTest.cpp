@@ -371,10 +371,10 @@ TEST_F(MainWindow, DraggingShowsEachRecordUnderTheThumb)
     EXPECT_EQ(fileBytes(), stored);
 }
 
-TEST_F(MainWindow, AddingARecordReentersTheIndicatorOnce)
+TEST_F(MainWindow, AddingARecordMovesTheIndicatorOnce)
 {
     startWithThree();
-    // What the indicator's handling left behind, seen right after it ran.
+    // What the indicator shows, and the record current, as it moves.
     QList<int> currentSeen;
     QStringList labelSeen;
     QObject::connect(scrollBar(), &toolkit::HScrollBar::Change, frame.get(), [&] {
