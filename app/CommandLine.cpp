@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <condition_variable>
 #include <cstdio>
@@ -11,8 +10,6 @@
 #include <thread>
 #include <string_view>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
@@ -23,6 +20,7 @@
 #include "exchange/Export.h"
 #include "exchange/FileAccess.h"
 #include "exchange/Utf8.h"
+#include "services/OpenTable.h"
 #include "verbdata/FileError.h"
 #include "verbdata/VerbRecord.h"
 #include "vocabulary/Names.h"
@@ -354,13 +352,13 @@ int CommandLine::conjugate() const
 
 bool CommandLine::tableIsThere() const
 {
-    struct stat st {};
-    if (::stat(DataFileName, &st) == 0)
-        return true;
-    if (errno == ENOENT)
+    try {
+        if (services::tableIsThere(DataFileName))
+            return true;
         say(std::string(DataFileName) + " がありません");
-    else
-        sayFailure(verbdata::FileError(verbdata::FileError::Operation::Open, DataFileName, errno));
+    } catch (const verbdata::FileError& error) {
+        sayFailure(error);
+    }
     return false;
 }
 
@@ -376,8 +374,8 @@ int CommandLine::check() const
     try {
         // Read only, beside other readers: the windows' refusals, and a
         // store a crash left torn is refused, not read. No journal is made.
-        editing::ModRecord rec;
-        rec.OpenDataFileToRead(DataFileName);
+        services::ReadOnlyTable table(DataFileName);
+        editing::ModRecord& rec = table.record();
 
         // The rules cost several times the reading: blocks are checked on
         // several threads, read one at a time, and their lines written here
@@ -446,7 +444,7 @@ int CommandLine::check() const
         workers.clear(); // joins them
         if (failure)
             std::rethrow_exception(failure);
-        rec.CloseDataFile();
+        table.close();
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
         return 2;
@@ -483,8 +481,8 @@ int CommandLine::find() const
     int found = 0;
     try {
         // Read only, as --check.
-        editing::ModRecord rec;
-        rec.OpenDataFileToRead(DataFileName);
+        services::ReadOnlyTable table(DataFileName);
+        editing::ModRecord& rec = table.record();
         const editing::RecordSearchHits hits = rec.FindRecords(search);
         found = hits.count();
         // Hits come in record order: each record is read once, for its first hit.
@@ -504,7 +502,7 @@ int CommandLine::find() const
             if (text.size() >= OutputPiece)
                 written = writeOut(text) && written;
         });
-        rec.CloseDataFile();
+        table.close();
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
         return 2;
@@ -526,12 +524,12 @@ int CommandLine::exportTable() const
         const exchange::OwnFiles keep = exchange::OwnFiles::beside(DataFileName);
         exchange::checkTarget(argument_, keep);
         // Read only, as --check.
-        editing::ModRecord rec;
-        rec.OpenDataFileToRead(DataFileName);
+        services::ReadOnlyTable table(DataFileName);
+        editing::ModRecord& rec = table.record();
         records.resize(static_cast<std::size_t>(rec.recordCount()));
         for (std::size_t i = 0; i < records.size(); ++i)
             rec.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);
-        rec.CloseDataFile();
+        table.close();
         // The data file is closed before the export is written.
         if (mode_ == Mode::ExportCsv)
             exchange::exportCsv(records, argument_, keep);

@@ -24,6 +24,7 @@
 #include "toolkit/Twips.h"
 #include "CardCommands.h"
 #include "Texts.h"
+#include "services/OpenTable.h"
 
 namespace ui {
 
@@ -231,11 +232,11 @@ toolkit::ChildForm& mdiMain::listForm()
 void mdiMain::Form_Load()
 {
     runHandler([this] {
-        modRecord.OpenDataFile(vocabulary::DataFileName);
-        if (!modRecord.dataFile().setAsideJournal().empty())
-            MsgBox(journalSetAsideNotice(modRecord.dataFile().journalName(), modRecord.dataFile().setAsideJournal()));
+        const services::OpenNotices notices = services::openForWindows(modRecord, vocabulary::DataFileName);
+        if (!notices.journalKeptAs.empty())
+            MsgBox(journalSetAsideNotice(notices.journal, notices.journalKeptAs));
         hsbRecordNumber->setMax(modRecord.recordCount());
-        if (modRecord.recordCount() != 0) {
+        if (!notices.noRecords) {
             lblRecordNumber->setCaption(QStringLiteral("1"));
             modRecord.SetCurrentRecord(1);
             cardForm().SetFormState(ChildForm::vbMinimized);
