@@ -1,13 +1,8 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +16,7 @@
 #include "exchange/FileAccess.h"
 #include "exchange/Utf8.h"
 #include "services/OpenTable.h"
+#include "services/TableCheck.h"
 #include "verbdata/FileError.h"
 #include "verbdata/VerbRecord.h"
 #include "vocabulary/Names.h"
@@ -137,69 +133,7 @@ void appendStored(std::string& out, std::u16string_view stored)
 }
 
 
-struct CheckCounts {
-    std::int64_t checked = 0, empty = 0, notAVerb = 0, regularByDefault = 0, differingRecords = 0, differingFields = 0;
-
-    CheckCounts& operator+=(const CheckCounts& o)
-    {
-        checked += o.checked;
-        empty += o.empty;
-        notAVerb += o.notAVerb;
-        regularByDefault += o.regularByDefault;
-        differingRecords += o.differingRecords;
-        differingFields += o.differingFields;
-        return *this;
-    }
-};
-
-constexpr int Fields = VerbRecord::FieldCount;
-constexpr int Width = VerbRecord::FieldWidth;
-
-// One block of records as readFields gives them, checked: a line for each
-// field that differs, in record order.
-struct CheckedBlock {
-    std::string lines;
-    CheckCounts counts;
-    bool done = false;
-};
-
-void checkBlock(std::int64_t first, std::int64_t count, const char16_t* fields, CheckedBlock& out)
-{
-    const conjugation::Conjugator conjugator;
-    for (std::int64_t r = 0; r < count; ++r) {
-        std::array<std::u16string_view, Fields> stored;
-        const char16_t* record = fields + r * Fields * Width;
-        for (int f = 0; f < Fields; ++f)
-            stored[std::size_t(f)] = std::u16string_view(record + f * Width, Width);
-        const conjugation::CardCheck result = conjugator.check(stored);
-        switch (result.rule.status) {
-        case conjugation::Conjugation::Status::Empty: ++out.counts.empty; continue;
-        case conjugation::Conjugation::Status::NotAVerb: ++out.counts.notAVerb; continue;
-        case conjugation::Conjugation::Status::Conjugated: break;
-        }
-        ++out.counts.checked;
-        out.counts.regularByDefault += result.rule.regularByDefault;
-        bool differs = false;
-        for (int f = 0; f < Fields; ++f) {
-            if (result.verdicts[std::size_t(f)] != conjugation::CardCheck::Verdict::Differs)
-                continue;
-            differs = true;
-            ++out.counts.differingFields;
-            std::string& text = out.lines;
-            text += std::to_string(first + r);
-            text += '\t';
-            exchange::appendUtf8(text, vocabulary::fieldName(f));
-            text += '\t';
-            appendStored(text, stored[std::size_t(f)]);
-            text += '\t';
-            exchange::appendUtf8(text, result.rule.field(f));
-            text += '\n';
-        }
-        out.counts.differingRecords += differs;
-    }
-}
-
-std::string checkSummary(const CheckCounts& counts)
+std::string checkSummary(const services::CheckCounts& counts)
 {
     std::string summary = std::to_string(counts.checked) + " 件を点検しました。";
     if (counts.differingFields)
@@ -368,82 +302,28 @@ int CommandLine::check() const
     if (!tableIsThere())
         return 2;
 
-    CheckCounts counts;
+    services::CheckCounts counts;
     std::string text;
     bool written = true;
     try {
         // Read only, beside other readers: the windows' refusals, and a
         // store a crash left torn is refused, not read. No journal is made.
         services::ReadOnlyTable table(DataFileName);
-        editing::ModRecord& rec = table.record();
-
-        // The rules cost several times the reading: blocks are checked on
-        // several threads, read one at a time, and their lines written here
-        // in record order as they come.
-        constexpr std::int64_t BlockRecords = 128;
-        const std::int64_t count = rec.recordCount();
-        const std::int64_t blocks = (count + BlockRecords - 1) / BlockRecords;
-        std::vector<CheckedBlock> checked(static_cast<std::size_t>(blocks));
-        std::mutex reading;
-        std::mutex mutex;
-        std::condition_variable blockDone;
-        std::int64_t next = 0;
-        std::exception_ptr failure;
-        // Takes the next block, or none once every block is taken or one failed.
-        auto take = [&](std::int64_t& b) {
-            const std::lock_guard state(mutex);
-            if (failure || next == blocks)
-                return false;
-            b = next++;
-            return true;
-        };
-        auto work = [&] {
-            std::vector<char16_t> fields(static_cast<std::size_t>(BlockRecords * Fields * Width));
-            try {
-                for (std::int64_t b = 0;;) {
-                    CheckedBlock result;
-                    std::int64_t first = 0, n = 0;
-                    {
-                        const std::lock_guard lock(reading);
-                        if (!take(b))
-                            return;
-                        first = 1 + b * BlockRecords;
-                        n = std::min(BlockRecords, count - first + 1);
-                        rec.ReadStoredFields(first, n, Fields, fields.data());
-                    }
-                    checkBlock(first, n, fields.data(), result);
-                    result.done = true;
-                    const std::lock_guard state(mutex);
-                    checked[std::size_t(b)] = std::move(result);
-                    blockDone.notify_all();
-                }
-            } catch (...) {
-                const std::lock_guard state(mutex);
-                failure = std::current_exception();
-                blockDone.notify_all();
+        // The lines are written as the blocks come, in record order.
+        counts = services::checkTable(table.record(), [&](const services::CheckedBlock& block) {
+            for (const services::CheckDifference& d : block.differences) {
+                text += std::to_string(d.record);
+                text += '\t';
+                exchange::appendUtf8(text, vocabulary::fieldName(d.field));
+                text += '\t';
+                appendStored(text, d.stored);
+                text += '\t';
+                exchange::appendUtf8(text, d.rule);
+                text += '\n';
             }
-        };
-        const std::int64_t threads = std::min<std::int64_t>({blocks, 8, std::max(1u, std::thread::hardware_concurrency())});
-        std::vector<std::jthread> workers;
-        for (std::int64_t t = 0; t < threads; ++t)
-            workers.emplace_back(work);
-        for (std::int64_t b = 0; b < blocks; ++b) {
-            CheckedBlock block;
-            {
-                std::unique_lock state(mutex);
-                blockDone.wait(state, [&] { return failure || checked[std::size_t(b)].done; });
-                if (failure)
-                    break;
-                block = std::move(checked[std::size_t(b)]);
-            }
-            text += block.lines;
             if (text.size() >= OutputPiece)
                 written = writeOut(text) && written;
-            counts += block.counts;
-        }
-        workers.clear(); // joins them
-        if (failure)
-            std::rethrow_exception(failure);
+        });
         table.close();
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
