@@ -15,7 +15,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "conjugation/Conjugator.h"
 #include "study/StudyError.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
@@ -32,8 +31,6 @@ namespace ui {
 
 using namespace toolkit;
 using study::Item;
-using verbdata::trimmed;
-using verbdata::VerbRecord;
 using vocabulary::PersonNames;
 using vocabulary::TenseNames;
 
@@ -58,7 +55,7 @@ ChildWindow<frmDrill> makeDrill(toolkit::MdiFrame& frame, editing::ModRecord& mo
 
 frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::string studyPath)
     : ChildForm(&frame, Border::Sizable)
-    , modRecord(record)
+    , source_(record)
     , studyPath_(std::move(studyPath))
     , clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); })
 {
@@ -251,34 +248,6 @@ void frmDrill::openDatabase()
     }
 }
 
-const VerbRecord& frmDrill::record(int n)
-{
-    if (recordNumber_ != n) {
-        modRecord.ReadStoredRecord(n, record_);
-        recordNumber_ = n;
-    }
-    return record_;
-}
-
-std::u16string frmDrill::formOf(const Item& item)
-{
-    return std::u16string(trimmed(record(item.record).fieldView(item.field())));
-}
-
-std::u16string frmDrill::ruleDiffers(const Item& item)
-{
-    static const conjugation::Conjugator conjugator;
-    std::array<std::u16string, VerbRecord::FieldCount> fields;
-    const VerbRecord& r = record(item.record);
-    for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        fields[static_cast<std::size_t>(i)] = trimmed(r.fieldView(i));
-    const conjugation::CardCheck check = conjugator.check(fields);
-    const int field = item.field();
-    if (check.verdicts[static_cast<std::size_t>(field)] != conjugation::CardCheck::Verdict::Differs)
-        return {};
-    return check.rule.field(field);
-}
-
 void frmDrill::cmdStart_Click()
 {
     study::DrillChoice choice;
@@ -302,22 +271,8 @@ void frmDrill::cmdStart_Click()
     choice.questions = QuestionCounts[cboQuestions->currentIndex()];
     choice.accentCountsAsRight = chkAccentRight->isChecked();
 
-    // Every stored verb with the forms it has; a blank form is never asked.
-    std::vector<study::DrillVerb> drillVerbs;
-    recordNumber_ = 0;
-    const int count = modRecord.recordCount();
-    for (int n = 1; n <= count; ++n) {
-        const VerbRecord& r = record(n);
-        std::uint64_t filled = 0;
-        for (int k = 0; k < VerbRecord::FormCount; ++k)
-            if (!trimmed(r.fieldView(VerbRecord::FirstForm + k)).empty())
-                filled |= std::uint64_t(1) << k;
-        if (filled != 0)
-            drillVerbs.push_back({n, filled});
-    }
-
-    drill_ = std::make_unique<study::Drill>(database_.get(), std::move(drillVerbs), choice,
-                                            [this](const Item& item) { return formOf(item); });
+    drill_ = std::make_unique<study::Drill>(database_.get(), source_.verbs(), choice,
+                                            [this](const Item& item) { return source_.form(item); });
     if (const auto& error = drill_->recordingError()) {
         MsgBox(QString::fromStdString(error->message()));
         database_.reset();
@@ -329,7 +284,7 @@ void frmDrill::cmdStart_Click()
 
 void frmDrill::askNext()
 {
-    recordNumber_ = 0;
+    source_.forget();
     question_ = drill_->next(clock_());
     // Picking the question can lose the database too (a review's item is
     // checked before its schedule may be dropped, and reading can fail):
@@ -341,7 +296,7 @@ void frmDrill::askNext()
         return;
     }
     const Item& item = question_->item;
-    const std::u16string infinitive(trimmed(record(item.record).fieldView(vocabulary::field::Infinitive)));
+    const std::u16string infinitive = source_.infinitive(item.record);
     lblQuestion->setText(QStringLiteral("%1 ／ %2 ／ %3")
                              .arg(fromU16(infinitive), fromU16(TenseNames[item.tense]),
                                   fromU16(PersonNames[item.person])));
@@ -384,8 +339,8 @@ void frmDrill::txtAnswer_Enter()
         lblResult->setText(QStringLiteral("不正解：%1").arg(form));
         break;
     }
-    recordNumber_ = 0;
-    const std::u16string rule = ruleDiffers(question_->item);
+    source_.forget();
+    const std::u16string rule = source_.ruleDiffers(question_->item);
     if (!rule.empty())
         lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)));
     if (result.recordingFailed)

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "editing/ModRecord.h"
+#include "services/DrillSource.h"
 #include "study/Drill.h"
 #include "study/StudyDatabase.h"
 #include "toolkit/ChildForm.h"
-#include "verbdata/VerbRecord.h"
 
 class QCheckBox;
 class QComboBox;
@@ -83,21 +83,15 @@ private:
     void showSummary();
     // Says the database was lost mid-drill, and lets go of it.
     void tellLost(const study::StudyError& error);
-    std::u16string formOf(const study::Item& item);
-    // The rule's form where it differs from the table's, or nothing.
-    std::u16string ruleDiffers(const study::Item& item);
-    const verbdata::VerbRecord& record(int n);
 
-    editing::ModRecord& modRecord;
+    // The verbs and forms the drill takes from the table, and the rules' form.
+    services::DrillSource source_;
     std::string studyPath_;
     std::unique_ptr<study::StudyDatabase> database_;
     std::unique_ptr<study::Drill> drill_;
     std::optional<study::Question> question_;
     bool answered_ = false;
     std::function<std::int64_t()> clock_;
-    // The last record read, so one question reads its record once.
-    int recordNumber_ = 0;
-    verbdata::VerbRecord record_;
 };
 
 } // namespace ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editing/ModRecord.h"
+#include "study/Drill.h"
+#include "study/Item.h"
+#include "verbdata/VerbRecord.h"
+
+namespace services {
+
+// What a drill takes from the table: the verbs with the forms they have,
+// each question's form and infinitive, and where the rules' form differs
+// from the stored one. Reads the records as the file holds them
+// (ModRecord::ReadStoredRecord), so a card being edited loses nothing; the
+// table is never written.
+class DrillSource {
+public:
+    explicit DrillSource(editing::ModRecord& rec) : rec_(rec) {}
+
+    // Every stored verb with the forms it has; a blank form is never asked.
+    std::vector<study::DrillVerb> verbs();
+    // The table's form for the item: the right answer.
+    std::u16string form(const study::Item& item);
+    std::u16string infinitive(int record);
+    // The rules' form where it differs from the table's, or nothing.
+    std::u16string ruleDiffers(const study::Item& item);
+    // The next question reads its record afresh: the file may have been
+    // stored to since.
+    void forget() { recordNumber_ = 0; }
+
+private:
+    const verbdata::VerbRecord& record(int n);
+
+    editing::ModRecord& rec_;
+    // The last record read, so one question reads its record once.
+    int recordNumber_ = 0;
+    verbdata::VerbRecord record_;
+};
+
+} // namespace services
