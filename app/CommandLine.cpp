@@ -12,11 +12,11 @@
 #include "editing/ModRecord.h"
 #include "editing/RecordSearch.h"
 #include "exchange/ExchangeFileError.h"
-#include "exchange/Export.h"
 #include "exchange/FileAccess.h"
 #include "exchange/Utf8.h"
 #include "services/OpenTable.h"
 #include "services/TableCheck.h"
+#include "services/TableExport.h"
 #include "verbdata/FileError.h"
 #include "verbdata/VerbRecord.h"
 #include "vocabulary/Names.h"
@@ -405,16 +405,11 @@ int CommandLine::exportTable() const
         exchange::checkTarget(argument_, keep);
         // Read only, as --check.
         services::ReadOnlyTable table(DataFileName);
-        editing::ModRecord& rec = table.record();
-        records.resize(static_cast<std::size_t>(rec.recordCount()));
-        for (std::size_t i = 0; i < records.size(); ++i)
-            rec.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);
-        table.close();
+        records = services::storedRecords(table.record());
         // The data file is closed before the export is written.
-        if (mode_ == Mode::ExportCsv)
-            exchange::exportCsv(records, argument_, keep);
-        else
-            exchange::exportAnki(records, argument_, keep);
+        table.close();
+        services::exportRecords(mode_ == Mode::ExportCsv ? services::ExportFormat::Csv : services::ExportFormat::Anki,
+                                records, argument_, keep);
     } catch (const exchange::RefusedTarget& refused) {
         say(refused.text());
         return 2;

@@ -15,6 +15,7 @@
 #include "exchange/ExchangeFileError.h"
 #include "exchange/Export.h"
 #include "exchange/FileAccess.h"
+#include "services/TableExport.h"
 #include "toolkit/MessageBox.h"
 #include "vocabulary/Names.h"
 
@@ -71,14 +72,6 @@ void ExchangeCommands::storeCardIfEdited()
         modRecord_.StoreRecord();
 }
 
-std::vector<verbdata::VerbRecord> ExchangeCommands::storedRecords()
-{
-    std::vector<verbdata::VerbRecord> records(static_cast<std::size_t>(modRecord_.fileRecordCount()));
-    for (std::size_t i = 0; i < records.size(); ++i)
-        modRecord_.ReadStoredRecord(static_cast<std::int64_t>(i + 1), records[i]);
-    return records;
-}
-
 QString ExchangeCommands::chooseTarget(Choice choice)
 {
     const QString path = chooser()(choice, &frame_);
@@ -93,15 +86,15 @@ QString ExchangeCommands::chooseTarget(Choice choice)
     return path;
 }
 
-template <typename Write>
-void ExchangeCommands::exportTo(Choice choice, Write write)
+void ExchangeCommands::exportTo(Choice choice, services::ExportFormat format)
 {
     const QString path = chooseTarget(choice);
     if (path.isEmpty())
         return;
-    const std::vector<verbdata::VerbRecord> records = storedRecords();
+    const std::vector<verbdata::VerbRecord> records = services::storedRecords(modRecord_);
     try {
-        write(records, path.toStdString(), exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
+        services::exportRecords(format, records, path.toStdString(),
+                                exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return;
@@ -115,14 +108,12 @@ void ExchangeCommands::exportTo(Choice choice, Write write)
 
 void ExchangeCommands::exportCsv()
 {
-    exportTo(Choice::SaveCsv, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path,
-                                 const exchange::OwnFiles& keep) { exchange::exportCsv(records, path, keep); });
+    exportTo(Choice::SaveCsv, services::ExportFormat::Csv);
 }
 
 void ExchangeCommands::exportAnki()
 {
-    exportTo(Choice::SaveAnki, [](const std::vector<verbdata::VerbRecord>& records, const std::string& path,
-                                  const exchange::OwnFiles& keep) { exchange::exportAnki(records, path, keep); });
+    exportTo(Choice::SaveAnki, services::ExportFormat::Anki);
 }
 
 void ExchangeCommands::importCsv()
@@ -182,7 +173,7 @@ void ExchangeCommands::print(bool wholeList)
         return;
     }
     if (wholeList) {
-        Printing::paintList(printer, storedRecords());
+        Printing::paintList(printer, services::storedRecords(modRecord_));
     } else {
         modRecord_.GatherCard();
         Printing::paintRecord(printer, modRecord_.workRecord(), modRecord_.currentRecord());
@@ -207,7 +198,7 @@ void ExchangeCommands::writePdf(const QString& path, bool wholeList, const QPage
     }
     QByteArray pdf;
     if (wholeList) {
-        pdf = Printing::listPdf(storedRecords(), layout);
+        pdf = Printing::listPdf(services::storedRecords(modRecord_), layout);
     } else {
         modRecord_.GatherCard();
         pdf = Printing::recordPdf(modRecord_.workRecord(), modRecord_.currentRecord(), layout);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "editing/ModRecord.h"
+#include "services/TableExport.h"
 
 class QPageLayout;
 class QWidget;
@@ -42,7 +43,6 @@ public:
 
 private:
     void storeCardIfEdited();
-    std::vector<verbdata::VerbRecord> storedRecords();
     // The chooser's answer for `choice`, or empty when the user cancelled
     // or the target is refused (told in a box).
     QString chooseTarget(Choice choice);
@@ -50,8 +50,7 @@ private:
     // page (A4 when none); a refused target or a failure told in a box, and
     // success too when `tellDone`.
     void writePdf(const QString& path, bool wholeList, const QPageLayout* layout, bool tellDone);
-    template <typename Write>
-    void exportTo(Choice choice, Write write);
+    void exportTo(Choice choice, services::ExportFormat format);
 
     QWidget& frame_;
     editing::ModRecord& modRecord_;
