@@ -5,11 +5,11 @@
 #include "CommandLine.h"
 #include "toolkit/Application.h"
 #include "toolkit/DisplayCheck.h"
-#include "ui/AppSetup.h"
-#include "ui/FileFailure.h"
-#include "ui/FramePlace.h"
+#include "ui/frame/AppSetup.h"
+#include "ui/frame/FileFailure.h"
+#include "ui/frame/FramePlace.h"
 #include "editing/ModRecord.h"
-#include "ui/mdiMain.h"
+#include "ui/frame/mdiMain.h"
 
 int main(int argc, char* argv[])
 {

@@ -29,10 +29,10 @@
 #include "toolkit/Grid.h"
 #include "toolkit/GridModel.h"
 #include "toolkit/HScrollBar.h"
-#include "ui/AppSetup.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
-#include "ui/mdiMain.h"
+#include "ui/frame/AppSetup.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
+#include "ui/frame/mdiMain.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "toolkit/Application.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/Grid.h"
-#include "ui/AppSetup.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
-#include "ui/mdiMain.h"
+#include "ui/frame/AppSetup.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
+#include "ui/frame/mdiMain.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "ui/Icons.h"
+#include "ui/frame/Icons.h"
 
 int main(int argc, char* argv[])
 {

@@ -27,7 +27,7 @@
 #include "support/UiFixture.h"
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbFile.h"
-#include "ui/frmCard.h"
+#include "ui/frame/frmCard.h"
 #include "toolkit/Application.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/CommandButton.h"

@@ -20,7 +20,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/UiFixture.h"
 #include "verbdata/VerbFile.h"
-#include "ui/frmCard.h"
+#include "ui/frame/frmCard.h"
 #include "toolkit/Application.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/CommandButton.h"

@@ -13,7 +13,7 @@
 #include "ModalAnswerer.h"
 #include "TempDir.h"
 #include "editing/ModRecord.h"
-#include "ui/mdiMain.h"
+#include "ui/frame/mdiMain.h"
 #include "verbdata/SystemCalls.h"
 
 class QAction;

@@ -4,7 +4,7 @@
 // server of their own, where the platform's own keys and focus apply.
 #include "PrivateXServer.h"
 #include "TempDir.h"
-#include "ui/AppSetup.h"
+#include "ui/frame/AppSetup.h"
 
 #include <QApplication>
 

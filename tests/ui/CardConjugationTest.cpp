@@ -22,8 +22,8 @@
 #include "toolkit/Grid.h"
 #include "toolkit/HScrollBar.h"
 #include "toolkit/TextField.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 #include "verbdata/FieldCodec.h"
 
 using namespace uitest;

@@ -16,8 +16,8 @@
 
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbFile.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"

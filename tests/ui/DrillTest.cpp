@@ -29,9 +29,9 @@
 #include "support/HeldFile.h"
 #include "support/ModalAnswerer.h"
 #include "toolkit/TextField.h"
-#include "ui/frmCard.h"
-#include "ui/frmDrill.h"
-#include "ui/frmHistory.h"
+#include "ui/frame/frmCard.h"
+#include "ui/study/frmDrill.h"
+#include "ui/study/frmHistory.h"
 
 using namespace uitest;
 using study::Item;

@@ -30,9 +30,9 @@
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"
 #include "toolkit/TextField.h"
-#include "ui/frmCard.h"
-#include "ui/ExchangeCommands.h"
-#include "ui/ImportPreview.h"
+#include "ui/frame/frmCard.h"
+#include "ui/exchange/ExchangeCommands.h"
+#include "ui/exchange/ImportPreview.h"
 #include "verbdata/VerbFile.h"
 
 using namespace uitest;

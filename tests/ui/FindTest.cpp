@@ -14,8 +14,8 @@
 
 #include <ostream>
 
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 #include "toolkit/Grid.h"
 #include "toolkit/TextField.h"
 #include "vocabulary/Names.h"

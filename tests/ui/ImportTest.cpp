@@ -19,8 +19,8 @@
 #include "exchange/FileAccess.h"
 #include "support/CaseName.h"
 #include "support/FileBytes.h"
-#include "ui/ExchangeCommands.h"
-#include "ui/ImportPreview.h"
+#include "ui/exchange/ExchangeCommands.h"
+#include "ui/exchange/ImportPreview.h"
 
 using namespace uitest;
 using Button = QMessageBox::StandardButton;

@@ -19,8 +19,8 @@
 
 #include "support/CaseName.h"
 #include "verbdata/FieldCodec.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/Grid.h"

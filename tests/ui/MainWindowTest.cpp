@@ -14,11 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ui/FramePlace.h"
+#include "ui/frame/FramePlace.h"
 #include "support/FileSnapshot.h"
 #include "support/ModalAnswerer.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 #include "toolkit/Application.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/CommandButton.h"

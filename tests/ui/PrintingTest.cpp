@@ -17,7 +17,7 @@
 
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
-#include "ui/Printing.h"
+#include "ui/exchange/Printing.h"
 #include "verbdata/VerbRecord.h"
 #include "vocabulary/Names.h"
 

@@ -14,8 +14,8 @@
 #include "support/CaseName.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/Twips.h"
-#include "ui/FramePlace.h"
-#include "ui/frmTable.h"
+#include "ui/frame/FramePlace.h"
+#include "ui/frame/frmTable.h"
 
 using namespace uitest;
 using toolkit::ChildForm;

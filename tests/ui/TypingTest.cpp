@@ -17,10 +17,10 @@
 
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbRecord.h"
-#include "ui/AccentKeys.h"
-#include "ui/Settings.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/card/AccentKeys.h"
+#include "ui/frame/Settings.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/TextField.h"
 

@@ -18,9 +18,9 @@
 #include "toolkit/Grid.h"
 #include "toolkit/HScrollBar.h"
 #include "toolkit/TextField.h"
-#include "ui/CardCommands.h"
-#include "ui/frmCard.h"
-#include "ui/frmTable.h"
+#include "ui/card/CardCommands.h"
+#include "ui/frame/frmCard.h"
+#include "ui/frame/frmTable.h"
 
 using namespace uitest;
 using toolkit::ChildForm;

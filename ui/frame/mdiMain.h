@@ -12,7 +12,7 @@
 #include "editing/ModRecord.h"
 #include "ChildWindows.h"
 #include "FrameServices.h"
-#include "StudyWindows.h"
+#include "ui/study/StudyWindows.h"
 
 class QAction;
 class QMenu;

@@ -8,13 +8,13 @@
 #include <QScopedValueRollback>
 
 #include "toolkit/Application.h"
-#include "AccentKeys.h"
+#include "ui/card/AccentKeys.h"
 #include "Settings.h"
-#include "ToolWindows.h"
+#include "ui/tools/ToolWindows.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/Colors.h"
-#include "ExchangeCommands.h"
+#include "ui/exchange/ExchangeCommands.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
@@ -22,7 +22,7 @@
 #include "vocabulary/Names.h"
 #include "toolkit/TextField.h"
 #include "toolkit/Twips.h"
-#include "CardCommands.h"
+#include "ui/card/CardCommands.h"
 #include "Texts.h"
 #include "services/OpenTable.h"
 

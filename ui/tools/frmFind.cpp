@@ -14,7 +14,7 @@
 #include "editing/ModRecord.h"
 #include "verbdata/FileError.h"
 #include "vocabulary/Names.h"
-#include "FrameServices.h"
+#include "ui/frame/FrameServices.h"
 #include "ToolWindows.h"
 
 namespace ui {

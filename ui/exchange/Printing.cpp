@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "Texts.h"
+#include "ui/frame/Texts.h"
 #include "toolkit/Fonts.h"
 #include "vocabulary/Names.h"
 

@@ -4,10 +4,10 @@
 #include <QShortcut>
 
 #include "toolkit/Colors.h"
-#include "AccentKeys.h"
-#include "CardCommands.h"
-#include "CardConjugation.h"
-#include "FieldLimitValidator.h"
+#include "ui/card/AccentKeys.h"
+#include "ui/card/CardCommands.h"
+#include "ui/card/CardConjugation.h"
+#include "ui/card/FieldLimitValidator.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"

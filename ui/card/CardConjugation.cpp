@@ -7,7 +7,7 @@
 #include "toolkit/Colors.h"
 #include "toolkit/TextField.h"
 #include "FieldLimitValidator.h"
-#include "Texts.h"
+#include "ui/frame/Texts.h"
 
 namespace ui {
 

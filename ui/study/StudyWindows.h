@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ChildWindows.h"
+#include "ui/frame/ChildWindows.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "FileFailure.h"
+#include "ui/frame/FileFailure.h"
 #include "ImportPreview.h"
 #include "Printing.h"
 #include "exchange/ExchangeFileError.h"

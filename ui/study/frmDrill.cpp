@@ -22,10 +22,10 @@
 #include "toolkit/MessageBox.h"
 #include "toolkit/TextField.h"
 #include "vocabulary/Names.h"
-#include "AccentKeys.h"
-#include "Settings.h"
+#include "ui/card/AccentKeys.h"
+#include "ui/frame/Settings.h"
 #include "StudyWindows.h"
-#include "Texts.h"
+#include "ui/frame/Texts.h"
 
 namespace ui {
 

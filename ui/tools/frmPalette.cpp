@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "toolkit/Fonts.h"
-#include "AccentKeys.h"
+#include "ui/card/AccentKeys.h"
 #include "ToolWindows.h"
 
 namespace ui {

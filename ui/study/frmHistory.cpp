@@ -19,7 +19,7 @@
 #include "toolkit/MessageBox.h"
 #include "vocabulary/Names.h"
 #include "StudyWindows.h"
-#include "Texts.h"
+#include "ui/frame/Texts.h"
 
 namespace ui {
 

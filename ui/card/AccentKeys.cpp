@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "FieldLimitValidator.h"
-#include "Settings.h"
+#include "ui/frame/Settings.h"
 
 namespace ui {
 
