@@ -99,7 +99,7 @@ void frmCard::buildButtons()
         {u"元に戻す", 4320, 1215, 9.75, u"元に戻す"},
         {u"閉じる", 6000, 1095, 9.75, u"閉じる"},
     };
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < CardButtons; ++i) {
         auto* button = new CommandButton(this);
         button->setObjectName(QStringLiteral("cmdSelectCard_%1").arg(i));
         button->setText(QString::fromUtf16(places[i].caption));
@@ -108,7 +108,7 @@ void frmCard::buildButtons()
         button->setAccessibleName(QString::fromUtf16(places[i].spoken));
         toolkit::setBackColor(button, SystemWindowBackground);
         // Only ">" is reached with Tab; the others are for the mouse.
-        button->setTabStop(i == 2);
+        button->setTabStop(i == NextButton);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdSelectCard_Click(i); });
         cmdSelectCard[static_cast<std::size_t>(i)] = button;
     }
@@ -118,14 +118,14 @@ void frmCard::buildButtons()
     // anything in a field (Ctrl+Z and Alt+Backspace are the field's own undo).
     // "閉じる" needs none: Ctrl+F4, the child window's own close key, is the
     // same close request as its close control.
-    static const QKeyCombination keys[5] = {
+    static const QKeyCombination keys[CloseButton] = {
         Qt::ALT | Qt::Key_Home,
         Qt::ALT | Qt::Key_PageUp,
         Qt::ALT | Qt::Key_PageDown,
         Qt::ALT | Qt::Key_End,
         Qt::CTRL | Qt::Key_R,
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < CloseButton; ++i) {
         auto* shortcut = new QShortcut(QKeySequence(keys[i]), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, i] { cmdSelectCard_Click(i); });
@@ -182,8 +182,8 @@ void frmCard::buildFields()
     }
     for (int i = 0; i + 1 < FieldCount; ++i)
         setTabOrder(verbo[static_cast<std::size_t>(i)], verbo[static_cast<std::size_t>(i + 1)]);
-    setTabOrder(verbo.back(), cmdSelectCard[2]);
-    setTabOrder(cmdSelectCard[2], verbo[0]);
+    setTabOrder(verbo.back(), cmdSelectCard[NextButton]);
+    setTabOrder(cmdSelectCard[NextButton], verbo[0]);
 }
 
 void frmCard::Form_Load()
@@ -198,12 +198,12 @@ void frmCard::cmdSelectCard_Click(int index)
 {
     runHandler([this, index] {
         switch (index) {
-        case 0:
+        case FirstButton:
             modRecord.StoreRecord();
             leaveBlankNewRecord();
             modRecord.GoToRecord(1);
             break;
-        case 1:
+        case PreviousButton:
             modRecord.StoreRecord();
             leaveBlankNewRecord();
             if (modRecord.currentRecord() > 1) {
@@ -213,7 +213,7 @@ void frmCard::cmdSelectCard_Click(int index)
                 modRecord.GoToRecord(1);
             }
             break;
-        case 2:
+        case NextButton:
             modRecord.StoreRecord();
             if (modRecord.isBeyondStored(modRecord.currentRecord() + 1)) {
                 if (MsgBox(QStringLiteral("新しく活用表を追加します"), YesNo) != vbYes)
@@ -225,15 +225,15 @@ void frmCard::cmdSelectCard_Click(int index)
                 modRecord.GoToRecord(modRecord.currentRecord() + 1);
             }
             break;
-        case 3:
+        case LastButton:
             modRecord.StoreRecord();
             leaveBlankNewRecord();
             modRecord.GoToRecord(modRecord.recordCount());
             break;
-        case 4:
+        case RevertButton:
             modRecord.RevertRecord();
             break;
-        case 5:
+        case CloseButton:
             storeAndPutAway();
             break;
         default:

@@ -27,6 +27,8 @@ public:
     frmCard(toolkit::MdiFrame& frame, FrameServices& main, editing::ModRecord& modRecord);
     ~frmCard() override;
 
+    // cmdSelectCard's buttons, left to right, by their index.
+    enum CardButton { FirstButton, PreviousButton, NextButton, LastButton, RevertButton, CloseButton, CardButtons };
     void cmdSelectCard_Click(int index);
 
     // 活用を自動入力: the empty fields from the infinitive in verbo(0), as
@@ -40,7 +42,7 @@ public:
     std::u16string fieldText(int index) const override;
 
     std::array<toolkit::TextField*, vocabulary::FieldCount> verbo{};
-    std::array<toolkit::CommandButton*, 6> cmdSelectCard{};
+    std::array<toolkit::CommandButton*, CardButtons> cmdSelectCard{};
     toolkit::ShapeRect* Shape1 = nullptr;
     toolkit::Label* Label1 = nullptr;
     toolkit::Label* Label2 = nullptr;

@@ -62,13 +62,13 @@ void mdiMain::buildTopBar()
         int left;
         int width;
     };
-    static const ButtonPlace places[4] = {
+    static const ButtonPlace places[FormButtons] = {
         {u"活用形一覧", 0, 1335},
         {u"活用形表示", 1320, 1455},
         {u"活用形登録", 2760, 1455},
         {u"終了", 4200, 1335},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < FormButtons; ++i) {
         auto* button = new CommandButton(Picture1);
         button->setObjectName(QStringLiteral("cmdSelectForm_%1").arg(i));
         button->setText(QString::fromUtf16(places[i].caption));
@@ -266,23 +266,23 @@ void mdiMain::cmdSelectForm_Click(int index)
 {
     runHandler([this, index] {
         switch (index) {
-        case 0:
+        case ShowListButton:
             listForm().SetFormState(ChildForm::vbNormal);
             break;
-        case 1:
+        case ShowCardButton:
             if (!settleCardEdits())
                 return;
             cardForm().SetFormState(ChildForm::vbNormal);
             modRecord.LoadRecord();
             break;
-        case 2:
+        case NewRecordButton:
             cardForm().SetFormState(ChildForm::vbNormal);
             modRecord.StoreRecord();
             // A new card left blank gives its number to the next one.
             modRecord.DropUnstoredRecord();
             addRecordOrTell();
             break;
-        case 3:
+        case QuitButton:
             modRecord.StoreRecord();
             modRecord.CloseDataFile();
             End();
@@ -359,10 +359,10 @@ void mdiMain::mnuEP_Click()
         field->setSelText(Clipboard::GetText());
 }
 
-void mdiMain::mnuFX_Click() { cmdSelectForm_Click(3); }
-void mdiMain::mnuIC_Click() { cmdSelectForm_Click(2); }
-void mdiMain::mnuVT_Click() { cmdSelectForm_Click(0); }
-void mdiMain::mnuVC_Click() { cmdSelectForm_Click(1); }
+void mdiMain::mnuFX_Click() { cmdSelectForm_Click(QuitButton); }
+void mdiMain::mnuIC_Click() { cmdSelectForm_Click(NewRecordButton); }
+void mdiMain::mnuVT_Click() { cmdSelectForm_Click(ShowListButton); }
+void mdiMain::mnuVC_Click() { cmdSelectForm_Click(ShowCardButton); }
 
 void mdiMain::mnuKA_Click()
 {

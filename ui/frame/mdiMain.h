@@ -37,6 +37,8 @@ public:
     frmCard& card();
     frmTable& table();
 
+    // cmdSelectForm's buttons, left to right, by their index.
+    enum FormButton { ShowListButton, ShowCardButton, NewRecordButton, QuitButton, FormButtons };
     void cmdSelectForm_Click(int index);
     void hsbRecordNumber_Change();
     void hsbRecordNumber_Scroll();
@@ -75,7 +77,7 @@ public:
     bool settleCardEdits() override;
 
     QWidget* Picture1 = nullptr;
-    std::array<toolkit::CommandButton*, 4> cmdSelectForm{};
+    std::array<toolkit::CommandButton*, FormButtons> cmdSelectForm{};
     toolkit::Picture* Picture3 = nullptr;
     QWidget* Picture2 = nullptr;
     toolkit::Label* lblRecordNumber = nullptr;

@@ -36,7 +36,24 @@ using vocabulary::TenseNames;
 
 namespace {
 
+// The persons combo's entries, in their order.
+enum PersonsEntry { AllPersons, WithoutVosotros };
+
+// The verbs combo's entries, in their order: the text and what it chooses.
+struct VerbsEntry {
+    const char16_t* text;
+    study::DrillChoice::Verbs verbs;
+};
+const VerbsEntry VerbsEntries[] = {
+    {u"すべての動詞", study::DrillChoice::Verbs::All},
+    {u"復習の時期が来たもの", study::DrillChoice::Verbs::Due},
+    {u"番号の範囲", study::DrillChoice::Verbs::Range},
+    {u"最後に登録したもの", study::DrillChoice::Verbs::LastAdded},
+};
+
+// The questions combo's entries, and the one chosen at first (20).
 const int QuestionCounts[] = {10, 20, 50};
+const int FirstQuestionsEntry = 1;
 
 enum Page { ChoicePage = 0, QuestionPage = 1, SummaryPage = 2 };
 
@@ -106,13 +123,14 @@ void frmDrill::buildChoice(QWidget* page)
     auto* rows = new QFormLayout;
     cboPersons = new QComboBox(page);
     cboPersons->setObjectName(QStringLiteral("cboPersons"));
-    cboPersons->addItems({QStringLiteral("すべての人称"), QStringLiteral("vosotros を除く")});
+    cboPersons->insertItem(AllPersons, QStringLiteral("すべての人称"));
+    cboPersons->insertItem(WithoutVosotros, QStringLiteral("vosotros を除く"));
     rows->addRow(QStringLiteral("人称(&P)"), cboPersons);
 
     cboVerbs = new QComboBox(page);
     cboVerbs->setObjectName(QStringLiteral("cboVerbs"));
-    cboVerbs->addItems({QStringLiteral("すべての動詞"), QStringLiteral("復習の時期が来たもの"),
-                        QStringLiteral("番号の範囲"), QStringLiteral("最後に登録したもの")});
+    for (const VerbsEntry& entry : VerbsEntries)
+        cboVerbs->addItem(QString::fromUtf16(entry.text));
     rows->addRow(QStringLiteral("動詞(&V)"), cboVerbs);
 
     auto spin = [page](const char* name, int value) {
@@ -136,7 +154,7 @@ void frmDrill::buildChoice(QWidget* page)
     cboQuestions->setObjectName(QStringLiteral("cboQuestions"));
     for (int n : QuestionCounts)
         cboQuestions->addItem(QStringLiteral("%1 問").arg(n));
-    cboQuestions->setCurrentIndex(1);
+    cboQuestions->setCurrentIndex(FirstQuestionsEntry);
     rows->addRow(QStringLiteral("問題数(&Q)"), cboQuestions);
     form->addLayout(rows);
 
@@ -148,10 +166,10 @@ void frmDrill::buildChoice(QWidget* page)
     form->addWidget(chkAccentRight);
 
     auto showRows = [this] {
-        const int verbs = cboVerbs->currentIndex();
-        spnFirst->setEnabled(verbs == 2);
-        spnLast->setEnabled(verbs == 2);
-        spnLastAdded->setEnabled(verbs == 3);
+        const auto verbs = VerbsEntries[cboVerbs->currentIndex()].verbs;
+        spnFirst->setEnabled(verbs == study::DrillChoice::Verbs::Range);
+        spnLast->setEnabled(verbs == study::DrillChoice::Verbs::Range);
+        spnLastAdded->setEnabled(verbs == study::DrillChoice::Verbs::LastAdded);
     };
     connect(cboVerbs, &QComboBox::currentIndexChanged, this, showRows);
     showRows();
@@ -260,11 +278,8 @@ void frmDrill::cmdStart_Click()
         chkTense[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    choice.vosotros = cboPersons->currentIndex() == 0;
-    static const study::DrillChoice::Verbs verbs[] = {study::DrillChoice::Verbs::All, study::DrillChoice::Verbs::Due,
-                                                      study::DrillChoice::Verbs::Range,
-                                                      study::DrillChoice::Verbs::LastAdded};
-    choice.verbs = verbs[cboVerbs->currentIndex()];
+    choice.vosotros = cboPersons->currentIndex() == AllPersons;
+    choice.verbs = VerbsEntries[cboVerbs->currentIndex()].verbs;
     choice.firstRecord = spnFirst->value();
     choice.lastRecord = spnLast->value();
     choice.lastAdded = spnLastAdded->value();
