@@ -18,7 +18,7 @@
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbRecord.h"
 #include "ui/card/AccentKeys.h"
-#include "ui/frame/Settings.h"
+#include "ui/common/Settings.h"
 #include "ui/frame/frmCard.h"
 #include "ui/frame/frmTable.h"
 #include "toolkit/ChildForm.h"

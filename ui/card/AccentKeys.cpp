@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "FieldLimitValidator.h"
-#include "ui/frame/Settings.h"
+#include "ui/common/Settings.h"
 
 namespace ui {
 

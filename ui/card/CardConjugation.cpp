@@ -7,7 +7,7 @@
 #include "toolkit/Colors.h"
 #include "toolkit/TextField.h"
 #include "FieldLimitValidator.h"
-#include "ui/frame/Texts.h"
+#include "ui/common/Texts.h"
 
 namespace ui {
 

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "ui/frame/Texts.h"
+#include "ui/common/Texts.h"
 #include "toolkit/Fonts.h"
 #include "vocabulary/Names.h"
 

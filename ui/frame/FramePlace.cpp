@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "Settings.h"
+#include "ui/common/Settings.h"
 #include "toolkit/MdiFrame.h"
 
 namespace ui {

@@ -15,7 +15,7 @@
 #include "toolkit/Twips.h"
 #include "ChildWindows.h"
 #include "FrameServices.h"
-#include "Texts.h"
+#include "ui/common/Texts.h"
 #include "vocabulary/Names.h"
 
 namespace ui {

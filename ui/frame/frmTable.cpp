@@ -15,7 +15,7 @@
 #include "toolkit/MdiFrame.h"
 #include "ChildWindows.h"
 #include "FrameServices.h"
-#include "Texts.h"
+#include "ui/common/Texts.h"
 #include "verbdata/FieldCodec.h"
 #include "vocabulary/Names.h"
 

@@ -9,7 +9,7 @@
 
 #include "toolkit/Application.h"
 #include "ui/card/AccentKeys.h"
-#include "Settings.h"
+#include "ui/common/Settings.h"
 #include "ui/tools/ToolWindows.h"
 #include "toolkit/ChildForm.h"
 #include "toolkit/Clipboard.h"
@@ -23,7 +23,7 @@
 #include "toolkit/TextField.h"
 #include "toolkit/Twips.h"
 #include "ui/card/CardCommands.h"
-#include "Texts.h"
+#include "ui/common/Texts.h"
 #include "services/OpenTable.h"
 
 namespace ui {

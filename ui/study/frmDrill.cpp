@@ -23,9 +23,9 @@
 #include "toolkit/TextField.h"
 #include "vocabulary/Names.h"
 #include "ui/card/AccentKeys.h"
-#include "ui/frame/Settings.h"
+#include "ui/common/Settings.h"
 #include "StudyWindows.h"
-#include "ui/frame/Texts.h"
+#include "ui/common/Texts.h"
 
 namespace ui {
 

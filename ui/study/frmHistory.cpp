@@ -19,7 +19,7 @@
 #include "toolkit/MessageBox.h"
 #include "vocabulary/Names.h"
 #include "StudyWindows.h"
-#include "ui/frame/Texts.h"
+#include "ui/common/Texts.h"
 
 namespace ui {
 
