@@ -119,21 +119,27 @@ bool PrivateXServer::start()
 bool PrivateXServer::startWindowManager(const char* program)
 {
     const char* const argv[] = {program, nullptr};
-    manager_ = spawn(argv);
-    if (manager_ < 0) {
-        error_ = std::string("fork: ") + std::strerror(errno);
-        return false;
-    }
-    // Ready once it manages the screen; a window mapped before would go unframed.
-    for (int waited = 0; waited < StartTimeoutMs; waited += 50) {
-        if (managerRunning())
-            return true;
-        int status = 0;
-        if (waitpid(manager_, &status, WNOHANG) == manager_) {
-            manager_ = -1;
-            break;
+    // On a loaded machine openbox now and then ends at once on a new
+    // server; a fresh start of it then comes up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        manager_ = spawn(argv);
+        if (manager_ < 0) {
+            error_ = std::string("fork: ") + std::strerror(errno);
+            return false;
         }
-        usleep(50 * 1000);
+        // Ready once it manages the screen; a window mapped before would go unframed.
+        for (int waited = 0; waited < StartTimeoutMs; waited += 50) {
+            if (managerRunning())
+                return true;
+            int status = 0;
+            if (waitpid(manager_, &status, WNOHANG) == manager_) {
+                manager_ = -1;
+                break;
+            }
+            usleep(50 * 1000);
+        }
+        if (manager_ >= 0)
+            break; // still running, yet managing nothing: no second try
     }
     error_ = std::string("the window manager ") + program + " did not start";
     return false;
