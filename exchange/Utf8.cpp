@@ -70,6 +70,20 @@ void put(std::u16string& out, char32_t cp)
     }
 }
 
+// Past the whole 8-byte words of ASCII from i on: runs of ASCII are most
+// of any table.
+std::size_t pastAsciiWords(std::string_view bytes, std::size_t i)
+{
+    while (i + 8 <= bytes.size()) {
+        std::uint64_t word;
+        __builtin_memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    return i;
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view bytes)
@@ -77,14 +91,7 @@ bool isValidUtf8(std::string_view bytes)
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
-        // Runs of ASCII are most of any table.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            __builtin_memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
+        i = pastAsciiWords(bytes, i);
         if (i >= n)
             break;
         char32_t cp;
@@ -103,13 +110,7 @@ Utf8Census utf8Census(std::string_view bytes)
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            __builtin_memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
+        i = pastAsciiWords(bytes, i);
         if (i >= n)
             break;
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
