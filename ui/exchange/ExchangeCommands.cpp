@@ -72,13 +72,32 @@ void ExchangeCommands::storeCardIfEdited()
         modRecord_.StoreRecord();
 }
 
+exchange::OwnFiles ExchangeCommands::ownFiles() const
+{
+    return exchange::OwnFiles::beside(modRecord_.dataFile().fileName());
+}
+
+bool ExchangeCommands::writtenOrTold(const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const exchange::RefusedTarget& e) {
+        MsgBox(QString::fromStdString(e.text()));
+    } catch (const verbdata::FileError& e) {
+        // Only the export's own file failed: the table is as it was.
+        MsgBox(failureMessage(e));
+    }
+    return false;
+}
+
 QString ExchangeCommands::chooseTarget(Choice choice)
 {
     const QString path = chooser()(choice, &frame_);
     if (path.isEmpty())
         return {};
     try {
-        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
+        exchange::checkTarget(path.toStdString(), ownFiles());
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return {};
@@ -92,17 +111,8 @@ void ExchangeCommands::exportTo(Choice choice, services::ExportFormat format)
     if (path.isEmpty())
         return;
     const std::vector<verbdata::VerbRecord> records = services::storedRecords(modRecord_);
-    try {
-        services::exportRecords(format, records, path.toStdString(),
-                                exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
-    } catch (const exchange::RefusedTarget& e) {
-        MsgBox(QString::fromStdString(e.text()));
+    if (!writtenOrTold([&] { services::exportRecords(format, records, path.toStdString(), ownFiles()); }))
         return;
-    } catch (const verbdata::FileError& e) {
-        // Only the export's own file failed: the table is as it was.
-        MsgBox(failureMessage(e));
-        return;
-    }
     MsgBox(QStringLiteral("%1 件の活用表を書き出しました。").arg(records.size()));
 }
 
@@ -191,7 +201,7 @@ void ExchangeCommands::exportPdf(bool wholeList)
 void ExchangeCommands::writePdf(const QString& path, bool wholeList, const QPageLayout* layout, bool tellDone)
 {
     try {
-        exchange::checkTarget(path.toStdString(), exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
+        exchange::checkTarget(path.toStdString(), ownFiles());
     } catch (const exchange::RefusedTarget& e) {
         MsgBox(QString::fromStdString(e.text()));
         return;
@@ -203,16 +213,9 @@ void ExchangeCommands::writePdf(const QString& path, bool wholeList, const QPage
         modRecord_.GatherCard();
         pdf = Printing::recordPdf(modRecord_.workRecord(), modRecord_.currentRecord(), layout);
     }
-    try {
-        exchange::replaceFile(path.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
-                              exchange::OwnFiles::beside(modRecord_.dataFile().fileName()));
-    } catch (const exchange::RefusedTarget& e) {
-        MsgBox(QString::fromStdString(e.text()));
+    const std::string_view bytes(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    if (!writtenOrTold([&] { exchange::replaceFile(path.toStdString(), bytes, ownFiles()); }))
         return;
-    } catch (const verbdata::FileError& e) {
-        MsgBox(failureMessage(e));
-        return;
-    }
     if (tellDone)
         MsgBox(QStringLiteral("PDF に書き出しました。"));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "editing/ModRecord.h"
+#include "exchange/OwnFiles.h"
 #include "services/TableExport.h"
 
 class QPageLayout;
@@ -43,6 +44,11 @@ public:
 
 private:
     void storeCardIfEdited();
+    // The program's own files beside the open table, which no export writes.
+    exchange::OwnFiles ownFiles() const;
+    // Runs one write of an export; a refused target or a failure of the
+    // export's own file is told in a box (the table is as it was): false then.
+    static bool writtenOrTold(const std::function<void()>& write);
     // The chooser's answer for `choice`, or empty when the user cancelled
     // or the target is refused (told in a box).
     QString chooseTarget(Choice choice);
