@@ -79,4 +79,14 @@ int qualityOf(Outcome outcome, bool accentCountsAsRight)
     return 1;
 }
 
+Grade gradeOf(Outcome outcome, bool accentCountsAsRight)
+{
+    switch (outcome) {
+    case Outcome::Right: return Grade::Good;
+    case Outcome::AccentOnly: return accentCountsAsRight ? Grade::Hard : Grade::Again;
+    case Outcome::Wrong: return Grade::Again;
+    }
+    return Grade::Again;
+}
+
 } // namespace study

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "Fsrs.h"
+
 namespace study {
 
 // How an answer compares with the table's form. The numbers are stored.
@@ -18,5 +20,9 @@ Outcome judgeAnswer(std::u16string_view typed, std::u16string_view expected);
 // difficulty") when the learner's setting counts it as right, else 2
 // ("incorrect response; where the correct one seemed easy to recall").
 int qualityOf(Outcome outcome, bool accentCountsAsRight);
+
+// The FSRS grade for an outcome: right Good, wrong Again; right but for an
+// accent Hard when the learner's setting counts it as right, else Again.
+Grade gradeOf(Outcome outcome, bool accentCountsAsRight);
 
 } // namespace study
