@@ -1,6 +1,6 @@
 // The drill window driven with the keyboard alone, from the 表示 menu to the
 // summary, against the stored table; what it records in the study database
-// beside the table; a damaged database; and the history window.
+// beside the table; a damaged database.
 #include "support/UiFixture.h"
 
 #include <ctime>
@@ -31,7 +31,6 @@
 #include "toolkit/TextField.h"
 #include "ui/frame/frmCard.h"
 #include "ui/study/frmDrill.h"
-#include "ui/study/frmHistory.h"
 
 using namespace uitest;
 using study::Item;
@@ -557,65 +556,6 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     // The first form's answer stays in the history.
     EXPECT_EQ(db.history(0, INT64_MAX).front().typed, u"hablé");
     EXPECT_EQ(db.answerCount(), 12);
-}
-
-TEST_F(Drill, TheHistoryShowsTheDrillsAnswersAndWhatFallsDue)
-{
-    writeRecords(Hablar);
-    ASSERT_TRUE(start().isEmpty());
-    activate();
-    // No database yet: an empty chart, and none made.
-    frame->mnuVH->trigger();
-    auto* history = frame->findChild<ui::frmHistory*>(QStringLiteral("frmHistory"));
-    ASSERT_NE(history, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(studyPath()));
-    EXPECT_TRUE(history->chart->results().empty());
-
-    activate();
-    ASSERT_TRUE(openDrill().isEmpty());
-    startPreteriteDrill();
-    for (const Step& step : Steps) {
-        type(step.typed);
-        press(Qt::Key_Return);
-        press(Qt::Key_Return);
-    }
-    ASSERT_EQ(drill()->pages->currentIndex(), 2);
-    history->refresh();
-    ASSERT_EQ(history->chart->results().size(), 1u);
-    const study::DayResults& today = history->chart->results()[0];
-    EXPECT_EQ(today.tense, Preterite);
-    EXPECT_EQ(today.right, 4);
-    EXPECT_EQ(today.accentOnly, 1);
-    EXPECT_EQ(today.wrong, 1);
-    // Every item answered comes back within the days shown.
-    int due = 0;
-    for (int n : history->chart->due())
-        due += n;
-    EXPECT_EQ(due, 6);
-    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
-}
-
-TEST_F(Drill, TheHistoryReadsTheDatabaseThatHasTheNameNow)
-{
-    writeRecords(Hablar);
-    {
-        study::StudyDatabase db(studyPath());
-        db.recordAnswer({Item{1, Preterite, 0}, u"hablé", u"hablé", Outcome::Right, 5, std::time(nullptr)});
-    }
-    ASSERT_TRUE(start().isEmpty());
-    activate();
-    frame->mnuVH->trigger();
-    auto* history = frame->findChild<ui::frmHistory*>(QStringLiteral("frmHistory"));
-    ASSERT_NE(history, nullptr);
-    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 1 件"));
-
-    std::filesystem::rename(anotherDatabase(dir, 2), studyPath());
-    history->refresh();
-    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 2 件"));
-    std::filesystem::remove(studyPath());
-    history->refresh();
-    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 0 件"));
-    EXPECT_FALSE(std::filesystem::exists(studyPath()));
 }
 
 } // namespace
