@@ -5,22 +5,52 @@
 
 namespace study {
 
+// The clipping ranges FSRS-6's optimizer and schedulers share (fsrs-rs's
+// parameter clipper; ts-fsrs 6.0.1 publishes the same as
+// FSRS6ParameterBounds in src/models/fsrs-6/constants.ts). The lower bound
+// of w19 is 0.01 with short-term scheduling and 0 without (clipWeights).
+const std::array<WeightBounds, FsrsParameters::WeightCount> FsrsWeightBounds = {{
+    {0.001, 100},
+    {0.001, 100},
+    {0.001, 100},
+    {0.001, 100},
+    {1, 10},
+    {0.001, 4},
+    {0.001, 4},
+    {0.001, 0.75},
+    {0, 4.5},
+    {0, 0.8},
+    {0.001, 3.5},
+    {0.001, 5},
+    {0.001, 0.25},
+    {0.001, 0.9},
+    {0, 4},
+    {0, 1},
+    {1, 6},
+    {0, 2},
+    {0, 2},
+    {0.01, 0.8},
+    {0.1, 0.8},
+}};
+
 namespace {
 
 constexpr double MinStability = 0.001;
 constexpr double MaxStability = 36500;
-constexpr std::int64_t Minute = 60;
 constexpr std::int64_t Day = 86400;
 
-// The reference rounds its states to eight decimals at each step.
-double round8(double x)
+// JavaScript's Math.round, which the reference uses: halves go up, also
+// below zero.
+double roundHalfUp(double x)
 {
-    return std::round(x * 1e8) / 1e8;
+    const double down = std::floor(x);
+    return x - down >= 0.5 ? down + 1 : down;
 }
 
-double clampStability(double s)
+// The reference rounds its results to eight decimals at each step.
+double round8(double x)
 {
-    return std::clamp(round8(s), MinStability, MaxStability);
+    return roundHalfUp(x * 1e8) / 1e8;
 }
 
 int g(Grade grade)
@@ -30,9 +60,31 @@ int g(Grade grade)
 
 } // namespace
 
+FsrsParameters::Weights clipWeights(const FsrsParameters::Weights& w, int relearningSteps, bool shortTerm)
+{
+    auto bounds = FsrsWeightBounds;
+    if (!shortTerm)
+        bounds[19].low = 0;
+    if (relearningSteps > 1) {
+        auto clip = [&](int i) { return std::clamp(w[i], bounds[i].low, bounds[i].high); };
+        const double value =
+            -(std::log(clip(11)) + std::log(std::pow(2.0, clip(13)) - 1) + clip(14) * 0.3) / relearningSteps;
+        const double ceiling = std::clamp(round8(std::sqrt(std::max(value, 0.0))), 0.01, 2.0);
+        bounds[17].high = ceiling;
+        bounds[18].high = ceiling;
+    }
+    FsrsParameters::Weights clipped{};
+    for (std::size_t i = 0; i < clipped.size(); ++i)
+        clipped[i] = std::isnan(w[i]) ? bounds[i].low : std::clamp(w[i], bounds[i].low, bounds[i].high);
+    return clipped;
+}
+
 Fsrs::Fsrs(FsrsParameters parameters)
     : p_(std::move(parameters))
 {
+    p_.w = clipWeights(p_.w, static_cast<int>(p_.relearningSteps.size()), p_.shortTerm);
+    decay_ = -p_.w[20];
+    factor_ = round8(std::exp(std::log(0.9) / decay_) - 1);
 }
 
 int Fsrs::elapsedDays(std::int64_t from, std::int64_t to)
@@ -43,42 +95,62 @@ int Fsrs::elapsedDays(std::int64_t from, std::int64_t to)
 
 double Fsrs::forgettingCurve(double elapsedDays, double stability) const
 {
-    const double decay = -p_.w[20];
-    const double factor = std::pow(0.9, 1 / decay) - 1;
-    return std::pow(1 + factor * elapsedDays / stability, decay);
+    return round8(std::pow(1 + factor_ * elapsedDays / stability, decay_));
 }
 
 int Fsrs::nextInterval(double stability) const
 {
-    const double decay = -p_.w[20];
-    const double factor = std::pow(0.9, 1 / decay) - 1;
-    const double interval = stability / factor * (std::pow(p_.desiredRetention, 1 / decay) - 1);
-    return static_cast<int>(std::clamp<double>(std::round(interval), 1, p_.maximumIntervalDays));
+    const double interval = roundHalfUp(stability / factor_ * (std::pow(p_.desiredRetention, 1 / decay_) - 1));
+    return static_cast<int>(std::clamp<double>(interval, 1, std::max(1, p_.maximumIntervalDays)));
 }
 
 namespace {
 
-struct Memory {
-    double s;
-    double d;
-};
-
-double initialStability(const FsrsParameters::Weights& w, Grade grade)
-{
-    return std::max(w[static_cast<std::size_t>(g(grade) - 1)], 0.1);
-}
-
 double initialDifficulty(const FsrsParameters::Weights& w, Grade grade)
 {
-    return w[4] - std::exp((g(grade) - 1) * w[5]) + 1;
+    return round8(w[4] - std::exp((g(grade) - 1) * w[5]) + 1);
 }
 
 double nextDifficulty(const FsrsParameters::Weights& w, double d, Grade grade)
 {
     const double delta = -w[6] * (g(grade) - 3);
-    const double damped = d + delta * (10 - d) / 9;
-    const double reverted = w[7] * initialDifficulty(w, Grade::Easy) + (1 - w[7]) * damped;
-    return std::clamp(round8(reverted), 1.0, 10.0);
+    const double damped = d + round8(delta * (10 - d) / 9);
+    const double reverted = round8(w[7] * initialDifficulty(w, Grade::Easy) + (1 - w[7]) * damped);
+    return std::clamp(reverted, 1.0, 10.0);
+}
+
+double clampStability(double s)
+{
+    return std::clamp(s, MinStability, MaxStability);
+}
+
+// Where a learning or relearning step leads: how long until the item is
+// due again, and the step it is then on. `seconds` 0: no step applies.
+struct StepResult {
+    std::int64_t seconds = 0;
+    int step = 0;
+};
+
+StepResult learningStep(const std::vector<int>& steps, CardState state, int step, Grade grade)
+{
+    const int count = static_cast<int>(steps.size());
+    if (count == 0 || step >= count)
+        return {};
+    const auto seconds = [](double minutes) { return static_cast<std::int64_t>(roundHalfUp(minutes * 60)); };
+    if (state == CardState::Review)
+        return grade == Grade::Again ? StepResult{seconds(steps[static_cast<std::size_t>(std::max(0, step))]), 0}
+                                     : StepResult{};
+    const double first = steps[0];
+    switch (grade) {
+    case Grade::Again: return {seconds(first), 0};
+    case Grade::Hard: return {seconds(count > 1 ? (first + steps[1]) / 2.0 : first * 1.5), step};
+    case Grade::Good:
+        if (step + 1 < count && steps[static_cast<std::size_t>(step + 1)] > 0)
+            return {seconds(steps[static_cast<std::size_t>(step + 1)]), step + 1};
+        return {};
+    case Grade::Easy: return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -87,86 +159,91 @@ MemoryState Fsrs::review(const MemoryState& before, Grade grade, std::int64_t at
 {
     const auto& w = p_.w;
     MemoryState next = before;
-    const int elapsed = before.state == CardState::New ? 0 : elapsedDays(before.lastReview, at);
+    const bool fresh = before.state == CardState::New;
+    const int elapsed = fresh ? 0 : std::max(0, elapsedDays(before.lastReview, at));
 
-    if (before.state == CardState::New) {
-        next.stability = clampStability(initialStability(w, grade));
-        next.difficulty = std::clamp(round8(initialDifficulty(w, grade)), 1.0, 10.0);
+    if (fresh || (before.stability == 0 && before.difficulty == 0)) {
+        next.stability = clampStability(w[static_cast<std::size_t>(g(grade) - 1)]);
+        next.difficulty = std::clamp(initialDifficulty(w, grade), 1.0, 10.0);
     } else {
         const double s = before.stability;
         const double d = before.difficulty;
         const double r = forgettingCurve(elapsed, s);
-        double newS;
         if (elapsed == 0 && p_.shortTerm) {
-            double sinc = std::pow(s, -w[19]) * std::exp(w[17] * (g(grade) - 3 + w[18]));
-            if (g(grade) >= 3)
-                sinc = std::max(sinc, 1.0);
-            newS = clampStability(s * sinc);
+            const double sinc = std::pow(s, -w[19]) * std::exp(w[17] * (g(grade) - 3 + w[18]));
+            next.stability = round8(clampStability(s * (g(grade) >= 2 ? std::max(sinc, 1.0) : sinc)));
         } else if (grade == Grade::Again) {
-            const double fail = clampStability(
-                w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14]));
+            const double fail = round8(clampStability(
+                w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14])));
             const double shortTermMin = p_.shortTerm ? s / std::exp(w[17] * w[18]) : s;
-            newS = std::clamp(round8(shortTermMin), MinStability, fail);
+            next.stability = std::clamp(round8(shortTermMin), MinStability, fail);
         } else {
             const double hardPenalty = grade == Grade::Hard ? w[15] : 1;
             const double easyBonus = grade == Grade::Easy ? w[16] : 1;
-            newS = clampStability(s
+            next.stability = round8(clampStability(s
                 * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1) * hardPenalty
-                    * easyBonus));
+                    * easyBonus)));
         }
-        next.stability = newS;
         next.difficulty = nextDifficulty(w, d, grade);
     }
 
     next.reps = before.reps + 1;
     next.lastReview = at;
 
-    const bool inReview = before.state == CardState::Review;
-    if (inReview && grade == Grade::Again)
-        ++next.lapses;
-
-    // Steps: the learning ones for a new or learning item, the relearning
-    // ones after a lapse.
-    const bool relearning = before.state == CardState::Review || before.state == CardState::Relearning;
-    const std::vector<int>& steps = relearning ? p_.relearningSteps : p_.learningSteps;
-    int minutes = 0;
-    int nextStep = 0;
-    const int step = before.state == CardState::New || inReview ? 0 : before.step;
-    if (inReview) {
-        if (grade == Grade::Again && !steps.empty())
-            minutes = steps[0];
-    } else if (!steps.empty() && step < static_cast<int>(steps.size())) {
-        switch (grade) {
-        case Grade::Again:
-            minutes = steps[0];
-            nextStep = 0;
-            break;
-        case Grade::Hard:
-            minutes = steps.size() == 1 ? static_cast<int>(std::lround(steps[0] * 1.5))
-                                        : static_cast<int>(std::lround((steps[0] + steps[1]) / 2.0));
-            nextStep = step;
-            break;
-        case Grade::Good:
-            if (step + 1 < static_cast<int>(steps.size())) {
-                minutes = steps[static_cast<std::size_t>(step + 1)];
-                nextStep = step + 1;
+    // A review item's grades above Again keep it in review, each interval
+    // at least a day beyond the one of the grade below it; Again is a
+    // lapse and starts the relearning steps.
+    if (before.state == CardState::Review && grade != Grade::Again) {
+        const double s = before.stability;
+        const double d = before.difficulty;
+        const double r = forgettingCurve(elapsed, s);
+        const auto stabilityFor = [&](Grade other) {
+            if (other == grade)
+                return next.stability;
+            if (elapsed == 0 && p_.shortTerm) {
+                const double sinc = std::pow(s, -w[19]) * std::exp(w[17] * (g(other) - 3 + w[18]));
+                return round8(clampStability(s * std::max(sinc, 1.0)));
             }
-            break;
-        case Grade::Easy: break;
+            const double hardPenalty = other == Grade::Hard ? w[15] : 1;
+            const double easyBonus = other == Grade::Easy ? w[16] : 1;
+            return round8(clampStability(s
+                * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1) * hardPenalty
+                    * easyBonus)));
+        };
+        const int maximum = std::max(1, p_.maximumIntervalDays);
+        int interval = std::min(nextInterval(stabilityFor(Grade::Hard)), maximum);
+        if (grade != Grade::Hard) {
+            interval = std::min(std::max(nextInterval(stabilityFor(Grade::Good)), interval + 1), maximum);
+            if (grade == Grade::Easy)
+                interval = std::min(std::max(nextInterval(next.stability), interval + 1), maximum);
         }
+        next.state = CardState::Review;
+        next.step = 0;
+        next.scheduledDays = interval;
+        next.due = at + interval * Day;
+        return next;
     }
 
-    if (minutes > 0 && minutes < 1440) {
+    if (before.state == CardState::Review)
+        ++next.lapses;
+    const bool relearning = before.state == CardState::Review || before.state == CardState::Relearning;
+    const StepResult step = learningStep(relearning ? p_.relearningSteps : p_.learningSteps, before.state,
+        fresh ? 0 : before.step, grade);
+    if (step.seconds > 0 && step.seconds < Day) {
         next.state = relearning ? CardState::Relearning : CardState::Learning;
-        next.step = nextStep;
+        next.step = step.step;
         next.scheduledDays = 0;
-        next.due = at + minutes * Minute;
+        next.due = at + step.seconds;
+    } else if (step.seconds >= Day) {
+        next.state = CardState::Review;
+        next.step = step.step;
+        next.scheduledDays = static_cast<int>(step.seconds / Day);
+        next.due = at + step.seconds;
     } else {
         next.state = CardState::Review;
         next.step = 0;
-        int interval = minutes >= 1440 ? minutes / 1440 : nextInterval(next.stability);
-        next.scheduledDays = interval;
-        next.due = minutes >= 1440 ? at + minutes * Minute : at + interval * Day;
+        next.scheduledDays = nextInterval(next.stability);
+        next.due = at + next.scheduledDays * Day;
     }
     return next;
 }

@@ -23,7 +23,8 @@ struct FsrsParameters {
 
     Weights w = DefaultWeights;
     double desiredRetention = 0.9;
-    // Minutes; a step of a day or more graduates the item.
+    // Minutes; a step of a day or more puts the item in review at once,
+    // due after it.
     std::vector<int> learningSteps{1, 10};
     std::vector<int> relearningSteps{10};
     int maximumIntervalDays = 36500;
@@ -31,6 +32,19 @@ struct FsrsParameters {
     // short-term formula.
     bool shortTerm = true;
 };
+
+// Each weight's lowest and highest value, as FSRS-6 clips them (for
+// w17 and w18 with two or more relearning steps, see clipWeights).
+struct WeightBounds {
+    double low;
+    double high;
+};
+extern const std::array<WeightBounds, FsrsParameters::WeightCount> FsrsWeightBounds;
+
+// The weights brought within their bounds. With more than one relearning
+// step, w17 and w18 are also held low enough that the steps together
+// cannot raise stability above what a lapse leaves.
+FsrsParameters::Weights clipWeights(const FsrsParameters::Weights& w, int relearningSteps, bool shortTerm);
 
 // An item's memory and schedule under FSRS.
 struct MemoryState {
@@ -57,6 +71,7 @@ struct Review {
 // as the reference implementation defines them, without fuzz.
 class Fsrs {
 public:
+    // The weights are clipped to their bounds.
     explicit Fsrs(FsrsParameters parameters = {});
 
     const FsrsParameters& parameters() const { return p_; }
@@ -68,7 +83,8 @@ public:
 
     // The chance of recall `elapsedDays` after a review that left `stability`.
     double forgettingCurve(double elapsedDays, double stability) const;
-    // Days until retrievability falls to the desired retention.
+    // Days until retrievability falls to the desired retention: at least
+    // one, at most the maximum interval.
     int nextInterval(double stability) const;
 
     // Whole days from `from` to `to` as calendar days in UTC.
@@ -76,6 +92,8 @@ public:
 
 private:
     FsrsParameters p_;
+    double decay_ = 0;  // -w20
+    double factor_ = 0; // 0.9^(1/decay) - 1, as the reference rounds it
 };
 
 } // namespace study
