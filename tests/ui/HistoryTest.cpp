@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTest>
 
@@ -127,5 +128,59 @@ TEST_F(History, ReadsTheDatabaseThatHasTheNameNow)
     EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 0 件"));
     EXPECT_FALSE(std::filesystem::exists(studyPath()));
 }
+
+// When the next reviews fall due, from a clock that many days before the
+// first item's due time.
+struct NextCase {
+    const char* name;
+    int answers;      // of the preterite drill, recorded together
+    int daysBefore;   // the clock this many days before the first due
+    const char* date; // QDate format of the due day in the text, or none
+    const char* text; // with %1 for that date
+};
+
+void PrintTo(const NextCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryNext : public History, public ::testing::WithParamInterface<NextCase> {};
+
+TEST_P(HistoryNext, SaysWhenTheNextReviewsFallDue)
+{
+    const NextCase& c = GetParam();
+    writeRecords(Hablar);
+    // Noon UTC, so that a day before is the day before wherever the tests run.
+    const std::int64_t answered = 1'750'000'000 / 86400 * 86400 + 43200;
+    std::int64_t firstDue = answered;
+    {
+        study::StudyDatabase db(studyPath());
+        for (int p = 0; p < c.answers; ++p) {
+            const Given& g = PreteriteDrill[p];
+            db.recordAnswer({Item{1, Preterite, p}, g.form, g.typed, Outcome::Right, 5, answered});
+        }
+        if (c.answers > 0)
+            firstDue = db.dueItems(INT64_MAX, 1).at(0).due;
+    }
+    const std::int64_t now = firstDue - c.daysBefore * std::int64_t{86400};
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    history->setClock([now] { return now; });
+    history->refresh();
+    QString expected = QString::fromUtf8(c.text);
+    if (c.date)
+        expected = expected.arg(QDateTime::fromSecsSinceEpoch(firstDue).date().toString(QString::fromUtf8(c.date)));
+    EXPECT_EQ(history->lblNext->text(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, HistoryNext,
+    ::testing::Values(
+        NextCase{"Today", 3, 0, nullptr, "次の復習：今日 3 件"},
+        NextCase{"Tomorrow", 2, 1, nullptr, "次の復習：明日 2 件"},
+        NextCase{"WithinTheChart", 1, 5, "M月d日", "次の復習：%1 1 件"},
+        NextCase{"BeyondTheChart", 4, 40, "M月d日", "次の復習：%1 4 件"},
+        // Answered in June: half a year before is the year before.
+        NextCase{"InAnotherYear", 4, 200, "yyyy年M月d日", "次の復習：%1 4 件"},
+        NextCase{"None", 0, 0, nullptr, "復習の予定はありません"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include <QDate>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,6 +33,32 @@ namespace {
 int utcOffsetAt(std::int64_t now) { return QDateTime::fromSecsSinceEpoch(now).offsetFromUtc(); }
 
 QDate dateOf(std::int64_t day) { return QDate(1970, 1, 1).addDays(day); }
+
+std::int64_t dayOf(std::int64_t at, int offset)
+{
+    const std::int64_t local = at + offset;
+    return local >= 0 ? local / study::Schedule::Day : (local - study::Schedule::Day + 1) / study::Schedule::Day;
+}
+
+// `due` from today on; `later` the first day past them with its count,
+// when the next reviews fall beyond those days.
+QString nextReviews(std::int64_t today, const std::vector<int>& due, std::optional<std::pair<std::int64_t, int>> later)
+{
+    for (std::size_t d = 0; d < due.size(); ++d) {
+        if (due[d] == 0)
+            continue;
+        const QString when = d == 0 ? QStringLiteral("今日")
+                           : d == 1 ? QStringLiteral("明日")
+                                    : dateOf(today + static_cast<std::int64_t>(d)).toString(QStringLiteral("M月d日"));
+        return QStringLiteral("次の復習：%1 %2 件").arg(when).arg(due[d]);
+    }
+    if (later) {
+        const QDate date = dateOf(later->first);
+        const QString format = date.year() == dateOf(today).year() ? QStringLiteral("M月d日") : QStringLiteral("yyyy年M月d日");
+        return QStringLiteral("次の復習：%1 %2 件").arg(date.toString(format)).arg(later->second);
+    }
+    return QStringLiteral("復習の予定はありません");
+}
 
 // Red for all wrong to green for all right; accent-only answers count half.
 QColor shareColour(const study::DayResults& r)
@@ -153,7 +181,13 @@ frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string studyPath)
     auto* layout = new QVBoxLayout(this);
     lblTotal = new QLabel(this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
-    layout->addWidget(lblTotal);
+    lblNext = new QLabel(this);
+    lblNext->setObjectName(QStringLiteral("lblNext"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(lblTotal);
+    top->addSpacing(24);
+    top->addWidget(lblNext, 1);
+    layout->addLayout(top);
     chart = new HistoryChart(this);
     chart->setFont(formFont(MsPGothic, 9));
     layout->addWidget(chart, 1);
@@ -195,11 +229,11 @@ void frmHistory::refresh()
 {
     const std::int64_t now = clock_();
     const int offset = utcOffsetAt(now);
-    const std::int64_t today = (now + offset) >= 0 ? (now + offset) / study::Schedule::Day
-                                                   : ((now + offset) - study::Schedule::Day + 1) / study::Schedule::Day;
+    const std::int64_t today = dayOf(now, offset);
     std::vector<study::DayResults> results;
     std::vector<int> due(HistoryChart::NextDays, 0);
     std::int64_t answers = 0;
+    std::optional<std::pair<std::int64_t, int>> later;
     // A database deleted or replaced since is let go of, and what has the
     // name now is read instead.
     if (database_) {
@@ -225,12 +259,19 @@ void frmHistory::refresh()
             results = database_->resultsByDay(from, now + 1, offset);
             due = database_->dueByDay(now, HistoryChart::NextDays, offset);
             answers = database_->answerCount();
+            if (std::all_of(due.begin(), due.end(), [](int n) { return n == 0; })) {
+                // The first item due; every item due by the end of its day.
+                const auto first = database_->dueItems(INT64_MAX, 1);
+                if (!first.empty())
+                    later.emplace(dayOf(first[0].due, offset), database_->dueByDay(first[0].due, 1, offset)[0]);
+            }
         } catch (const study::StudyError& error) {
             database_.reset();
             MsgBox(QString::fromStdString(error.message()));
         }
     }
     lblTotal->setText(QStringLiteral("これまでの回答 %1 件").arg(answers));
+    lblNext->setText(nextReviews(today, due, later));
     chart->setData(today, std::move(results), std::move(due));
 }
 

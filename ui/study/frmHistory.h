@@ -54,6 +54,9 @@ public:
 
     HistoryChart* chart = nullptr;
     QLabel* lblTotal = nullptr;
+    // When the next reviews fall due: today's count, tomorrow's, or the
+    // day of the next ones.
+    QLabel* lblNext = nullptr;
 
 protected:
     void Form_Load() override;
