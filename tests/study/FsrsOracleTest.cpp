@@ -3,7 +3,8 @@
 // both, must agree (states to 1e-4, intervals, due times, states and steps
 // exactly). script/setup installs ts-fsrs with its lockfile into
 // tests/study/fsrs-oracle/node_modules; without it or without node the
-// tests fail and say so.
+// tests fail and say so (CMake lists a disabled test instead when they
+// were not there at configure time; TAVORIN_FSRS_ORACLE=ON makes that an error).
 #include "study/Fsrs.h"
 
 #include <gtest/gtest.h>
