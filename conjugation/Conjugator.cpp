@@ -238,6 +238,75 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
     return result;
 }
 
+VerbTraits Conjugator::traits(std::u16string_view infinitive) const
+{
+    VerbTraits out;
+    std::u16string_view given = trimmed(infinitive);
+    // Infinitives are short: the letters fit on the stack.
+    char16_t buffer[64];
+    if (given.empty() || given.size() > std::size(buffer))
+        return out;
+    std::size_t n = 0;
+    for (char16_t c : given) {
+        char16_t letter = spanishLetter(c);
+        if (!letter)
+            return out;
+        buffer[n++] = letter;
+    }
+    std::u16string_view verb(buffer, n);
+    if (endsWith(verb, u"se") && hasInfinitiveEnding(verb.substr(0, verb.size() - 2)))
+        verb.remove_suffix(2);
+    if (!hasInfinitiveEnding(verb))
+        return out;
+    out.verb = true;
+
+    const ModelTable& table = ModelTable::instance();
+    ModelChoice choice = table.find(verb);
+    const VerbModel& model = *choice.model;
+    std::u16string_view inflected = choice.inflectedAs.empty() ? verb : choice.inflectedAs;
+    std::u16string_view own = inflected.substr(choice.prefixLength); // the head, or the verb itself
+    std::u16string_view stem = own.substr(0, own.size() - 2);
+
+    out.change = model.change;
+    out.alsoChange = model.alsoChange;
+    out.insertsZ = model.insertsZ;
+    if (model.change == StemChange::WeakStressed) {
+        for (std::size_t i = stem.size(); i-- > 0;) {
+            bool silent = stem[i] == u'u' && i > 0 && (stem[i - 1] == u'q' || stem[i - 1] == u'g') && i + 1 < stem.size();
+            if ((stem[i] == u'i' || stem[i] == u'u') && !silent) {
+                out.stressedVowel = stem[i];
+                break;
+            }
+        }
+    }
+    out.family = table.familyOf(model);
+    out.replacesPresentAndPreterite = ModelTable::replacesPresentAndPreterite(model) && choice.prefixLength == 0;
+    if (!model.participle.empty()) {
+        std::u16string_view p = model.participle;
+        bool a = endsWith(own, u"ar");
+        std::u16string_view ending = a ? u"ado" : u"ido";
+        out.irregularParticiple = !(p.size() == stem.size() + 3 && p.substr(0, stem.size()) == stem &&
+                                    orthography::withoutAccents(p.substr(stem.size())) == ending);
+    }
+    if (out.family.empty()) {
+        out.spelling = spellingChange(own);
+        // reír, desleír: the e closes to i before the ending's i (rió), no y comes between.
+        if (out.spelling == u"i→y" && model.raises && !stem.empty() && stem.back() == u'e')
+            out.spelling = {};
+        // conocer: the z comes in beside the c (conozco), which never changes.
+        if (out.spelling == u"c→z" && model.insertsZ)
+            out.spelling = {};
+        bool aVerb = endsWith(own, u"ar");
+        out.absorbsI = !aVerb && (endsWith(stem, u"ñ") || endsWith(stem, u"ll"));
+    }
+    return out;
+}
+
+const std::vector<std::u16string_view>& Conjugator::families()
+{
+    return ModelTable::instance().families();
+}
+
 CardCheck Conjugator::check(const std::array<std::u16string_view, FieldCount>& stored) const
 {
     CardCheck out;

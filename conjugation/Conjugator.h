@@ -3,9 +3,11 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CardCheck.h"
 #include "Conjugation.h"
+#include "VerbTraits.h"
 
 namespace conjugation {
 
@@ -22,6 +24,13 @@ public:
     // blanks inside taken as one). The infinitive is field 0.
     CardCheck check(const std::array<std::u16string_view, vocabulary::FieldCount>& stored) const;
     CardCheck check(const std::array<std::u16string, vocabulary::FieldCount>& stored) const;
+
+    // What the verb's model changes, from the model table alone: cheap
+    // enough for every verb of a table at once. A reflexive verb is taken
+    // as its base; anything not an infinitive gives `verb` false.
+    VerbTraits traits(std::u16string_view infinitive) const;
+    // The heads VerbTraits::family names, each once, in the table's order.
+    static const std::vector<std::u16string_view>& families();
 };
 
 } // namespace conjugation

@@ -58,7 +58,7 @@ constexpr VerbModel Hacer{.head = u"hacer", .name = u"不規則動詞 hacer",
 // satisfacer keeps the old f of hacer; its tú form may be satisfaz or satisface.
 constexpr VerbModel Facer{.head = u"facer", .name = u"hacer 型 (satisfacer)", .shownHead = u"satisfacer",
     .firstPerson = u"fago", .strongStem = u"fic", .futureStem = u"far", .imperativeTu = u"faz",
-    .participle = u"fecho", .variants = u"imp2=face"};
+    .participle = u"fecho", .variants = u"imp2=face", .family = u"hacer"};
 constexpr VerbModel Decir{.head = u"decir", .name = u"不規則動詞 decir", .change = EtoI, .raises = true,
     .firstPerson = u"digo", .strongStem = u"dij", .futureStem = u"dir", .imperativeTu = u"di",
     .participle = u"dicho"};
@@ -107,7 +107,8 @@ constexpr VerbModel Yacer{.head = u"yacer", .name = u"不規則動詞 yacer (yaz
     .variants = u"pres1=yazgo pres1=yago subj1=yazga subj1=yaga subj2=yazgas subj2=yagas subj3=yazga subj3=yaga "
                 u"subj4=yazgamos subj4=yagamos subj5=yazgáis subj5=yagáis subj6=yazgan subj6=yagan imp2=yaz"};
 constexpr VerbModel Raer{.head = u"raer", .name = u"caer 型 (raigo・rayo)", .firstPerson = u"raigo",
-    .variants = u"pres1=rayo subj1=raya subj2=rayas subj3=raya subj4=rayamos subj5=rayáis subj6=rayan"};
+    .variants = u"pres1=rayo subj1=raya subj2=rayas subj3=raya subj4=rayamos subj5=rayáis subj6=rayan",
+    .family = u"caer"};
 constexpr VerbModel Roer{.head = u"roer", .name = u"i→y (roo・roigo・royo)",
     .variants = u"pres1=roigo pres1=royo subj1=roiga subj1=roya subj2=roigas subj2=royas subj3=roiga "
                 u"subj3=roya subj4=roigamos subj4=royamos subj5=roigáis subj5=royáis subj6=roigan subj6=royan"};
@@ -265,6 +266,9 @@ ModelTable::ModelTable()
         std::u16string_view list = family.verbs;
         for (std::u16string_view word = nextWord(list); !word.empty(); word = nextWord(list)) {
             bool root = word.front() == u'*';
+            if (replacesPresentAndPreterite(*family.model) && (root || word != family.model->head) &&
+                std::find(sharedWholeModels_.begin(), sharedWholeModels_.end(), family.model) == sharedWholeModels_.end())
+                sharedWholeModels_.push_back(family.model);
             if (root)
                 word.remove_prefix(1);
             std::size_t head = family.model->head.empty() ? word.size() : family.model->head.size();
@@ -277,6 +281,36 @@ ModelTable::ModelTable()
             }
         }
     }
+    for (const Family& family : Families) {
+        std::u16string_view head = familyOf(*family.model);
+        if (!head.empty() && std::find(families_.begin(), families_.end(), head) == families_.end())
+            families_.push_back(head);
+    }
+}
+
+bool ModelTable::givesOwnForms(const VerbModel& m)
+{
+    return !m.head.empty() &&
+           (!m.firstPerson.empty() || !m.subjunctiveStem.empty() || !m.present.empty() || !m.subjunctive.empty() ||
+            !m.imperfect.empty() || !m.preterite.empty() || !m.strongStem.empty() || !m.futureStem.empty() ||
+            !m.imperativeTu.empty() || !m.imperativeNosotros.empty() || !m.gerund.empty() || m.insertsZ);
+}
+
+bool ModelTable::replacesPresentAndPreterite(const VerbModel& m)
+{
+    return !m.head.empty() && !m.present.empty() && (!m.preterite.empty() || !m.strongStem.empty());
+}
+
+std::u16string_view ModelTable::familyOf(const VerbModel& m) const
+{
+    if (!givesOwnForms(m))
+        return {};
+    if (replacesPresentAndPreterite(m) &&
+        std::find(sharedWholeModels_.begin(), sharedWholeModels_.end(), &m) == sharedWholeModels_.end())
+        return {};
+    if (!m.family.empty())
+        return m.family;
+    return m.shownHead.empty() ? m.head : m.shownHead;
 }
 
 ModelChoice ModelTable::find(std::u16string_view verb) const

@@ -35,6 +35,20 @@ public:
     // Every verb and root the table names: for tests.
     std::vector<std::u16string_view> listedVerbs() const;
 
+    // Whether a model gives forms of its own beyond a stem change and the
+    // participle: a head with its family (tener: tengo, tuve, tendré).
+    static bool givesOwnForms(const VerbModel& model);
+    // Whether a model replaces both the present and the preterite of its
+    // head (ser, ir, estar, haber, dar, ver).
+    static bool replacesPresentAndPreterite(const VerbModel& model);
+    // The head verb naming the family a model's verbs belong to ("tener",
+    // "hacer" for satisfacer, "conducir"); empty for a model that gives no
+    // forms of its own, and for a model replacing the present and the
+    // preterite of a single verb (ser: there is no family beside the verb).
+    std::u16string_view familyOf(const VerbModel& model) const;
+    // Those heads, each once, in the table's order.
+    const std::vector<std::u16string_view>& families() const { return families_; }
+
 private:
     ModelTable();
 
@@ -46,6 +60,9 @@ private:
     // Roots every verb ending in which is built on: "poner", "ducir".
     std::unordered_map<std::u16string_view, Binding> roots_;
     std::size_t longestRoot_ = 0;
+    std::vector<std::u16string_view> families_;
+    // Models replacing the present and the preterite that have derived verbs (prever).
+    std::vector<const VerbModel*> sharedWholeModels_;
 };
 
 } // namespace conjugation

@@ -54,6 +54,9 @@ struct VerbModel {
     // Other spellings a check accepts, "slot=form" blank-separated, slots
     // named pp, ger, pres1..6, impf, fut, subj, ra, cond, pret, imp1..6.
     std::u16string_view variants = {};
+    // The head of the family whose forms these are a variety of, when it is
+    // not `shownHead` or `head` (satisfacer's are hacer's).
+    std::u16string_view family = {};
 };
 
 } // namespace conjugation
