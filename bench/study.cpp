@@ -5,7 +5,7 @@
 //
 // The table is full: 32,767 verbs with all 47 forms filled (48 less the
 // imperative's "yo"). The history holds N answers (100,000 by default) given
-// over the 200 days before "now", each scheduled by the real SM-2 code:
+// over the 200 days before "now", each scheduled by the real FSRS code:
 //   spread (the default): to items drawn from the whole table, so about as
 //     many items have a schedule as there are answers, on almost every verb,
 //     and most are due: the most the drill and the charts look through;
@@ -28,7 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "study/Drill.h"
-#include "study/Schedule.h"
+#include "study/Fsrs.h"
 #include "study/StudyDatabase.h"
 
 namespace {
@@ -38,7 +38,7 @@ using namespace study;
 constexpr int Verbs = Item::MaxRecord;
 constexpr std::uint64_t AllForms = (std::uint64_t(1) << Item::FormsPerVerb) - 1 - (std::uint64_t(1) << 42);
 constexpr std::int64_t Now = 1'750'000'000;
-constexpr std::int64_t Span = 200 * Schedule::Day;
+constexpr std::int64_t Span = 200 * Day;
 
 struct Env {
     std::string folder;
@@ -77,10 +77,15 @@ void fill()
     check(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(db,
-              "INSERT INTO answers(item, answered_at, outcome, typed, quality) VALUES(?, ?, ?, ?, ?)", -1, &insert,
-              nullptr),
+              "INSERT INTO answers(item, answered_at, outcome, typed, grade, mistake) VALUES(?, ?, ?, ?, ?, ?)", -1,
+              &insert, nullptr),
         db);
     std::mt19937_64 random(16);
+    const Fsrs fsrs;
+    struct Schedule {
+        MemoryState memory;
+        std::int64_t firstAnswered = 0;
+    };
     std::unordered_map<std::int64_t, Schedule> schedules;
     std::vector<Item> seen;
     int taken = 0; // ordered: items taken so far, in record order
@@ -103,40 +108,49 @@ void fill()
         }
         const int roll = static_cast<int>(random() % 10);
         const Outcome outcome = roll < 8 ? Outcome::Right : roll == 8 ? Outcome::AccentOnly : Outcome::Wrong;
-        const int quality = qualityOf(outcome, true);
+        const Grade grade = gradeOf(outcome, true);
         const std::int64_t at = Now - Span + n * Span / env.answers;
         const auto found = schedules.find(item.code());
-        const Schedule after = Schedule::after(
-            found == schedules.end() ? std::nullopt : std::optional<Schedule>(found->second), quality, at);
+        const Schedule after = found == schedules.end() ? Schedule{fsrs.review({}, grade, at), at}
+                                                        : Schedule{fsrs.review(found->second.memory, grade, at),
+                                                              found->second.firstAnswered};
         schedules[item.code()] = after;
         sqlite3_bind_int64(insert, 1, item.code());
         sqlite3_bind_int64(insert, 2, at);
         sqlite3_bind_int(insert, 3, static_cast<int>(outcome));
         sqlite3_bind_text(insert, 4, "forma", -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 5, quality);
+        sqlite3_bind_int(insert, 5, static_cast<int>(grade));
+        sqlite3_bind_int(insert, 6, static_cast<int>(outcome == Outcome::Right ? Mistake::None
+                : outcome == Outcome::AccentOnly                               ? Mistake::AccentOnly
+                                                                               : Mistake::Other));
         check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
     check(sqlite3_prepare_v2(db,
-              "INSERT INTO items(id, answer, repetitions, easiness, interval_days, reviewed_at, due, repeat_today)"
-              " VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+              "INSERT INTO items(id, answer, state, stability, difficulty, step, reps, lapses, scheduled_days,"
+              " reviewed_at, due, first_answered) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
               -1, &insert, nullptr),
         db);
     for (const auto& [code, s] : schedules) {
         const std::u16string answer = formOf(Item::fromCode(code));
         sqlite3_bind_int64(insert, 1, code);
         sqlite3_bind_text16(insert, 2, answer.data(), static_cast<int>(answer.size() * 2), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, s.sm2.repetitions);
-        sqlite3_bind_int(insert, 4, s.sm2.easiness);
-        sqlite3_bind_int(insert, 5, s.sm2.intervalDays);
-        sqlite3_bind_int64(insert, 6, s.reviewedAt);
-        sqlite3_bind_int64(insert, 7, s.due);
-        sqlite3_bind_int(insert, 8, s.repeatToday ? 1 : 0);
+        const MemoryState& m = s.memory;
+        sqlite3_bind_int(insert, 3, static_cast<int>(m.state));
+        sqlite3_bind_double(insert, 4, m.stability);
+        sqlite3_bind_double(insert, 5, m.difficulty);
+        sqlite3_bind_int(insert, 6, m.step);
+        sqlite3_bind_int(insert, 7, m.reps);
+        sqlite3_bind_int(insert, 8, m.lapses);
+        sqlite3_bind_int(insert, 9, m.scheduledDays);
+        sqlite3_bind_int64(insert, 10, m.lastReview);
+        sqlite3_bind_int64(insert, 11, m.due);
+        sqlite3_bind_int64(insert, 12, s.firstAnswered);
         check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
         env.scheduled += 1;
-        env.dueNow += s.due <= Now;
+        env.dueNow += m.due <= Now;
     }
     sqlite3_finalize(insert);
     // Each verb's scheduled forms, as recordAnswer keeps them.
@@ -230,7 +244,7 @@ void RecordAnswer(benchmark::State& state)
     for (auto _ : state) {
         const Item item = due[n++ % due.size()].item;
         const std::u16string form = formOf(item);
-        db.recordAnswer({item, form, form, Outcome::Right, 5, Now + static_cast<std::int64_t>(n)});
+        db.recordAnswer({item, form, form, Outcome::Right, Grade::Good, {}, Now + static_cast<std::int64_t>(n)});
     }
 }
 BENCHMARK(RecordAnswer)->Unit(benchmark::kMicrosecond);
@@ -248,7 +262,7 @@ void ResultsByDay(benchmark::State& state)
 {
     StudyDatabase db(env.path);
     for (auto _ : state)
-        benchmark::DoNotOptimize(db.resultsByDay(Now - 90 * Schedule::Day, Now + 1, 9 * 3600));
+        benchmark::DoNotOptimize(db.resultsByDay(Now - 90 * Day, Now + 1, 9 * 3600));
 }
 BENCHMARK(ResultsByDay)->Unit(benchmark::kMicrosecond);
 

@@ -237,7 +237,7 @@ AnswerResult Drill::answer(std::u16string_view typed, std::int64_t now)
     if (database_) {
         try {
             database_->recordAnswer({question.item, question.form, typed, result.outcome,
-                qualityOf(result.outcome, choice_.accentCountsAsRight), now});
+                gradeOf(result.outcome, choice_.accentCountsAsRight), Mistake::None, now});
         } catch (const StudyError& error) {
             lose(error);
             result.recordingFailed = error;

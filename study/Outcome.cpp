@@ -69,16 +69,6 @@ Outcome judgeAnswer(std::u16string_view typed, std::u16string_view expected)
     return Outcome::Wrong;
 }
 
-int qualityOf(Outcome outcome, bool accentCountsAsRight)
-{
-    switch (outcome) {
-    case Outcome::Right: return 5;
-    case Outcome::AccentOnly: return accentCountsAsRight ? 3 : 2;
-    case Outcome::Wrong: return 1;
-    }
-    return 1;
-}
-
 Grade gradeOf(Outcome outcome, bool accentCountsAsRight)
 {
     switch (outcome) {

@@ -14,13 +14,6 @@ enum class Outcome { Right = 0, AccentOnly = 1, Wrong = 2 };
 // AccentOnly.
 Outcome judgeAnswer(std::u16string_view typed, std::u16string_view expected);
 
-// The SM-2 quality for an outcome: right 5 ("perfect response"); wrong 1
-// ("incorrect response; the correct one remembered", as the drill shows
-// it); right but for an accent 3 ("correct response recalled with serious
-// difficulty") when the learner's setting counts it as right, else 2
-// ("incorrect response; where the correct one seemed easy to recall").
-int qualityOf(Outcome outcome, bool accentCountsAsRight);
-
 // The FSRS grade for an outcome: right Good, wrong Again; right but for an
 // accent Hard when the learner's setting counts it as right, else Again.
 Grade gradeOf(Outcome outcome, bool accentCountsAsRight);

@@ -61,6 +61,14 @@ Statement::Run& Statement::Run::bind(std::u16string_view text)
     return *this;
 }
 
+Statement::Run& Statement::Run::bindReal(double value)
+{
+    const int rc = sqlite3_bind_double(statement_.statement_, next_++, value);
+    if (rc != SQLITE_OK)
+        fail(statement_.db_, statement_.path_, rc);
+    return *this;
+}
+
 bool Statement::Run::step()
 {
     const int rc = sqlite3_step(statement_.statement_);
@@ -74,6 +82,11 @@ bool Statement::Run::step()
 std::int64_t Statement::Run::integer(int column) const
 {
     return sqlite3_column_int64(statement_.statement_, column);
+}
+
+double Statement::Run::real(int column) const
+{
+    return sqlite3_column_double(statement_.statement_, column);
 }
 
 std::u16string Statement::Run::text(int column) const

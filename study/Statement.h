@@ -30,9 +30,12 @@ public:
         // Parameters in order, from the first.
         Run& bind(std::int64_t value);
         Run& bind(std::u16string_view text);
+        // Named apart so that an int never has two bind()s to choose from.
+        Run& bindReal(double value);
         // True while there is a row.
         bool step();
         std::int64_t integer(int column) const;
+        double real(int column) const;
         std::u16string text(int column) const;
 
     private:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -57,8 +58,46 @@ const char* const migrations[] = {
     // The chart reads days, tenses and outcomes from the index alone.
     "DROP INDEX answers_time;"
     "CREATE INDEX answers_time ON answers(answered_at, item, outcome);",
+    // 4: FSRS. Items keep its memory state, set after this step by
+    // replaying each item's answers (replayAll), and when their schedule
+    // began, for the cap on new items a day. Answers keep their grade, from
+    // the quality they were scheduled with (5 Good, 3 Hard, lower Again),
+    // and their mistake class: wrong answers of the time were not told
+    // apart, so they are Other. Answers are read by item for replays and
+    // by class for the weak items, and the chart reads classes from the
+    // index by time.
+    "ALTER TABLE answers ADD COLUMN grade INTEGER NOT NULL DEFAULT 1;" // Grade: 1 Again .. 4 Easy
+    "ALTER TABLE answers ADD COLUMN mistake INTEGER NOT NULL DEFAULT 0;" // Mistake
+    "UPDATE answers SET grade = CASE WHEN quality >= 4 THEN 3 WHEN quality = 3 THEN 2 ELSE 1 END,"
+    "  mistake = CASE outcome WHEN 0 THEN 0 WHEN 1 THEN 1 ELSE 7 END;"
+    "CREATE INDEX answers_item ON answers(item, answered_at);"
+    "CREATE INDEX answers_mistake ON answers(mistake, answered_at, item);"
+    "DROP INDEX answers_time;"
+    "CREATE INDEX answers_time ON answers(answered_at, item, outcome, mistake);"
+    "CREATE TABLE items_fsrs("
+    "  id INTEGER PRIMARY KEY," // Item::code()
+    "  answer TEXT NOT NULL,"
+    "  state INTEGER NOT NULL," // CardState
+    "  stability REAL NOT NULL,"
+    "  difficulty REAL NOT NULL,"
+    "  step INTEGER NOT NULL,"
+    "  reps INTEGER NOT NULL,"
+    "  lapses INTEGER NOT NULL,"
+    "  scheduled_days INTEGER NOT NULL,"
+    "  reviewed_at INTEGER NOT NULL," // unix seconds of the last answer
+    "  due INTEGER NOT NULL,"
+    "  first_answered INTEGER NOT NULL);" // unix seconds of the schedule's first answer
+    "INSERT INTO items_fsrs SELECT id, answer, 0, 0, 0, 0, 0, 0, 0, reviewed_at, due,"
+    "  coalesce((SELECT min(answered_at) FROM answers WHERE answers.item = items.id), reviewed_at) FROM items;"
+    "DROP TABLE items;"
+    "ALTER TABLE items_fsrs RENAME TO items;"
+    "CREATE INDEX items_due ON items(due);"
+    "CREATE INDEX items_first ON items(first_answered);",
 };
 static_assert(std::size(migrations) == StudyDatabase::SchemaVersion);
+// The step after which every item's memory state is replayed from its
+// answers: SQL cannot compute it.
+constexpr int FsrsStep = 4;
 
 // The tables each layout version has, by name in order: how a database of
 // an earlier Tavorin, made before the application_id, is told from another
@@ -68,13 +107,14 @@ const std::vector<std::u16string> tablesOf[] = {
     {u"answers", u"items"},
     {u"answers", u"items"},
     {u"answers", u"items", u"verbs"},
+    {u"answers", u"items", u"verbs"},
 };
 static_assert(std::size(tablesOf) == StudyDatabase::SchemaVersion + 1);
 
 std::int64_t dayOf(std::int64_t time, int utcOffsetSeconds)
 {
     const std::int64_t local = time + utcOffsetSeconds;
-    return local >= 0 ? local / Schedule::Day : -((-local + Schedule::Day - 1) / Schedule::Day);
+    return local >= 0 ? local / Day : -((-local + Day - 1) / Day);
 }
 
 } // namespace
@@ -191,6 +231,12 @@ void StudyDatabase::release()
     results_.reset();
     history_.reset();
     count_.reset();
+    newItems_.reset();
+    weakAnswers_.reset();
+    laterAnswers_.reset();
+    mistakes_.reset();
+    reviews_.reset();
+    updateMemory_.reset();
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -296,8 +342,11 @@ void StudyDatabase::migrate()
     // Another program may have changed it since the first look.
     const Layout layout = layoutOf(db_, path_);
     check(layout, path_);
-    for (auto step = layout.version; step < SchemaVersion; ++step)
+    for (auto step = layout.version; step < SchemaVersion; ++step) {
         Statement::exec(db_, path_, migrations[step]);
+        if (step + 1 == FsrsStep)
+            replayAll();
+    }
     Statement::exec(db_, path_, ("PRAGMA application_id = " + std::to_string(ApplicationId)).c_str());
     Statement::exec(db_, path_, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
     transaction.commit();
@@ -312,20 +361,55 @@ Statement& StudyDatabase::prepared(std::unique_ptr<Statement>& slot, const char*
     return *slot;
 }
 
+void StudyDatabase::setParameters(const FsrsParameters& parameters)
+{
+    fsrs_ = Fsrs(parameters);
+}
+
+namespace {
+
+// A grade as stored; a damaged row's counts as Again rather than indexing
+// past the weights.
+Grade gradeAt(std::int64_t stored)
+{
+    return stored >= 1 && stored <= 4 ? static_cast<Grade>(stored) : Grade::Again;
+}
+
+Mistake mistakeAt(std::int64_t stored)
+{
+    return stored >= 0 && stored < MistakeCount ? static_cast<Mistake>(stored) : Mistake::Other;
+}
+
+CardState cardStateAt(std::int64_t stored)
+{
+    return stored >= 0 && stored <= 3 ? static_cast<CardState>(stored) : CardState::New;
+}
+
+constexpr const char* UpsertItem = "INSERT OR REPLACE INTO items(id, answer, state, stability, difficulty, step, reps,"
+                                   " lapses, scheduled_days, reviewed_at, due, first_answered)"
+                                   " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+} // namespace
+
 std::optional<ItemState> StudyDatabase::state(const Item& item)
 {
     Statement::Run run(prepared(selectItem_,
-        "SELECT answer, repetitions, easiness, interval_days, reviewed_at, due, repeat_today FROM items WHERE id = ?"));
+        "SELECT answer, state, stability, difficulty, step, reps, lapses, scheduled_days, reviewed_at, due,"
+        " first_answered FROM items WHERE id = ?"));
     run.bind(item.code());
     if (!run.step())
         return std::nullopt;
-    ItemState state{item, run.text(0), {}};
-    state.schedule.sm2.repetitions = static_cast<int>(run.integer(1));
-    state.schedule.sm2.easiness = static_cast<int>(run.integer(2));
-    state.schedule.sm2.intervalDays = static_cast<int>(run.integer(3));
-    state.schedule.reviewedAt = run.integer(4);
-    state.schedule.due = run.integer(5);
-    state.schedule.repeatToday = run.integer(6) != 0;
+    ItemState state{item, run.text(0), {}, run.integer(10)};
+    MemoryState& m = state.memory;
+    m.state = cardStateAt(run.integer(1));
+    m.stability = run.real(2);
+    m.difficulty = run.real(3);
+    m.step = static_cast<int>(run.integer(4));
+    m.reps = static_cast<int>(run.integer(5));
+    m.lapses = static_cast<int>(run.integer(6));
+    m.scheduledDays = static_cast<int>(run.integer(7));
+    m.lastReview = run.integer(8);
+    m.due = run.integer(9);
     return state;
 }
 
@@ -333,35 +417,38 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
 {
     if (!answer.item.valid())
         throw std::invalid_argument("study: no such item");
+    if (gradeAt(static_cast<int>(answer.grade)) != answer.grade)
+        throw std::invalid_argument("study: no such grade");
     checkName();
     Transaction transaction(db_, path_);
     std::optional<ItemState> before = state(answer.item);
     const bool scheduled = before.has_value();
     if (before && before->answer != answer.form)
         before.reset(); // the form was edited: its schedule starts again
+    const std::int64_t code = answer.item.code();
     ItemState after{answer.item, std::u16string(answer.form),
-        Schedule::after(before ? std::optional<Schedule>(before->schedule) : std::nullopt, answer.quality, answer.at)};
+        fsrs_.review(before ? before->memory : MemoryState{}, answer.grade, answer.at),
+        before ? before->firstAnswered : answer.at};
     {
-        Statement::Run run(prepared(upsertItem_,
-            "INSERT OR REPLACE INTO items(id, answer, repetitions, easiness, interval_days, reviewed_at, due, repeat_today)"
-            " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
-        const Schedule& s = after.schedule;
-        run.bind(answer.item.code()).bind(answer.form).bind(s.sm2.repetitions).bind(s.sm2.easiness);
-        run.bind(s.sm2.intervalDays).bind(s.reviewedAt).bind(s.due).bind(s.repeatToday ? 1 : 0);
+        Statement::Run run(prepared(upsertItem_, UpsertItem));
+        const MemoryState& m = after.memory;
+        run.bind(code).bind(answer.form).bind(static_cast<int>(m.state)).bindReal(m.stability).bindReal(m.difficulty);
+        run.bind(m.step).bind(m.reps).bind(m.lapses).bind(m.scheduledDays).bind(m.lastReview).bind(m.due);
+        run.bind(after.firstAnswered);
         run.step();
     }
     {
         Statement::Run run(prepared(insertAnswer_,
-            "INSERT INTO answers(item, answered_at, outcome, typed, quality) VALUES(?, ?, ?, ?, ?)"));
-        run.bind(answer.item.code()).bind(answer.at).bind(static_cast<int>(answer.outcome)).bind(answer.typed);
-        run.bind(answer.quality);
+            "INSERT INTO answers(item, answered_at, outcome, typed, grade, mistake) VALUES(?, ?, ?, ?, ?, ?)"));
+        run.bind(code).bind(answer.at).bind(static_cast<int>(answer.outcome)).bind(answer.typed);
+        run.bind(static_cast<int>(answer.grade)).bind(static_cast<int>(answer.mistake));
         run.step();
     }
     if (!scheduled) {
         Statement::Run run(prepared(markVerb_,
             "INSERT INTO verbs(record, scheduled) VALUES(?, ?)"
             " ON CONFLICT(record) DO UPDATE SET scheduled = scheduled | excluded.scheduled"));
-        run.bind(answer.item.record).bind(std::int64_t(1) << answer.item.form());
+        run.bind(code / Item::FormsPerVerb).bind(std::int64_t(1) << (code % Item::FormsPerVerb));
         run.step();
     }
     transaction.commit();
@@ -383,7 +470,8 @@ bool StudyDatabase::syncAnswer(const Item& item, std::u16string_view form)
     const bool dropped = sqlite3_changes(db_) > 0;
     if (dropped) {
         Statement::Run run(prepared(unmarkVerb_, "UPDATE verbs SET scheduled = scheduled & ~? WHERE record = ?"));
-        run.bind(std::int64_t(1) << item.form()).bind(item.record);
+        const std::int64_t code = item.code();
+        run.bind(std::int64_t(1) << (code % Item::FormsPerVerb)).bind(code / Item::FormsPerVerb);
         run.step();
     }
     transaction.commit();
@@ -431,7 +519,7 @@ std::vector<int> StudyDatabase::dueByDay(std::int64_t now, int days, int utcOffs
         return counts;
     const std::int64_t today = dayOf(now, utcOffsetSeconds);
     // Day d starts at this many seconds of unix time.
-    auto start = [&](std::int64_t day) { return day * Schedule::Day - utcOffsetSeconds; };
+    auto start = [&](std::int64_t day) { return day * Day - utcOffsetSeconds; };
     // Counted in the index, a range per day, without reading the rows.
     Statement::Run overdue(prepared(dueBefore_, "SELECT count(*) FROM items WHERE due < ?"));
     overdue.bind(start(today + 1));
@@ -481,12 +569,13 @@ std::vector<HistoryEntry> StudyDatabase::history(std::int64_t from, std::int64_t
 {
     std::vector<HistoryEntry> entries;
     Statement::Run run(prepared(history_,
-        "SELECT item, answered_at, outcome, quality, typed FROM answers WHERE answered_at >= ? AND answered_at < ?"
+        "SELECT item, answered_at, outcome, grade, mistake, typed FROM answers"
+        " WHERE answered_at >= ? AND answered_at < ?"
         " ORDER BY answered_at, id"));
     run.bind(from).bind(to);
     while (run.step())
         entries.push_back({Item::fromCode(run.integer(0)), run.integer(1), static_cast<Outcome>(run.integer(2)),
-            static_cast<int>(run.integer(3)), run.text(4)});
+            gradeAt(run.integer(3)), mistakeAt(run.integer(4)), run.text(5)});
     return entries;
 }
 
@@ -494,6 +583,102 @@ std::int64_t StudyDatabase::answerCount()
 {
     Statement::Run run(prepared(count_, "SELECT count(*) FROM answers"));
     return run.step() ? run.integer(0) : 0;
+}
+
+int StudyDatabase::newItemsSince(std::int64_t from)
+{
+    Statement::Run run(prepared(newItems_, "SELECT count(*) FROM items WHERE first_answered >= ?"));
+    run.bind(from);
+    return run.step() ? static_cast<int>(run.integer(0)) : 0;
+}
+
+std::vector<Item> StudyDatabase::weakItems(
+    Mistake kind, std::int64_t since, int limit, std::int64_t firstCode, std::int64_t endCode)
+{
+    std::vector<Item> items;
+    if (limit <= 0)
+        return items;
+    // Answers of the class, newest first, from the index by class and
+    // time; each item's newest is the one that counts, and it is one of
+    // its last three when fewer than three answers came after it.
+    std::unordered_set<std::int64_t> seen;
+    Statement::Run run(prepared(weakAnswers_,
+        "SELECT item, answered_at, id FROM answers WHERE mistake = ? AND answered_at >= ? AND item >= ? AND item < ?"
+        " ORDER BY answered_at DESC"));
+    run.bind(static_cast<int>(kind)).bind(since).bind(firstCode).bind(endCode);
+    while (static_cast<int>(items.size()) < limit && run.step()) {
+        const std::int64_t code = run.integer(0);
+        if (!seen.insert(code).second)
+            continue;
+        Statement::Run later(prepared(laterAnswers_,
+            "SELECT count(*) FROM (SELECT 1 FROM answers WHERE item = ? AND (answered_at, id) > (?, ?) LIMIT 3)"));
+        later.bind(code).bind(run.integer(1)).bind(run.integer(2));
+        if (later.step() && later.integer(0) < 3)
+            items.push_back(Item::fromCode(code));
+    }
+    return items;
+}
+
+std::vector<DayMistakes> StudyDatabase::mistakesByDay(std::int64_t from, std::int64_t to, int utcOffsetSeconds)
+{
+    std::vector<DayMistakes> days;
+    Statement::Run run(prepared(mistakes_,
+        "SELECT answered_at, mistake FROM answers WHERE answered_at >= ? AND answered_at < ? ORDER BY answered_at"));
+    run.bind(from).bind(to);
+    while (run.step()) {
+        const std::int64_t day = dayOf(run.integer(0), utcOffsetSeconds);
+        if (days.empty() || days.back().day != day)
+            days.push_back({day, {}});
+        ++days.back().counts[static_cast<std::size_t>(mistakeAt(run.integer(1)))];
+    }
+    return days;
+}
+
+std::vector<std::pair<std::int64_t, std::vector<Review>>> StudyDatabase::itemReviews()
+{
+    std::vector<std::pair<std::int64_t, std::vector<Review>>> items;
+    // Items by key, each one's answers from the index by item and time.
+    Statement::Run run(prepared(reviews_,
+        "SELECT items.id, answers.answered_at, answers.grade FROM items JOIN answers"
+        " ON answers.item = items.id AND answers.answered_at >= items.first_answered"
+        " ORDER BY items.id, answers.answered_at, answers.id"));
+    while (run.step()) {
+        const std::int64_t code = run.integer(0);
+        if (items.empty() || items.back().first != code)
+            items.emplace_back(code, std::vector<Review>{});
+        items.back().second.push_back({gradeAt(run.integer(2)), run.integer(1)});
+    }
+    return items;
+}
+
+std::vector<std::vector<Review>> StudyDatabase::reviewHistories()
+{
+    std::vector<std::vector<Review>> histories;
+    for (auto& [code, reviews] : itemReviews())
+        histories.push_back(std::move(reviews));
+    return histories;
+}
+
+void StudyDatabase::replayAll()
+{
+    // Read first, written after: no read stays open across the writes.
+    for (const auto& [code, reviews] : itemReviews()) {
+        const MemoryState m = fsrs_.replay(reviews);
+        Statement::Run run(prepared(updateMemory_,
+            "UPDATE items SET state = ?, stability = ?, difficulty = ?, step = ?, reps = ?, lapses = ?,"
+            " scheduled_days = ?, reviewed_at = ?, due = ? WHERE id = ?"));
+        run.bind(static_cast<int>(m.state)).bindReal(m.stability).bindReal(m.difficulty).bind(m.step).bind(m.reps);
+        run.bind(m.lapses).bind(m.scheduledDays).bind(m.lastReview).bind(m.due).bind(code);
+        run.step();
+    }
+}
+
+void StudyDatabase::rescheduleAll()
+{
+    checkName();
+    Transaction transaction(db_, path_);
+    replayAll();
+    transaction.commit();
 }
 
 bool StudyDatabase::intact()

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "Fsrs.h"
 #include "Item.h"
+#include "Mistake.h"
 #include "Outcome.h"
-#include "Schedule.h"
 #include "StudyError.h"
+#include "Time.h"
 
 struct sqlite3;
 
@@ -18,11 +22,14 @@ namespace study {
 
 class Statement;
 
-// An item's schedule with the form it was made for.
+// An item's memory state with the form it was scheduled for.
 struct ItemState {
     Item item;
     std::u16string answer;
-    Schedule schedule;
+    MemoryState memory;
+    // Unix seconds of the first answer since the schedule began: when the
+    // item stopped being new.
+    std::int64_t firstAnswered = 0;
 };
 
 // One answer as the drill gives it.
@@ -32,7 +39,8 @@ struct Answer {
     std::u16string_view form;
     std::u16string_view typed;
     Outcome outcome = Outcome::Wrong;
-    int quality = 0; // SM-2's 0..5 (qualityOf)
+    Grade grade = Grade::Again; // gradeOf
+    Mistake mistake = Mistake::None;
     std::int64_t at = 0; // unix seconds
 };
 
@@ -41,7 +49,8 @@ struct HistoryEntry {
     Item item;
     std::int64_t at = 0;
     Outcome outcome = Outcome::Wrong;
-    int quality = 0;
+    Grade grade = Grade::Again;
+    Mistake mistake = Mistake::None;
     std::u16string typed;
 };
 
@@ -66,14 +75,29 @@ struct DayResults {
     int wrong = 0;
 };
 
+// Answers of one day by mistake class (Mistake::None: the right ones).
+struct DayMistakes {
+    std::int64_t day = 0; // days since 1970-01-01 in the caller's time zone
+    std::array<int, MistakeCount> counts{};
+
+    bool operator==(const DayMistakes&) const = default;
+};
+
 // The schedules and the answer history, in one SQLite database beside the
 // table. Nothing here reads or writes the table itself.
+//
+// Items are scheduled by FSRS (Fsrs.h): each keeps its memory state, which
+// is what replaying its answers' grades since its schedule began gives,
+// so a change of parameters can schedule everything again from the
+// history (rescheduleAll).
 //
 // One transaction per answer, WAL journal with synchronous=FULL: the commit
 // is on the disk before recordAnswer returns, so a kill or a power cut
 // loses at most the answer being given.
 //
-// An item follows its verb by record number, and keeps the form it was
+// An item follows its verb by record number (its code, Item::code(), is
+// the key: a verb's drill-only forms have codes of their own, beyond the
+// stored forms'), and keeps the form it was
 // scheduled for. When the caller's current form differs (the card was
 // edited), the item's schedule starts again: recordAnswer checks this
 // itself, and syncAnswer lets a caller check before asking. The history of
@@ -92,7 +116,7 @@ class StudyDatabase {
 public:
     // The database's name, in the table's folder.
     static constexpr const char* FileName = "esp_verb.study.sqlite";
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     static constexpr int BusyTimeoutMilliseconds = 250;
     // PRAGMA application_id of every Tavorin study database: "Tavr".
     static constexpr std::int32_t ApplicationId = 0x54617672;
@@ -124,6 +148,17 @@ public:
     // was deleted or replaced. recordAnswer and syncAnswer check first.
     void checkName();
 
+    // The scheduler's parameters for the answers from now on (FSRS-6's
+    // defaults until set). Items already scheduled keep their state until
+    // answered, or until rescheduleAll.
+    void setParameters(const FsrsParameters& parameters);
+    const FsrsParameters& parameters() const { return fsrs_.parameters(); }
+
+    // Replays every scheduled item's answers with the current parameters,
+    // in one transaction: after new weights were fitted, or the desired
+    // retention changed.
+    void rescheduleAll();
+
     // Schedules the item after the answer and adds the answer to the
     // history, in one transaction. Returns the new state.
     ItemState recordAnswer(const Answer& answer);
@@ -142,6 +177,8 @@ public:
 
     // The verbs among records firstRecord..lastRecord that have items with
     // a schedule, in record order, each with a mask of those items' forms.
+    // Rows are Item::code() / 48: a record's drill-only forms are under
+    // record + 65536, beyond the default range.
     std::vector<ScheduledForms> scheduledForms(int firstRecord = 1, int lastRecord = Item::MaxRecord);
 
     // How many items fall due on each of `days` days from the day of `now`
@@ -157,6 +194,24 @@ public:
     // Answers given in [from, to), in the order given.
     std::vector<HistoryEntry> history(std::int64_t from, std::int64_t to);
 
+    // How many items have a schedule whose first answer was given at or
+    // after `from`: the new items since then (for the daily cap).
+    int newItemsSince(std::int64_t from);
+
+    // Items one of whose last three answers fell into `kind`, that answer
+    // given at or after `since`, the most recent such first, at most
+    // `limit`, only those whose code lies in [firstCode, endCode).
+    std::vector<Item> weakItems(Mistake kind, std::int64_t since, int limit, std::int64_t firstCode = 0,
+        std::int64_t endCode = INT64_MAX);
+
+    // Answers per day and mistake class for answers given in [from, to),
+    // in day order; days without answers are left out.
+    std::vector<DayMistakes> mistakesByDay(std::int64_t from, std::int64_t to, int utcOffsetSeconds);
+
+    // Each scheduled item's answers since its schedule began, as reviews
+    // in time order, items in code order: what the optimizer fits.
+    std::vector<std::vector<Review>> reviewHistories();
+
     std::int64_t answerCount();
 
     // SQLite's integrity check passes.
@@ -165,6 +220,12 @@ public:
 private:
     void configure(Access access);
     void migrate();
+    // Sets every scheduled item's memory state from its answers, with
+    // fsrs_, inside the caller's transaction.
+    void replayAll();
+    // Each scheduled item's code with its answers since its schedule
+    // began, in time order.
+    std::vector<std::pair<std::int64_t, std::vector<Review>>> itemReviews();
     Statement& prepared(std::unique_ptr<Statement>& slot, const char* sql);
     // Finalizes the statements and closes the connection.
     void release();
@@ -181,6 +242,7 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    Fsrs fsrs_;
     FileId file_;
     // The WAL and its index beside the file once it was opened.
     std::optional<FileId> wal_;
@@ -200,6 +262,12 @@ private:
     std::unique_ptr<Statement> results_;
     std::unique_ptr<Statement> history_;
     std::unique_ptr<Statement> count_;
+    std::unique_ptr<Statement> newItems_;
+    std::unique_ptr<Statement> weakAnswers_;
+    std::unique_ptr<Statement> laterAnswers_;
+    std::unique_ptr<Statement> mistakes_;
+    std::unique_ptr<Statement> reviews_;
+    std::unique_ptr<Statement> updateMemory_;
 };
 
 } // namespace study

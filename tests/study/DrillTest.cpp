@@ -77,8 +77,8 @@ DrillChoice presentOnly(int questions)
 
 TEST_F(DrillTest, DueItemsOldestFirstThenNewOnesInRecordOrder)
 {
-    schedule({4, 0, 2}, Outcome::Right, T - 3 * Schedule::Day); // due T - 2 days
-    schedule({2, 0, 5}, Outcome::Right, T - 2 * Schedule::Day); // due T - 1 day
+    schedule({4, 0, 2}, Outcome::Right, T - 3 * Day); // due T - 2 days
+    schedule({2, 0, 5}, Outcome::Right, T - 2 * Day); // due T - 1 day
     schedule({1, 0, 1}, Outcome::Right, T);                     // not due
     Drill d = drill(presentOnly(6));
     std::vector<bool> due;
@@ -113,8 +113,8 @@ TEST_F(DrillTest, AsksOnlyTheChosenTensesPersonsAndFilledForms)
 TEST_F(DrillTest, VerbsByRangeByLastAddedOrDueOnly)
 {
     verbCount = 40;
-    schedule({3, 0, 1}, Outcome::Right, T - 2 * Schedule::Day);
-    schedule({38, 0, 1}, Outcome::Right, T - 2 * Schedule::Day);
+    schedule({3, 0, 1}, Outcome::Right, T - 2 * Day);
+    schedule({38, 0, 1}, Outcome::Right, T - 2 * Day);
     struct Row {
         const char* name;
         DrillChoice::Verbs verbs;
@@ -194,8 +194,8 @@ TEST_F(DrillTest, ShuffledNewItemsLeaveOutScheduledOnes)
 
 TEST_F(DrillTest, AnItemEditedOnTheCardIsNewAgain)
 {
-    schedule({2, 0, 1}, Outcome::Right, T - 3 * Schedule::Day);
-    schedule({2, 0, 2}, Outcome::Right, T - 3 * Schedule::Day);
+    schedule({2, 0, 1}, Outcome::Right, T - 3 * Day);
+    schedule({2, 0, 2}, Outcome::Right, T - 3 * Day);
     edited[Item{2, 0, 1}.code()] = u"corrected";
     DrillChoice choice = presentOnly(3);
     choice.verbs = DrillChoice::Verbs::Range;
@@ -217,7 +217,7 @@ TEST_F(DrillTest, AnItemEditedOnTheCardIsNewAgain)
     const AnswerResult result = d.answer(u"corrected", T);
     EXPECT_EQ(result.outcome, Outcome::Right);
     EXPECT_EQ(db->state({2, 0, 1})->answer, u"corrected");
-    EXPECT_EQ(db->state({2, 0, 1})->schedule.sm2.repetitions, 1);
+    EXPECT_EQ(db->state({2, 0, 1})->memory.reps, 1);
 }
 
 TEST_F(DrillTest, JudgesCountsByTenseAndSchedulesByTheAccentSetting)
@@ -252,15 +252,15 @@ TEST_F(DrillTest, JudgesCountsByTenseAndSchedulesByTheAccentSetting)
         EXPECT_EQ(present.accentOnly, 1);
         EXPECT_EQ(present.wrong, 1);
         EXPECT_EQ(d.summary().total().total(), 3);
-        // q = 3 goes on with the repetitions, q = 2 starts them again.
-        EXPECT_EQ(db->state({1, 0, 1})->schedule.sm2.easiness, accentCountsAsRight ? 236 : 250);
-        EXPECT_EQ(db->history(0, INT64_MAX)[1].quality, accentCountsAsRight ? 3 : 2);
+        // Hard when an accent slip counts as right, else Again.
+        EXPECT_EQ(db->state({1, 0, 1})->memory, Fsrs().review({}, accentCountsAsRight ? Grade::Hard : Grade::Again, T));
+        EXPECT_EQ(db->history(0, INT64_MAX)[1].grade, accentCountsAsRight ? Grade::Hard : Grade::Again);
     }
 }
 
 TEST_F(DrillTest, WithoutADatabaseItAsksNewItemsAndRecordsNothing)
 {
-    schedule({1, 0, 1}, Outcome::Right, T - 3 * Schedule::Day);
+    schedule({1, 0, 1}, Outcome::Right, T - 3 * Day);
     Drill d = drill(presentOnly(3), nullptr);
     EXPECT_FALSE(d.recording());
     EXPECT_EQ(run(d), (std::vector<Item>{{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}));

@@ -21,8 +21,8 @@ void makeDatabase(const std::string& path, int answers)
 {
     StudyDatabase db(path);
     for (int n = 0; n < answers; ++n)
-        db.recordAnswer({answerseries::item(n), u"forma larga de verbo", u"forma", Outcome::Wrong, 1,
-            answerseries::at(n)});
+        db.recordAnswer({answerseries::item(n), u"forma larga de verbo", u"forma", Outcome::Wrong, Grade::Again,
+            Mistake::Other, answerseries::at(n)});
 }
 
 struct BadDatabase {
@@ -50,7 +50,7 @@ TEST_P(BadDatabaseTest, GivesItsKindAndMessage)
         StudyDatabase db(path);
         db.dueItems(1'800'000'000, 100);
         db.scheduledForms();
-        db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, 5, 1'700'000'000});
+        db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, Grade::Good, Mistake::None, 1'700'000'000});
         FAIL() << "the database was used";
     } catch (const StudyError& error) {
         EXPECT_EQ(error.kind(), c.kind) << error.what();
@@ -117,7 +117,7 @@ TEST_F(FailureTest, AReadOnlyDatabaseReadsButRefusesAnswers)
     EXPECT_EQ(db.answerCount(), 3);
     EXPECT_EQ(db.dueItems(1'800'000'000, 10).size(), 3u);
     try {
-        db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, 5, 1'700'000'000});
+        db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, Grade::Good, Mistake::None, 1'700'000'000});
         FAIL() << "a read-only database took an answer";
     } catch (const StudyError& error) {
         EXPECT_EQ(error.kind(), StudyError::Kind::NotWritable) << error.what();
@@ -147,17 +147,18 @@ TEST_F(FailureTest, AFailedAnswerLeavesNothingHalfWritten)
     makeDatabase(path, 3);
     StudyDatabase db(path);
     const std::optional<ItemState> before = db.state(answerseries::item(0));
+    const Answer right{answerseries::item(0), u"forma larga de verbo", u"f", Outcome::Right, Grade::Good, {},
+        1'800'000'000};
     {
         RawSqlite other(path);
         other.exec("BEGIN IMMEDIATE");
-        EXPECT_THROW(db.recordAnswer({answerseries::item(0), u"forma larga de verbo", u"f", Outcome::Right, 5, 1'800'000'000}),
-            StudyError);
+        EXPECT_THROW(db.recordAnswer(right), StudyError);
         other.exec("ROLLBACK");
     }
     EXPECT_EQ(db.answerCount(), 3);
-    EXPECT_EQ(db.state(answerseries::item(0))->schedule, before->schedule);
+    EXPECT_EQ(db.state(answerseries::item(0))->memory, before->memory);
     // Once the other program is done, answers are taken again.
-    db.recordAnswer({answerseries::item(0), u"forma larga de verbo", u"f", Outcome::Right, 5, 1'800'000'000});
+    db.recordAnswer(right);
     EXPECT_EQ(db.answerCount(), 4);
 }
 

@@ -66,7 +66,7 @@ TEST(StudyKillTest, EveryAcknowledgedAnswerSurvivesSigkill)
             const int last = static_cast<int>(history.size()) - 1;
             const std::optional<study::ItemState> state = db.state(answerseries::item(last));
             ASSERT_TRUE(state);
-            ASSERT_GE(state->schedule.due, answerseries::at(last));
+            ASSERT_GE(state->memory.due, answerseries::at(last));
         }
         next = static_cast<int>(history.size());
     }

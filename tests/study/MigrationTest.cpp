@@ -82,7 +82,7 @@ TEST_P(EarlierTavorin, IsTakenAndMarked)
     {
         auto db = open();
         EXPECT_EQ(db->answerCount(), c.answers);
-        answer(*db, {7, 6, 2}, u"habló", Outcome::Right, T + 6 * Schedule::Day);
+        answer(*db, {7, 6, 2}, u"habló", Outcome::Right, T + 6 * Day);
         EXPECT_TRUE(db->intact());
     }
     RawSqlite raw(path);
@@ -96,16 +96,41 @@ INSTANTIATE_TEST_SUITE_P(Each, EarlierTavorin,
         Earlier{"Version3", 3, 3}),
     support::caseName);
 
-// Read only, a database from before the mark is read as it is.
+// Read only, a database without the mark is read as it is.
 TEST_F(MigrationTest, AnUnmarkedDatabaseOpenedReadOnlyIsReadUnchanged)
 {
-    makeEarlier(path, StudyDatabase::SchemaVersion, T);
+    makeEarlier(path, 3, T);
+    open();
+    RawSqlite(path).exec("PRAGMA application_id = 0");
     const std::string before = support::readBytes(path);
     {
         StudyDatabase db(path, StudyDatabase::Access::ReadOnly);
         EXPECT_EQ(db.answerCount(), 3);
     }
     EXPECT_EQ(support::readBytes(path), before);
+}
+
+// Each answer's grade from the quality it was scheduled with, and its
+// mistake class from its outcome, for the tests below.
+struct OldAnswer {
+    int quality;
+    Grade grade;
+    Mistake mistake;
+};
+
+Grade gradeOfQuality(int quality)
+{
+    return quality >= 4 ? Grade::Good : quality == 3 ? Grade::Hard : Grade::Again;
+}
+
+// An item's answers from the history, in time order, as reviews.
+std::vector<Review> reviewsOf(StudyDatabase& db, const Item& item)
+{
+    std::vector<Review> reviews;
+    for (const HistoryEntry& entry : db.history(0, INT64_MAX))
+        if (entry.item == item)
+            reviews.push_back({entry.grade, entry.at});
+    return reviews;
 }
 
 TEST_F(MigrationTest, Version1IsBroughtUpToDateKeepingItsData)
@@ -116,28 +141,99 @@ TEST_F(MigrationTest, Version1IsBroughtUpToDateKeepingItsData)
         const std::optional<ItemState> spoke = db->state({7, 6, 2});
         ASSERT_TRUE(spoke);
         EXPECT_EQ(spoke->answer, u"habló");
-        EXPECT_EQ(spoke->schedule, (Schedule{{2, 270, 6}, T, T + 6 * Schedule::Day, false}));
-        EXPECT_EQ(db->state({8, 0, 5})->schedule.sm2, (Sm2State{1, 236, 1}));
+        const Review spokeReviews[] = {{Grade::Good, T - Day}, {Grade::Good, T}};
+        EXPECT_EQ(spoke->memory, Fsrs().replay(spokeReviews));
+        EXPECT_EQ(spoke->firstAnswered, T - Day);
+        const Review ateReviews[] = {{Grade::Hard, T}};
+        EXPECT_EQ(db->state({8, 0, 5})->memory, Fsrs().replay(ateReviews));
         EXPECT_EQ(db->scheduledForms(),
             (std::vector<ScheduledForms>{{7, std::uint64_t(1) << 38}, {8, std::uint64_t(1) << 5}}));
 
         const std::vector<HistoryEntry> history = db->history(0, INT64_MAX);
         ASSERT_EQ(history.size(), 3u);
         EXPECT_EQ(history[0].item, (Item{7, 6, 2}));
-        EXPECT_EQ(history[0].quality, 5);
+        EXPECT_EQ(history[0].grade, Grade::Good);
+        EXPECT_EQ(history[0].mistake, Mistake::None);
         EXPECT_EQ(history[2].outcome, Outcome::AccentOnly);
-        EXPECT_EQ(history[2].quality, 3);
+        EXPECT_EQ(history[2].grade, Grade::Hard);
+        EXPECT_EQ(history[2].mistake, Mistake::AccentOnly);
         EXPECT_EQ(history[2].typed, u"comén");
 
         // And it goes on from there.
-        const ItemState next = answer(*db, {7, 6, 2}, u"habló", Outcome::Right, T + 6 * Schedule::Day);
-        EXPECT_EQ(next.schedule.sm2, (Sm2State{3, 280, 17}));
-        EXPECT_EQ(db->dueItems(T + Schedule::Day, 10).size(), 1u);
+        const ItemState next = answer(*db, {7, 6, 2}, u"habló", Outcome::Right, T + 6 * Day);
+        EXPECT_EQ(next.memory, Fsrs().review(spoke->memory, Grade::Good, T + 6 * Day));
+        EXPECT_EQ(next.firstAnswered, T - Day);
         EXPECT_TRUE(db->intact());
     }
     RawSqlite raw(path);
     EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(StudyDatabase::SchemaVersion));
     EXPECT_EQ(raw.value("SELECT count(*) FROM answers"), "4");
+}
+
+// Version 3, the last SM-2 layout, with answers of every quality, given
+// out of order, and an item whose schedule had been dropped (its form
+// edited): every answer stays as it was, and each scheduled item's state
+// is what FSRS makes of its answers in time order.
+TEST_F(MigrationTest, Version3KeepsEveryAnswerAndReplaysEachItem)
+{
+    makeEarlier(path, 3, T);
+    const Item spoke{7, 6, 2}, ate{8, 0, 5}, dropped{9, 1, 0};
+    {
+        RawSqlite db(path);
+        // Later ids, earlier times: the replay goes by time.
+        db.exec("INSERT INTO answers(item, answered_at, outcome, typed, quality) VALUES"
+                "(374, " + std::to_string(T + 3 * Day) + ", 0, 'habló', 5),"
+                "(374, " + std::to_string(T + 2 * Day) + ", 2, 'hablo', 1),"
+                "(374, " + std::to_string(T + 2 * Day + 600) + ", 1, 'hablo', 2),"
+                "(389, " + std::to_string(T + 4 * Day) + ", 2, 'comian', 1),"
+                "(438, " + std::to_string(T - 5 * Day) + ", 0, 'hablaba', 5);");
+    }
+    const std::string Contents = "SELECT group_concat(id || ' ' || item || ' ' || answered_at || ' ' || outcome"
+                                 " || ' ' || typed || ' ' || quality, '; ') FROM (SELECT * FROM answers ORDER BY id)";
+    const std::string before = RawSqlite(path).value(Contents);
+    {
+        auto db = open();
+        EXPECT_EQ(db->answerCount(), 8);
+        for (const HistoryEntry& entry : db->history(0, INT64_MAX)) {
+            const std::string row = std::to_string(entry.item.code()) + " at " + std::to_string(entry.at);
+            const Outcome outcome = entry.outcome;
+            EXPECT_EQ(entry.mistake, outcome == Outcome::Right ? Mistake::None
+                    : outcome == Outcome::AccentOnly          ? Mistake::AccentOnly
+                                                               : Mistake::Other)
+                << row;
+            EXPECT_EQ(entry.grade,
+                gradeOfQuality(std::stoi(RawSqlite(path).value("SELECT quality FROM answers WHERE item = "
+                    + std::to_string(entry.item.code()) + " AND answered_at = " + std::to_string(entry.at)))))
+                << row;
+        }
+        std::vector<std::int64_t> dues;
+        for (const Item& item : {spoke, ate}) {
+            const std::vector<Review> reviews = reviewsOf(*db, item);
+            const std::optional<ItemState> state = db->state(item);
+            ASSERT_TRUE(state);
+            EXPECT_EQ(state->memory, Fsrs().replay(reviews)) << item.code();
+            EXPECT_EQ(state->firstAnswered, reviews.front().at) << item.code();
+            // Due when the replay says, not before.
+            auto dueAt = [&](std::int64_t now) {
+                for (const DueItem& due : db->dueItems(now, 10))
+                    if (due.item == item)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(dueAt(state->memory.due)) << item.code();
+            EXPECT_FALSE(dueAt(state->memory.due - 1)) << item.code();
+            dues.push_back(state->memory.due);
+        }
+        EXPECT_EQ(db->state(spoke)->memory.reps, 5);
+        // The dropped one stays new, and its answers stay in the history.
+        EXPECT_FALSE(db->state(dropped));
+        EXPECT_EQ(reviewsOf(*db, dropped).size(), 1u);
+        EXPECT_EQ(db->reviewHistories().size(), 2u);
+        EXPECT_EQ(db->newItemsSince(T - Day), 2);
+        EXPECT_EQ(db->newItemsSince(T), 1);
+        EXPECT_TRUE(db->intact());
+    }
+    EXPECT_EQ(RawSqlite(path).value(Contents), before);
 }
 
 TEST_F(MigrationTest, ALaterLayoutIsRefusedUntouched)

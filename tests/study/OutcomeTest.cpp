@@ -46,23 +46,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, JudgeAnswer,
         Judged{u"", u"hablo", Outcome::Wrong},
         Judged{u"me lavo", u"melavo", Outcome::Wrong}));
 
-TEST(QualityOf, FollowsTheOutcomeAndTheAccentSetting)
+TEST(GradeOf, FollowsTheOutcomeAndTheAccentSetting)
 {
+    using study::Grade;
     struct Row {
         Outcome outcome;
         bool accentCountsAsRight;
-        int quality;
+        Grade grade;
     };
     const Row rows[] = {
-        {Outcome::Right, true, 5},
-        {Outcome::Right, false, 5},
-        {Outcome::AccentOnly, true, 3},
-        {Outcome::AccentOnly, false, 2},
-        {Outcome::Wrong, true, 1},
-        {Outcome::Wrong, false, 1},
+        {Outcome::Right, true, Grade::Good},
+        {Outcome::Right, false, Grade::Good},
+        {Outcome::AccentOnly, true, Grade::Hard},
+        {Outcome::AccentOnly, false, Grade::Again},
+        {Outcome::Wrong, true, Grade::Again},
+        {Outcome::Wrong, false, Grade::Again},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(study::qualityOf(row.outcome, row.accentCountsAsRight), row.quality)
+        EXPECT_EQ(study::gradeOf(row.outcome, row.accentCountsAsRight), row.grade)
             << static_cast<int>(row.outcome) << " " << row.accentCountsAsRight;
 }
 

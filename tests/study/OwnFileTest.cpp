@@ -25,7 +25,8 @@ void makeTavorin(const std::string& path, int answers)
 {
     StudyDatabase db(path);
     for (int n = 0; n < answers; ++n)
-        db.recordAnswer({Item{1 + n, 0, 1}, u"habla", u"habla", Outcome::Right, 5, 1'700'000'000 + n});
+        db.recordAnswer(
+            {Item{1 + n, 0, 1}, u"habla", u"habla", Outcome::Right, Grade::Good, Mistake::None, 1'700'000'000 + n});
 }
 
 // Another program's database in the rollback journal most programs keep.
@@ -78,7 +79,7 @@ TEST_P(RefusedFile, IsRefusedAndLeftAsItWas)
     for (const auto access : {StudyDatabase::Access::ReadWrite, StudyDatabase::Access::ReadOnly}) {
         try {
             StudyDatabase db(path, access);
-            db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, 5, 1'800'000'000});
+            db.recordAnswer({Item{1, 0, 1}, u"a", u"a", Outcome::Right, Grade::Good, Mistake::None, 1'800'000'000});
             FAIL() << "the database took an answer";
         } catch (const StudyError& error) {
             EXPECT_EQ(error.kind(), c.kind) << error.what();

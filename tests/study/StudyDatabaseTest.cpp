@@ -48,21 +48,29 @@ TEST_F(StudyDatabaseTest, AnAnswerSchedulesTheItemAndJoinsTheHistory)
     {
         auto db = open();
         const ItemState after = answer(*db, item, u"hablamos", Outcome::Right, T, u"hablamos");
-        EXPECT_EQ(after.schedule.due, T + Schedule::Day);
-        answer(*db, item, u"hablamos", Outcome::Right, T + Schedule::Day, u"hablamos");
+        EXPECT_EQ(after.memory, Fsrs().review({}, Grade::Good, T));
+        EXPECT_EQ(after.firstAnswered, T);
+        db->recordAnswer(
+            {item, u"hablamos", u"hablamo", Outcome::AccentOnly, Grade::Hard, Mistake::AccentOnly, T + Day});
     }
     auto db = open(); // what was committed is there after closing
     const std::optional<ItemState> state = db->state(item);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->answer, u"hablamos");
-    EXPECT_EQ(state->schedule.sm2, (Sm2State{2, 270, 6}));
-    EXPECT_EQ(state->schedule.due, T + 7 * Schedule::Day);
+    const Review reviews[] = {{Grade::Good, T}, {Grade::Hard, T + Day}};
+    EXPECT_EQ(state->memory, Fsrs().replay(reviews));
+    EXPECT_EQ(state->memory.reps, 2);
+    EXPECT_EQ(state->firstAnswered, T);
     const std::vector<HistoryEntry> history = db->history(0, INT64_MAX);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].item, item);
     EXPECT_EQ(history[0].at, T);
-    EXPECT_EQ(history[0].quality, 5);
-    EXPECT_EQ(history[1].typed, u"hablamos");
+    EXPECT_EQ(history[0].grade, Grade::Good);
+    EXPECT_EQ(history[0].mistake, Mistake::None);
+    EXPECT_EQ(history[1].typed, u"hablamo");
+    EXPECT_EQ(history[1].outcome, Outcome::AccentOnly);
+    EXPECT_EQ(history[1].grade, Grade::Hard);
+    EXPECT_EQ(history[1].mistake, Mistake::AccentOnly);
 }
 
 TEST_F(StudyDatabaseTest, AnEditedFormStartsTheScheduleAgainAndKeepsTheHistory)
@@ -70,14 +78,20 @@ TEST_F(StudyDatabaseTest, AnEditedFormStartsTheScheduleAgainAndKeepsTheHistory)
     const Item item{3, 0, 0};
     auto db = open();
     answer(*db, item, u"ando", Outcome::Right, T);
-    answer(*db, item, u"ando", Outcome::Right, T + Schedule::Day);
+    answer(*db, item, u"ando", Outcome::Right, T + Day);
     EXPECT_FALSE(db->syncAnswer(item, u"ando"));
-    EXPECT_EQ(db->state(item)->schedule.sm2.repetitions, 2);
+    EXPECT_EQ(db->state(item)->memory.reps, 2);
 
-    // Through recordAnswer: the answer counts as the new form's first.
-    const ItemState edited = answer(*db, item, u"anduvo", Outcome::Right, T + 7 * Schedule::Day);
-    EXPECT_EQ(edited.schedule.sm2, (Sm2State{1, 260, 1}));
+    // Through recordAnswer: the answer counts as the new form's first, and
+    // the item is new again from then on.
+    const ItemState edited = answer(*db, item, u"anduvo", Outcome::Right, T + 7 * Day);
+    EXPECT_EQ(edited.memory, Fsrs().review({}, Grade::Good, T + 7 * Day));
     EXPECT_EQ(db->state(item)->answer, u"anduvo");
+    EXPECT_EQ(db->state(item)->firstAnswered, T + 7 * Day);
+    EXPECT_EQ(db->newItemsSince(T + 7 * Day), 1);
+    const std::vector<std::vector<Review>> histories = db->reviewHistories();
+    ASSERT_EQ(histories.size(), 1u);
+    EXPECT_EQ(histories[0].size(), 1u) << "the old form's answers are not the new schedule's";
 
     // Through syncAnswer: the item has no schedule until answered again.
     answer(*db, {3, 0, 1}, u"andas", Outcome::Right, T);
@@ -91,11 +105,12 @@ TEST_F(StudyDatabaseTest, AnEditedFormStartsTheScheduleAgainAndKeepsTheHistory)
 TEST_F(StudyDatabaseTest, DueItemsComeOldestFirstInPagesAndRanges)
 {
     auto db = open();
-    // Right answers on days 0, -2, -1 and -2 again: due on days 1, -1, 0, -1.
+    // Right answers on days 0, -2, -1 and -2 again, each due again at its
+    // next learning step, minutes later.
     answer(*db, {5, 0, 1}, u"a", Outcome::Right, T);
-    answer(*db, {9, 1, 2}, u"b", Outcome::Right, T - 2 * Schedule::Day);
-    answer(*db, {2, 3, 4}, u"c", Outcome::Right, T - Schedule::Day);
-    answer(*db, {4, 0, 0}, u"d", Outcome::Right, T - 2 * Schedule::Day);
+    answer(*db, {9, 1, 2}, u"b", Outcome::Right, T - 2 * Day);
+    answer(*db, {2, 3, 4}, u"c", Outcome::Right, T - Day);
+    answer(*db, {4, 0, 0}, u"d", Outcome::Right, T - 2 * Day);
 
     auto items = [](const std::vector<DueItem>& due) {
         std::vector<Item> out;
@@ -103,14 +118,14 @@ TEST_F(StudyDatabaseTest, DueItemsComeOldestFirstInPagesAndRanges)
             out.push_back(d.item);
         return out;
     };
-    // Day 1's item is not due yet; the two of day -1 in item order.
+    // The one of day 0 is not due yet; the two of day -2 in item order.
     EXPECT_EQ(items(db->dueItems(T, 10)), (std::vector<Item>{{4, 0, 0}, {9, 1, 2}, {2, 3, 4}}));
     const std::vector<DueItem> first = db->dueItems(T, 2);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(items(db->dueItems(T, 2, first.back())), (std::vector<Item>{{2, 3, 4}}));
     EXPECT_EQ(items(db->dueItems(T, 10, std::nullopt, Item{3, 0, 0}.code(), Item{10, 0, 0}.code())),
         (std::vector<Item>{{4, 0, 0}, {9, 1, 2}}));
-    EXPECT_EQ(items(db->dueItems(T + Schedule::Day, 10)).size(), 4u);
+    EXPECT_EQ(items(db->dueItems(T + Day, 10)).size(), 4u);
 
     auto bit = [](int form) { return std::uint64_t(1) << form; };
     EXPECT_EQ(db->scheduledForms(),
@@ -123,13 +138,20 @@ TEST_F(StudyDatabaseTest, DueCountsByDayInTheLearnersTimeZone)
     auto db = open();
     // T is 22:13 UTC, 07:13 the next day in Japan (+9 h).
     constexpr int Japan = 9 * 3600;
-    answer(*db, {1, 0, 1}, u"a", Outcome::Right, T - 3 * Schedule::Day); // overdue: counted today
-    answer(*db, {1, 0, 2}, u"b", Outcome::Right, T);                     // T + 1 day
-    answer(*db, {1, 0, 3}, u"c", Outcome::Wrong, T);                     // in ten minutes
-    answer(*db, {1, 0, 4}, u"d", Outcome::Right, T + 16 * 3600);         // 14:13 UTC, 23:13 in Japan
-    EXPECT_EQ(db->dueByDay(T, 4, 0), (std::vector<int>{2, 1, 1, 0}));
-    // In Japan the fourth falls due on the same local day as the second.
-    EXPECT_EQ(db->dueByDay(T, 4, Japan), (std::vector<int>{2, 2, 0, 0}));
+    // A wrong answer to a new item brings it back at the first learning
+    // step, a minute later.
+    FsrsParameters parameters;
+    parameters.learningSteps = {1, 10};
+    db->setParameters(parameters);
+    answer(*db, {1, 0, 1}, u"a", Outcome::Wrong, T - 3 * Day);        // overdue: counted today
+    answer(*db, {1, 0, 2}, u"b", Outcome::Wrong, T + Day);            // 22:14 UTC, 07:14 in Japan
+    answer(*db, {1, 0, 3}, u"c", Outcome::Wrong, T);                  // today either way
+    answer(*db, {1, 0, 4}, u"d", Outcome::Wrong, T + 16 * 3600);      // 14:14 UTC, 23:14 in Japan
+    answer(*db, {1, 0, 5}, u"e", Outcome::Wrong, T + 2 * Day + 7200); // 00:14 UTC, 09:14 in Japan
+    EXPECT_EQ(db->dueByDay(T, 4, 0), (std::vector<int>{2, 2, 0, 1}));
+    // In Japan the fourth falls due on the local day of T, the fifth a day
+    // sooner than in UTC.
+    EXPECT_EQ(db->dueByDay(T, 4, Japan), (std::vector<int>{3, 1, 1, 0}));
     EXPECT_EQ(db->dueByDay(T, 1, 0), (std::vector<int>{2}));
     EXPECT_TRUE(db->dueByDay(T, 0, 0).empty());
 }
@@ -138,7 +160,7 @@ TEST_F(StudyDatabaseTest, ResultsByDayAndTense)
 {
     auto db = open();
     constexpr std::int64_t Hour = 3600;
-    const std::int64_t day = T / Schedule::Day; // T is 22:13 UTC
+    const std::int64_t day = T / Day; // T is 22:13 UTC
     answer(*db, {1, 0, 1}, u"a", Outcome::Right, T);
     answer(*db, {2, 0, 1}, u"b", Outcome::Wrong, T + Hour);        // 23:13, same day
     answer(*db, {3, 6, 1}, u"c", Outcome::AccentOnly, T + Hour);   // another tense
@@ -161,6 +183,153 @@ TEST_F(StudyDatabaseTest, ResultsByDayAndTense)
     const std::vector<DayResults> west = db->resultsByDay(T, T + 30 * Hour, -2 * 3600);
     ASSERT_EQ(west.size(), 2u);
     EXPECT_EQ(west[0].right + west[0].wrong, 3);
+}
+
+TEST_F(StudyDatabaseTest, NewItemsAreCountedFromTheirSchedulesFirstAnswer)
+{
+    auto db = open();
+    answer(*db, {1, 0, 1}, u"a", Outcome::Right, T - Day);
+    answer(*db, {1, 0, 1}, u"a", Outcome::Right, T + 120); // not new any more
+    answer(*db, {2, 0, 1}, u"b", Outcome::Wrong, T);
+    answer(*db, {3, 0, 1}, u"c", Outcome::Right, T + 60);
+    EXPECT_EQ(db->newItemsSince(T - Day), 3);
+    EXPECT_EQ(db->newItemsSince(T), 2);
+    EXPECT_EQ(db->newItemsSince(T + 1), 1);
+    EXPECT_EQ(db->newItemsSince(T + 61), 0);
+    // A dropped schedule is no item; answered again, it is new again.
+    EXPECT_TRUE(db->syncAnswer({1, 0, 1}, u"edited"));
+    EXPECT_EQ(db->newItemsSince(T - Day), 2);
+    answer(*db, {1, 0, 1}, u"edited", Outcome::Right, T + 180);
+    EXPECT_EQ(db->newItemsSince(T + 61), 1);
+}
+
+TEST_F(StudyDatabaseTest, WeakItemsAreThoseWithTheClassAmongTheirLastThreeAnswers)
+{
+    auto db = open();
+    struct Given {
+        Item item;
+        Mistake mistake;
+        std::int64_t at;
+    };
+    const Item a{1, 0, 1}, b{2, 0, 1}, c{3, 0, 1}, d{4, 0, 1}, e{5, 0, 1}, g{6, 0, 1};
+    const Given answers[] = {
+        {a, Mistake::Stem, T}, {a, Mistake::None, T + 100}, {a, Mistake::None, T + 200},
+        // Three right answers since: no longer weak.
+        {b, Mistake::Stem, T + 10}, {b, Mistake::None, T + 300}, {b, Mistake::None, T + 400},
+        {b, Mistake::None, T + 500},
+        {c, Mistake::Ending, T + 20},
+        {d, Mistake::Stem, T - 2 * Day}, // before `since`
+        {e, Mistake::Stem, T + 30}, {e, Mistake::Stem, T + 40},
+        {g, Mistake::Stem, T + 50}, {g, Mistake::None, T + 600}, {g, Mistake::None, T + 700},
+    };
+    for (const Given& given : answers)
+        answer(*db, given.item, u"forma", given.mistake == Mistake::None ? Outcome::Right : Outcome::Wrong, given.at,
+            u"x", given.mistake);
+
+    struct Row {
+        const char* name;
+        Mistake kind;
+        std::int64_t since;
+        int limit;
+        std::int64_t firstCode;
+        std::int64_t endCode;
+        std::vector<Item> expected;
+    };
+    const Row rows[] = {
+        {"most recent first", Mistake::Stem, T - Day, 10, 0, INT64_MAX, {g, e, a}},
+        {"at most limit", Mistake::Stem, T - Day, 2, 0, INT64_MAX, {g, e}},
+        {"none asked", Mistake::Stem, T - Day, 0, 0, INT64_MAX, {}},
+        {"since", Mistake::Stem, T + 40, 10, 0, INT64_MAX, {g, e}},
+        {"in a range of codes", Mistake::Stem, T - Day, 10, e.code(), g.code(), {e}},
+        {"another class", Mistake::Ending, T - Day, 10, 0, INT64_MAX, {c}},
+        {"long ago too", Mistake::Stem, 0, 10, 0, INT64_MAX, {g, e, a, d}},
+        {"a class not made", Mistake::Tense, 0, 10, 0, INT64_MAX, {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(db->weakItems(row.kind, row.since, row.limit, row.firstCode, row.endCode), row.expected)
+            << row.name;
+}
+
+TEST_F(StudyDatabaseTest, MistakesByDayInTheLearnersTimeZone)
+{
+    auto db = open();
+    constexpr std::int64_t Hour = 3600;
+    const std::int64_t day = T / Day; // T is 22:13 UTC
+    answer(*db, {1, 0, 1}, u"a", Outcome::Right, T);
+    answer(*db, {2, 0, 1}, u"b", Outcome::Wrong, T + Hour, u"x", Mistake::Stem);     // 23:13
+    answer(*db, {3, 0, 1}, u"c", Outcome::Wrong, T + Hour, u"x", Mistake::Stem);
+    answer(*db, {4, 0, 1}, u"d", Outcome::AccentOnly, T + 2 * Hour);                 // 00:13, the next day
+    answer(*db, {5, 0, 1}, u"e", Outcome::Wrong, T + 3 * Hour, u"x", Mistake::Person);
+    answer(*db, {6, 0, 1}, u"f", Outcome::Wrong, T + 30 * Hour, u"x", Mistake::Tense); // beyond `to`
+
+    auto counts = [](std::initializer_list<std::pair<Mistake, int>> given) {
+        std::array<int, MistakeCount> out{};
+        for (const auto& [mistake, count] : given)
+            out[static_cast<std::size_t>(mistake)] = count;
+        return out;
+    };
+    EXPECT_EQ(db->mistakesByDay(T, T + 30 * Hour, 0),
+        (std::vector<DayMistakes>{{day, counts({{Mistake::None, 1}, {Mistake::Stem, 2}})},
+            {day + 1, counts({{Mistake::AccentOnly, 1}, {Mistake::Person, 1}})}}));
+    // Three hours west, all five fall on one day.
+    EXPECT_EQ(db->mistakesByDay(T, T + 30 * Hour, -3 * 3600),
+        (std::vector<DayMistakes>{{day, counts({{Mistake::None, 1}, {Mistake::Stem, 2}, {Mistake::AccentOnly, 1},
+                                            {Mistake::Person, 1}})}}));
+    EXPECT_TRUE(db->mistakesByDay(T + 4 * Hour, T + 30 * Hour, 0).empty());
+}
+
+// New parameters schedule the answers from then on; rescheduleAll gives
+// every item the state its answers make with them.
+TEST_F(StudyDatabaseTest, NewParametersScheduleLaterAnswersAndRescheduleAll)
+{
+    auto db = open();
+    const Item first{1, 0, 1}, second{2, 3, 4}, edited{3, 0, 0};
+    answer(*db, second, u"b", Outcome::Right, T);
+    answer(*db, first, u"a", Outcome::Right, T);
+    answer(*db, first, u"a", Outcome::Right, T + Day);
+    answer(*db, second, u"b", Outcome::Wrong, T + 2 * Day);
+    answer(*db, first, u"a", Outcome::Right, T + 5 * Day);
+    answer(*db, edited, u"old", Outcome::Wrong, T);
+    answer(*db, edited, u"new", Outcome::Right, T + Day);
+    const std::vector<Review> firstReviews{{Grade::Good, T}, {Grade::Good, T + Day}, {Grade::Good, T + 5 * Day}};
+    const std::vector<Review> secondReviews{{Grade::Good, T}, {Grade::Again, T + 2 * Day}};
+    const std::vector<Review> editedReviews{{Grade::Good, T + Day}}; // the new form's only
+    auto plain = [](const std::vector<std::vector<Review>>& histories) {
+        std::vector<std::vector<std::pair<Grade, std::int64_t>>> out;
+        for (const std::vector<Review>& reviews : histories) {
+            out.emplace_back();
+            for (const Review& review : reviews)
+                out.back().emplace_back(review.grade, review.at);
+        }
+        return out;
+    };
+    EXPECT_EQ(plain(db->reviewHistories()), plain({firstReviews, secondReviews, editedReviews}));
+    EXPECT_EQ(db->state(first)->memory, Fsrs().replay(firstReviews));
+
+    FsrsParameters changed;
+    changed.desiredRetention = 0.8;
+    changed.w[2] = 5; // a first Good's stability
+    db->setParameters(changed);
+    const Fsrs fsrs(changed);
+    ASSERT_NE(fsrs.replay(firstReviews), Fsrs().replay(firstReviews)) << "the change must show";
+    const MemoryState before = db->state(second)->memory;
+    EXPECT_EQ(answer(*db, second, u"b", Outcome::Right, T + 6 * Day).memory,
+        fsrs.review(before, Grade::Good, T + 6 * Day));
+    EXPECT_EQ(db->state(first)->memory, Fsrs().replay(firstReviews)) << "not until rescheduled";
+
+    db->rescheduleAll();
+    std::vector<Review> secondNow = secondReviews;
+    secondNow.push_back({Grade::Good, T + 6 * Day});
+    EXPECT_EQ(db->state(first)->memory, fsrs.replay(firstReviews));
+    EXPECT_EQ(db->state(second)->memory, fsrs.replay(secondNow));
+    EXPECT_EQ(db->state(edited)->memory, fsrs.replay(editedReviews));
+    EXPECT_EQ(db->answerCount(), 8);
+    // The due items follow the new states.
+    const std::int64_t due = db->state(first)->memory.due;
+    std::vector<Item> dueThen;
+    for (const DueItem& item : db->dueItems(due, 10))
+        dueThen.push_back(item.item);
+    EXPECT_NE(std::find(dueThen.begin(), dueThen.end(), first), dueThen.end());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,9 +22,16 @@ protected:
         return std::make_unique<study::StudyDatabase>(path);
     }
 
+    // Graded as the drill grades with accents counted as right; a mistake
+    // class as the outcome suggests unless given.
     static study::ItemState answer(study::StudyDatabase& db, study::Item item, std::u16string_view form,
-        study::Outcome outcome, std::int64_t at, std::u16string_view typed = u"x")
+        study::Outcome outcome, std::int64_t at, std::u16string_view typed = u"x",
+        std::optional<study::Mistake> mistake = std::nullopt)
     {
-        return db.recordAnswer({item, form, typed, outcome, study::qualityOf(outcome, true), at});
+        const study::Mistake kind = mistake ? *mistake
+            : outcome == study::Outcome::Right  ? study::Mistake::None
+            : outcome == study::Outcome::AccentOnly ? study::Mistake::AccentOnly
+                                                   : study::Mistake::Other;
+        return db.recordAnswer({item, form, typed, outcome, study::gradeOf(outcome, true), kind, at});
     }
 };

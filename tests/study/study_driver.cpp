@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         for (int s = first; s < first + 1000000; ++s) {
             const std::u16string typed = answerseries::typed(s);
             const study::Outcome outcome = answerseries::outcome(s);
-            db.recordAnswer({answerseries::item(s), u"forma", typed, outcome, study::qualityOf(outcome, true),
+            db.recordAnswer({answerseries::item(s), u"forma", typed, outcome, study::gradeOf(outcome, true), {},
                 answerseries::at(s)});
             std::printf("acked %d\n", s);
             std::fflush(stdout);

@@ -22,7 +22,7 @@
 #include <sqlite3.h>
 
 #include "study/StudyDatabase.h"
-#include "study/Schedule.h"
+#include "study/Time.h"
 #include "study/StudyError.h"
 #include "support/CaseName.h"
 #include "support/FileBytes.h"
@@ -204,7 +204,7 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
     for (int p = 0; p < Item::Persons; ++p) {
         EXPECT_EQ(history[static_cast<std::size_t>(p)].item, (Item{1, Preterite, p}));
         EXPECT_EQ(history[static_cast<std::size_t>(p)].outcome, Steps[p].outcome);
-        EXPECT_EQ(history[static_cast<std::size_t>(p)].quality, study::qualityOf(Steps[p].outcome, accentRight));
+        EXPECT_EQ(history[static_cast<std::size_t>(p)].grade, study::gradeOf(Steps[p].outcome, accentRight));
     }
     EXPECT_EQ(db.state(Item{1, Preterite, 4})->answer, u"hablastéis");
     // The table is only read.
@@ -285,7 +285,7 @@ std::string anotherDatabase(const std::string& dir, int answers)
     const std::string path = dir + "/new/" + study::StudyDatabase::FileName;
     study::StudyDatabase db(path);
     for (int n = 0; n < answers; ++n)
-        db.recordAnswer({Item{1, 0, n}, u"hablo", u"hablo", Outcome::Right, 5, 1'700'000'000 + n});
+        db.recordAnswer({Item{1, 0, n}, u"hablo", u"hablo", Outcome::Right, study::Grade::Good, {}, 1'700'000'000 + n});
     return path;
 }
 
@@ -459,7 +459,7 @@ TEST_F(Drill, ADatabaseReplacedBeforeAReviewIsToldAsTheDrillStarts)
     const std::string other = anotherDatabase(dir, 0);
     const std::string bytes = support::readBytes(other);
     std::filesystem::rename(other, studyPath());
-    const std::int64_t later = std::time(nullptr) + 3 * study::Schedule::Day;
+    const std::int64_t later = std::time(nullptr) + 3 * study::Day;
     d->setClock([later] { return later; });
     press(Qt::Key_Return); // もう一度
     ASSERT_EQ(focused(), d->cmdStart);
@@ -531,7 +531,7 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
 
     // Three days on every item is due; yo comes after them, as a new item
     // whose answer is the stored form.
-    const std::int64_t later = std::time(nullptr) + 3 * study::Schedule::Day;
+    const std::int64_t later = std::time(nullptr) + 3 * study::Day;
     d->setClock([later] { return later; });
     frame->mnuVD->trigger();
     activate();

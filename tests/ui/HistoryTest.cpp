@@ -44,7 +44,8 @@ void recordDrill(study::StudyDatabase& db, std::int64_t at)
 {
     for (int p = 0; p < Item::Persons; ++p) {
         const Given& g = PreteriteDrill[p];
-        db.recordAnswer({Item{1, Preterite, p}, g.form, g.typed, g.outcome, study::qualityOf(g.outcome, true), at + p});
+        db.recordAnswer(
+            {Item{1, Preterite, p}, g.form, g.typed, g.outcome, study::gradeOf(g.outcome, true), {}, at + p});
     }
 }
 
@@ -55,7 +56,7 @@ std::string anotherDatabase(const std::string& dir, int answers)
     const std::string path = dir + "/new/" + study::StudyDatabase::FileName;
     study::StudyDatabase db(path);
     for (int n = 0; n < answers; ++n)
-        db.recordAnswer({Item{1, 0, n}, u"hablo", u"hablo", Outcome::Right, 5, 1'700'000'000 + n});
+        db.recordAnswer({Item{1, 0, n}, u"hablo", u"hablo", Outcome::Right, study::Grade::Good, {}, 1'700'000'000 + n});
     return path;
 }
 
@@ -112,7 +113,8 @@ TEST_F(History, ReadsTheDatabaseThatHasTheNameNow)
     writeRecords(Hablar);
     {
         study::StudyDatabase db(studyPath());
-        db.recordAnswer({Item{1, Preterite, 0}, u"hablé", u"hablé", Outcome::Right, 5, std::time(nullptr)});
+        db.recordAnswer(
+            {Item{1, Preterite, 0}, u"hablé", u"hablé", Outcome::Right, study::Grade::Good, {}, std::time(nullptr)});
     }
     ASSERT_TRUE(start().isEmpty());
     activate();
@@ -154,7 +156,7 @@ TEST_P(HistoryNext, SaysWhenTheNextReviewsFallDue)
         study::StudyDatabase db(studyPath());
         for (int p = 0; p < c.answers; ++p) {
             const Given& g = PreteriteDrill[p];
-            db.recordAnswer({Item{1, Preterite, p}, g.form, g.typed, Outcome::Right, 5, answered});
+            db.recordAnswer({Item{1, Preterite, p}, g.form, g.typed, Outcome::Right, study::Grade::Good, {}, answered});
         }
         if (c.answers > 0)
             firstDue = db.dueItems(INT64_MAX, 1).at(0).due;

@@ -37,7 +37,7 @@ QDate dateOf(std::int64_t day) { return QDate(1970, 1, 1).addDays(day); }
 std::int64_t dayOf(std::int64_t at, int offset)
 {
     const std::int64_t local = at + offset;
-    return local >= 0 ? local / study::Schedule::Day : (local - study::Schedule::Day + 1) / study::Schedule::Day;
+    return local >= 0 ? local / study::Day : (local - study::Day + 1) / study::Day;
 }
 
 // `due` from today on; `later` the first day past them with its count,
@@ -255,7 +255,7 @@ void frmHistory::refresh()
     }
     if (database_) {
         try {
-            const std::int64_t from = (today - (HistoryChart::PastDays - 1)) * study::Schedule::Day - offset;
+            const std::int64_t from = (today - (HistoryChart::PastDays - 1)) * study::Day - offset;
             results = database_->resultsByDay(from, now + 1, offset);
             due = database_->dueByDay(now, HistoryChart::NextDays, offset);
             answers = database_->answerCount();
