@@ -12,9 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
@@ -71,6 +76,14 @@ const Step Steps[] = {
 
 class Drill : public UiFixture {
 protected:
+    // Every test chooses from the first choice: nothing remembered from
+    // the one before.
+    void SetUp() override
+    {
+        QSettings().remove(QString::fromLatin1(ui::frmDrill::SettingsGroup));
+        UiFixture::SetUp();
+    }
+
     std::string studyPath() const { return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat"); }
 
     void activate()
@@ -556,6 +569,294 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     // The first form's answer stays in the history.
     EXPECT_EQ(db.history(0, INT64_MAX).front().typed, u"hablé");
     EXPECT_EQ(db.answerCount(), 12);
+}
+
+// Every control of a page at its own height at least, and whole inside the
+// window and the page's view: at the frame's size, and again at scale 1.5
+// (the ctest run under QT_SCALE_FACTOR=1.5).
+TEST_F(Drill, EachPageShowsEveryControlWholeAtItsOwnHeight)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    const auto check = [&](QWidget* page, QWidget* view) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
+        int controls = 0;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            // The parts inside a control (a spin box's field) go with it.
+            if (!w->isVisibleTo(page) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                    || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLabel*>(w)))
+                continue;
+            ++controls;
+            const auto* label = qobject_cast<QLabel*>(w);
+            SCOPED_TRACE((w->objectName().isEmpty() && label ? label->text() : w->objectName()).toStdString());
+            EXPECT_GE(w->height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height());
+            const QRect inWindow(w->mapTo(d, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(d->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                                                       << "x" << inWindow.height() << " in " << d->width() << "x"
+                                                       << d->height();
+            const QRect inView(w->mapTo(view, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(view->rect().contains(inView));
+        }
+        EXPECT_GT(controls, 5);
+    };
+    SCOPED_TRACE(qEnvironmentVariable("QT_SCALE_FACTOR").toStdString());
+    {
+        SCOPED_TRACE("choice");
+        // It fits: the page needs no scrolling (once laid out).
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !d->scrChoice->verticalScrollBar()->isVisible() && !d->scrChoice->horizontalScrollBar()->isVisible();
+        }));
+        check(d->scrChoice->widget(), d->scrChoice->viewport());
+    }
+    d->cmdSettings->click();
+    {
+        SCOPED_TRACE("settings");
+        check(d->pages->widget(ui::frmDrill::SettingsPage), d->pages);
+    }
+}
+
+// The access keys of the choice page, as the learner presses them, and
+// what each reaches.
+struct AccessKey {
+    Qt::Key key;
+    const char* target; // the control that has the focus after it
+    int verbs = -1;     // the verbs entry chosen first, which enables it
+};
+
+const AccessKey ChoiceKeys[] = {
+    {Qt::Key_J, "chkTense_0"}, {Qt::Key_N, "cboPersons"}, {Qt::Key_O, "cboVerbs"},
+    {Qt::Key_B, "spnFirst", 2}, {Qt::Key_L, "spnLastAdded", 3}, {Qt::Key_Q, "cboQuestions"},
+};
+
+// The mnemonic letters of the frame's menu bar: Alt with one of them opens
+// that menu wherever the focus is.
+QList<QKeySequence> menuBarKeys(ui::mdiMain& frame)
+{
+    QList<QKeySequence> keys;
+    for (QAction* menu : frame.menuBar()->actions())
+        keys.append(QKeySequence::mnemonic(menu->text()));
+    return keys;
+}
+
+TEST_F(Drill, EveryAccessKeyOfTheChoiceReachesItsControlAndNoneTakesAMenus)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    // The frame active again after the menu (offscreen tells it late).
+    backAfterTheBox(d->chkTense[0]);
+
+    // No label shows its "&": each gives its key to a control; and no key
+    // is the menu bar's or another control's.
+    const QList<QKeySequence> menus = menuBarKeys(*frame);
+    for (int p : {ui::frmDrill::ChoicePage, ui::frmDrill::SummaryPage, ui::frmDrill::SettingsPage}) {
+        QList<QKeySequence> seen;
+        for (QWidget* w : d->pages->widget(p)->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                text = label->text();
+                if (text.contains(u'&'))
+                    EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                text = button->text();
+            }
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (key.isEmpty())
+                continue;
+            EXPECT_FALSE(menus.contains(key)) << text.toStdString();
+            EXPECT_FALSE(seen.contains(key)) << text.toStdString();
+            seen.append(key);
+        }
+    }
+
+    for (const AccessKey& k : ChoiceKeys) {
+        SCOPED_TRACE(k.target);
+        if (k.verbs >= 0)
+            d->cboVerbs->setCurrentIndex(k.verbs);
+        d->cmdStart->setFocus(Qt::OtherFocusReason);
+        press(k.key, Qt::AltModifier);
+        EXPECT_EQ(focused()->objectName(), QString::fromLatin1(k.target));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+
+    // The settings and back: Alt+Z, its keys, Esc.
+    // A button's key presses it as a click shown on the screen: a moment on.
+    const auto onPage = [&](int page) { return QTest::qWaitFor([&] { return d->pages->currentIndex() == page; }); };
+    press(Qt::Key_Z, Qt::AltModifier);
+    ASSERT_TRUE(onPage(ui::frmDrill::SettingsPage));
+    EXPECT_EQ(focused(), d->chkAccentRight);
+    press(Qt::Key_Y, Qt::AltModifier);
+    EXPECT_EQ(focused(), d->spnNewPerDay);
+    press(Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(focused(), d->spnRetention);
+    const bool accent = d->chkAccentRight->isChecked();
+    press(Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(focused(), d->chkAccentRight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->chkAccentRight->isChecked() != accent; }));
+    press(Qt::Key_Escape);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::ChoicePage);
+    EXPECT_EQ(focused(), d->cmdSettings);
+
+    // Alt+S starts; Esc, and on the summary Alt+B is the choice again.
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(onPage(ui::frmDrill::QuestionPage));
+    EXPECT_EQ(focused(), d->txtAnswer);
+    type("hablo");
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    press(Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(onPage(ui::frmDrill::ChoicePage));
+
+    // Alt+V is still the 表示 menu's.
+    d->cmdStart->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_V, Qt::AltModifier);
+    QMenu* popup = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return popup != nullptr;
+    }));
+    EXPECT_EQ(popup->objectName(), QStringLiteral("mnuV"));
+    QTest::keyClick(popup, Qt::Key_Escape);
+}
+
+// What the learner chose comes back the next time the program runs.
+TEST_F(Drill, TheChoiceIsKeptForTheNextTime)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    for (int t = 0; t < Item::Tenses; ++t)
+        d->chkTense[static_cast<std::size_t>(t)]->setChecked(t == Preterite || t == 0);
+    d->cboPersons->setCurrentIndex(1);
+    d->cboVerbs->setCurrentIndex(2);
+    d->spnFirst->setValue(1);
+    d->spnLast->setValue(7);
+    d->spnLastAdded->setValue(5);
+    d->cboQuestions->setCurrentIndex(0);
+    d->cmdSettings->click();
+    d->spnNewPerDay->setValue(12);
+    d->spnRetention->setValue(85);
+    d->chkAccentRight->setChecked(false);
+    d->cmdSettingsBack->click();
+    d->cmdStart->click();
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
+    press(Qt::Key_Escape);
+
+    frame.reset();
+    modRecord.reset();
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    d = drill();
+    ASSERT_NE(d, nullptr);
+    for (int t = 0; t < Item::Tenses; ++t)
+        EXPECT_EQ(d->chkTense[static_cast<std::size_t>(t)]->isChecked(), t == Preterite || t == 0) << t;
+    EXPECT_EQ(d->cboPersons->currentIndex(), 1);
+    EXPECT_EQ(d->cboVerbs->currentIndex(), 2);
+    EXPECT_EQ(d->spnLast->value(), 7);
+    EXPECT_EQ(d->spnLastAdded->value(), 5);
+    EXPECT_EQ(d->cboQuestions->currentText(), QStringLiteral("10 問"));
+    EXPECT_EQ(d->spnNewPerDay->value(), 12);
+    EXPECT_EQ(d->spnRetention->value(), 85);
+    EXPECT_FALSE(d->chkAccentRight->isChecked());
+}
+
+// A key as the keyboard sends it, held down when `repeated`.
+void sendKey(QWidget* target, Qt::Key key, bool repeated)
+{
+    const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, repeated);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text, repeated);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(Drill, EnterJudgesOnlyATypedAnswerAndHeldDownGoesNoFurther)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->chkTense[0]; }));
+    // Held down on the choice, Enter starts nothing; pressed, it starts.
+    sendKey(focused(), Qt::Key_Return, true);
+    EXPECT_EQ(d->pages->currentIndex(), ui::frmDrill::ChoicePage);
+    sendKey(focused(), Qt::Key_Return, false);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
+    ASSERT_EQ(focused(), d->txtAnswer);
+    EXPECT_EQ(d->txtAnswer->placeholderText(), QStringLiteral("答えを入力してください"));
+    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("1 / 20"));
+
+    // Nothing typed, or spaces only: not judged, and the field says so.
+    for (const char* typed : {"", "  "}) {
+        type(typed);
+        sendKey(focused(), Qt::Key_Return, false);
+        EXPECT_EQ(d->lblResult->text(), QStringLiteral("答えを入力してください"));
+        EXPECT_FALSE(d->txtAnswer->isReadOnly());
+        EXPECT_EQ(d->drill()->summary().total().total(), 0);
+    }
+    d->txtAnswer->clear();
+    type("hablé");
+    sendKey(focused(), Qt::Key_Return, false);
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+    // The Enter held down repeats: the answer stays on the screen.
+    for (int n = 0; n < 3; ++n)
+        sendKey(focused(), Qt::Key_Return, true);
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("1 / 20"));
+    sendKey(focused(), Qt::Key_Return, false);
+    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("2 / 20"));
+    EXPECT_TRUE(d->lblResult->text().isEmpty());
+    // Nor does a held Enter answer the next question.
+    type("hablaste");
+    sendKey(focused(), Qt::Key_Return, true);
+    EXPECT_FALSE(d->txtAnswer->isReadOnly());
+    EXPECT_EQ(d->drill()->summary().total().total(), 1);
+    EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 1);
+}
+
+// Enter that picks an entry in a combo box's list closes the list only.
+TEST_F(Drill, EnterInAChoicesListPicksItAndStartsNothing)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    for (QComboBox* box : {d->cboPersons, d->cboVerbs, d->cboQuestions}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == box; }));
+        const int before = box->currentIndex();
+        press(Qt::Key_Down, Qt::AltModifier);
+        QWidget* popup = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            popup = QApplication::activePopupWidget();
+            return popup != nullptr;
+        }));
+        QWidget* list = QApplication::focusWidget();
+        ASSERT_NE(list, nullptr);
+        QTest::keyClick(list, before == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_NE(box->currentIndex(), before);
+        EXPECT_EQ(d->pages->currentIndex(), ui::frmDrill::ChoicePage);
+        box->setCurrentIndex(before);
+    }
 }
 
 } // namespace

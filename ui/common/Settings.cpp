@@ -55,6 +55,49 @@ void Settings::writeBool(const QString& key, bool value)
     settings.sync();
 }
 
+int Settings::readInt(const QString& key, int fallback, int lowest, int highest)
+{
+    if (!kept())
+        return fallback;
+    const QSettings settings;
+    if (settings.status() != QSettings::NoError)
+        return fallback;
+    // Read back from the file every value is a text: "12" counts, "12x" and
+    // "1.5" do not.
+    bool ok = false;
+    const int value = settings.value(key).toString().toInt(&ok);
+    return ok && value >= lowest && value <= highest ? value : fallback;
+}
+
+void Settings::writeInt(const QString& key, int value)
+{
+    if (!kept())
+        return;
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QString Settings::readString(const QString& key, const QString& fallback)
+{
+    if (!kept())
+        return fallback;
+    const QSettings settings;
+    if (settings.status() != QSettings::NoError)
+        return fallback;
+    const QVariant value = settings.value(key);
+    return value.isValid() ? value.toString() : fallback;
+}
+
+void Settings::writeString(const QString& key, const QString& value)
+{
+    if (!kept())
+        return;
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
+
 bool Settings::spanishFieldsWithoutInputMethod() { return readBool(SpanishWithoutImKey, true); }
 
 void Settings::setSpanishFieldsWithoutInputMethod(bool on) { writeBool(SpanishWithoutImKey, on); }

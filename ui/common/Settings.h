@@ -23,6 +23,14 @@ public:
     static bool readBool(const QString& key, bool fallback);
     static void writeBool(const QString& key, bool value);
 
+    // A whole number: only one written as such and within [lowest, highest]
+    // counts; anything else is the fallback.
+    static int readInt(const QString& key, int fallback, int lowest, int highest);
+    static void writeInt(const QString& key, int value);
+    // A text as written; the fallback when there is none.
+    static QString readString(const QString& key, const QString& fallback);
+    static void writeString(const QString& key, const QString& value);
+
     // "スペイン語の欄では入力メソッドを使わない": on unless the user turned it off.
     static bool spanishFieldsWithoutInputMethod();
     static void setSpanishFieldsWithoutInputMethod(bool on);

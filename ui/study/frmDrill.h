@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editing/ModRecord.h"
 #include "services/DrillSource.h"
 #include "study/Drill.h"
+#include "study/Mistake.h"
 #include "study/StudyDatabase.h"
 #include "toolkit/ChildForm.h"
 
@@ -16,8 +18,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
+class QTreeWidget;
 
 namespace toolkit {
 class TextField;
@@ -27,9 +31,10 @@ namespace ui {
 
 // 活用練習: the learner's own table, asked form by form. The answer is the
 // stored record, read through record editing; the table is never written.
-// Three pages: the choice, the questions, the summary. The keyboard alone
-// runs it: Tab through the choice, Enter starts, Enter answers and goes on,
-// Esc stops and shows the summary.
+// Four pages: the choice, the questions, the summary, the settings. The
+// keyboard alone runs it: Tab or the access keys through the choice, Enter
+// starts, Enter answers and goes on, Esc stops and shows the summary.
+// The choice is remembered in the settings for the next time.
 class frmDrill : public toolkit::ChildForm {
 public:
     frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& modRecord, std::string studyPath);
@@ -38,10 +43,20 @@ public:
     // The setting kept in QSettings: an answer right but for an accent
     // counts as right.
     static constexpr const char* AccentSettingKey = "drill/accentCountsAsRight";
+    // The group of every setting of the drill.
+    static constexpr const char* SettingsGroup = "drill";
+
+    enum Page { ChoicePage = 0, QuestionPage = 1, SummaryPage = 2, SettingsPage = 3 };
 
     void cmdStart_Click();
+    // 今日の復習: every tense and person, the items due today only.
+    void cmdToday_Click();
+    // 間違えたものをもう一度: the drill's mistakes, at once.
+    void cmdRetry_Click();
     void txtAnswer_Enter();
     void stop();
+    // The choice page's word on the reviews to come ("明日 13 件").
+    void showNextDue();
 
     // The time the drill gives its answers, for tests; unix seconds.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
@@ -55,9 +70,17 @@ public:
     QSpinBox* spnLast = nullptr;
     QSpinBox* spnLastAdded = nullptr;
     QComboBox* cboQuestions = nullptr;
-    QCheckBox* chkAccentRight = nullptr;
     QPushButton* cmdStart = nullptr;
+    QPushButton* cmdToday = nullptr;
+    QPushButton* cmdSettings = nullptr;
+    QLabel* lblNextDue = nullptr;
     QLabel* lblChoice = nullptr;
+    QScrollArea* scrChoice = nullptr;
+
+    QCheckBox* chkAccentRight = nullptr;
+    QSpinBox* spnNewPerDay = nullptr;
+    QSpinBox* spnRetention = nullptr;
+    QPushButton* cmdSettingsBack = nullptr;
 
     QLabel* lblProgress = nullptr;
     QLabel* lblQuestion = nullptr;
@@ -66,6 +89,8 @@ public:
     QLabel* lblRule = nullptr;
 
     QLabel* lblSummary = nullptr;
+    QTreeWidget* lstMistakes = nullptr;
+    QPushButton* cmdRetry = nullptr;
     QPushButton* cmdAgain = nullptr;
 
     QStackedWidget* pages = nullptr;
@@ -73,11 +98,19 @@ public:
 protected:
     void Form_Load() override;
     void Form_QueryUnload(bool& cancel) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildChoice(QWidget* page);
     void buildQuestion(QWidget* page);
     void buildSummary(QWidget* page);
+    void buildSettings(QWidget* page);
+    void showPage(Page page, QWidget* focus);
+    // The choice as the page shows it, and kept in the settings.
+    study::DrillChoice choiceShown() const;
+    void restoreChoice();
+    void keepChoice() const;
+    void startDrill(const study::DrillChoice& choice);
     void openDatabase();
     void askNext();
     void showSummary();
@@ -90,7 +123,16 @@ private:
     std::unique_ptr<study::StudyDatabase> database_;
     std::unique_ptr<study::Drill> drill_;
     std::optional<study::Question> question_;
+    // The mistakes of the drill, as the summary lists them.
+    struct MistakeShown {
+        study::Item item;
+        std::u16string typed;
+        std::u16string form;
+        study::Mistake mistake;
+    };
+    std::vector<MistakeShown> mistakes_;
     bool answered_ = false;
+    int planned_ = 0;
     std::function<std::int64_t()> clock_;
 };
 
