@@ -63,14 +63,15 @@ const char* const migrations[] = {
     // began, for the cap on new items a day. Answers keep their grade, from
     // the quality they were scheduled with (5 Good, 3 Hard, lower Again),
     // and their mistake class: wrong answers of the time were not told
-    // apart, so they are Other. Answers are read by item for replays and
-    // by class for the weak items, and the chart reads classes from the
-    // index by time.
+    // apart, so they are Other. Answers are read by item for replays (the
+    // grade in the index: half the time of a replay of every item), by
+    // class for the weak items, and the chart reads classes from the
+    // index by time. The old quality stays 0 in answers from now on.
     "ALTER TABLE answers ADD COLUMN grade INTEGER NOT NULL DEFAULT 1;" // Grade: 1 Again .. 4 Easy
     "ALTER TABLE answers ADD COLUMN mistake INTEGER NOT NULL DEFAULT 0;" // Mistake
     "UPDATE answers SET grade = CASE WHEN quality >= 4 THEN 3 WHEN quality = 3 THEN 2 ELSE 1 END,"
     "  mistake = CASE outcome WHEN 0 THEN 0 WHEN 1 THEN 1 ELSE 7 END;"
-    "CREATE INDEX answers_item ON answers(item, answered_at);"
+    "CREATE INDEX answers_item ON answers(item, answered_at, grade);"
     "CREATE INDEX answers_mistake ON answers(mistake, answered_at, item);"
     "DROP INDEX answers_time;"
     "CREATE INDEX answers_time ON answers(answered_at, item, outcome, mistake);"
