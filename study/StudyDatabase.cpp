@@ -420,6 +420,8 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
         throw std::invalid_argument("study: no such item");
     if (gradeAt(static_cast<int>(answer.grade)) != answer.grade)
         throw std::invalid_argument("study: no such grade");
+    if (mistakeAt(static_cast<int>(answer.mistake)) != answer.mistake)
+        throw std::invalid_argument("study: no such mistake class");
     checkName();
     Transaction transaction(db_, path_);
     std::optional<ItemState> before = state(answer.item);

@@ -332,4 +332,29 @@ TEST_F(StudyDatabaseTest, NewParametersScheduleLaterAnswersAndRescheduleAll)
     EXPECT_NE(std::find(dueThen.begin(), dueThen.end(), first), dueThen.end());
 }
 
+TEST_F(StudyDatabaseTest, AnAnswerOutsideTheScalesIsRefusedUnrecorded)
+{
+    auto db = open();
+    struct Row {
+        const char* name;
+        Item item;
+        int grade;
+        int mistake;
+    };
+    const Row rows[] = {
+        {"no such item", {0, 0, 1}, 3, 0},
+        {"grade below Again", {1, 0, 1}, 0, 0},
+        {"grade above Easy", {1, 0, 1}, 5, 0},
+        {"mistake class beyond Other", {1, 0, 1}, 1, MistakeCount},
+        {"negative mistake class", {1, 0, 1}, 1, -1},
+    };
+    for (const Row& row : rows) {
+        const Answer given{
+            row.item, u"a", u"a", Outcome::Wrong, static_cast<Grade>(row.grade), static_cast<Mistake>(row.mistake), T};
+        EXPECT_THROW(db->recordAnswer(given), std::invalid_argument) << row.name;
+    }
+    EXPECT_EQ(db->answerCount(), 0);
+    EXPECT_FALSE(db->state({1, 0, 1}));
+}
+
 } // namespace
