@@ -1,8 +1,11 @@
 #include "Settings.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace ui {
@@ -10,6 +13,7 @@ namespace ui {
 namespace {
 
 const QString SpanishWithoutImKey = QStringLiteral("typing/spanishFieldsWithoutInputMethod");
+const QString FsrsWeightsKey = QStringLiteral("study/fsrsWeights");
 
 } // namespace
 
@@ -101,5 +105,39 @@ void Settings::writeString(const QString& key, const QString& value)
 bool Settings::spanishFieldsWithoutInputMethod() { return readBool(SpanishWithoutImKey, true); }
 
 void Settings::setSpanishFieldsWithoutInputMethod(bool on) { writeBool(SpanishWithoutImKey, on); }
+
+// The weights as one line of numbers, each with all its digits.
+study::FsrsParameters::Weights Settings::fsrsWeights()
+{
+    study::FsrsParameters::Weights weights = study::FsrsParameters::DefaultWeights;
+    if (!kept())
+        return weights;
+    const QSettings settings;
+    if (settings.status() != QSettings::NoError)
+        return weights;
+    const QStringList words = settings.value(FsrsWeightsKey).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != study::FsrsParameters::WeightCount)
+        return weights;
+    study::FsrsParameters::Weights read{};
+    for (int i = 0; i < study::FsrsParameters::WeightCount; ++i) {
+        bool ok = false;
+        read[static_cast<std::size_t>(i)] = words[i].toDouble(&ok);
+        if (!ok || !std::isfinite(read[static_cast<std::size_t>(i)]))
+            return weights;
+    }
+    return read;
+}
+
+void Settings::setFsrsWeights(const study::FsrsParameters::Weights& weights)
+{
+    if (!kept())
+        return;
+    QStringList words;
+    for (const double w : weights)
+        words << QString::number(w, 'g', 17);
+    QSettings settings;
+    settings.setValue(FsrsWeightsKey, words.join(QLatin1Char(' ')));
+    settings.sync();
+}
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "study/Fsrs.h"
+
 class QSettings;
 class QString;
 
@@ -34,6 +36,12 @@ public:
     // "スペイン語の欄では入力メソッドを使わない": on unless the user turned it off.
     static bool spanishFieldsWithoutInputMethod();
     static void setSpanishFieldsWithoutInputMethod(bool on);
+
+    // 学習の記録's 自分の記録に合わせる: the scheduler's weights, FSRS-6's
+    // defaults until a fit to the learner's answers was kept. What is
+    // stored counts only as FsrsParameters::WeightCount finite numbers.
+    static study::FsrsParameters::Weights fsrsWeights();
+    static void setFsrsWeights(const study::FsrsParameters::Weights& weights);
 };
 
 } // namespace ui
