@@ -4,12 +4,29 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <random>
 
+#include <QApplication>
+#include <QCursor>
 #include <QDateTime>
+#include <QDir>
+#include <QKeySequence>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
+#include "study/Fsrs.h"
+#include "study/FsrsOptimizer.h"
 #include "study/StudyDatabase.h"
+#include "study/Time.h"
+#include "ui/common/Settings.h"
 #include "ui/study/frmHistory.h"
 
 using namespace uitest;
@@ -62,6 +79,14 @@ std::string anotherDatabase(const std::string& dir, int answers)
 
 class History : public UiFixture {
 protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        // The weights one test kept are not the next one's.
+        QSettings().remove(QStringLiteral("study/fsrsWeights"));
+        QSettings().remove(QStringLiteral("drill/desiredRetention"));
+    }
+
     std::string studyPath() const { return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat"); }
 
     void activate()
@@ -76,7 +101,50 @@ protected:
         frame->mnuVH->trigger();
         return frame->findChild<ui::frmHistory*>(QStringLiteral("frmHistory"));
     }
+
+    // `count` right answers to the preterite of hablar, a day apart per
+    // round of the six persons, the first round days ago.
+    void recordAnswers(int count)
+    {
+        study::StudyDatabase db(studyPath());
+        const std::int64_t first = std::time(nullptr) - (count / Item::Persons + 2) * std::int64_t{86400};
+        for (int n = 0; n < count; ++n) {
+            const Given& g = PreteriteDrill[n % Item::Persons];
+            const Outcome outcome = n % 5 == 4 ? Outcome::Wrong : Outcome::Right;
+            db.recordAnswer({Item{1, Preterite, n % Item::Persons}, g.form, outcome == Outcome::Right ? g.form : u"x",
+                outcome, study::gradeOf(outcome, true), {}, first + (n / Item::Persons) * 86400 + n % Item::Persons});
+        }
+    }
 };
+
+// A fit that stands in for the optimizer: it gives `result` and notes
+// what the window showed while it ran.
+struct StubFit {
+    study::FitResult result;
+    double retention = 0.9;
+    int calls = 0;
+    bool waitCursor = false;
+    QString told;
+
+    ui::frmHistory::Fitter fitter(ui::frmHistory* history)
+    {
+        return [this, history](const std::vector<std::vector<study::Review>>&, const study::FsrsParameters& start) {
+            ++calls;
+            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            told = history->lblFit->text();
+            EXPECT_EQ(start.w, study::FsrsParameters::DefaultWeights);
+            EXPECT_DOUBLE_EQ(start.desiredRetention, retention);
+            return result;
+        };
+    }
+};
+
+study::FsrsParameters::Weights otherWeights()
+{
+    study::FsrsParameters::Weights w = study::FsrsParameters::DefaultWeights;
+    w[2] = 5.0; // a first Good remembered longer
+    return w;
+}
 
 TEST_F(History, ShowsTheAnswersGivenAndWhatFallsDue)
 {
@@ -184,5 +252,291 @@ INSTANTIATE_TEST_SUITE_P(Each, HistoryNext,
         NextCase{"InAnotherYear", 4, 200, "yyyy年M月d日", "次の復習：%1 4 件"},
         NextCase{"None", 0, 0, nullptr, "復習の予定はありません"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(History, FewerAnswersThanTheFitNeedsOfferNoFitAndSayWhy)
+{
+    writeRecords(Hablar);
+    recordAnswers(study::MinimumAnswersToFit - 1);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->cmdFit->isEnabled());
+    EXPECT_EQ(history->lblFit->text(),
+              QStringLiteral("回答が 400 件になると使えます（いま 399 件）。"));
+    // No database at all: the same.
+    std::filesystem::remove(studyPath());
+    history->refresh();
+    EXPECT_FALSE(history->cmdFit->isEnabled());
+}
+
+// Whether the fit is kept: a stand-in optimizer gives a result better or
+// not, so both ways are tested whatever the real one finds.
+struct FitCase {
+    const char* name;
+    double before;
+    double after;
+    bool better;
+    bool kept;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryFit : public History, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(HistoryFit, ShowsBothLossesAndKeepsTheWeightsOnlyWhenBetter)
+{
+    const FitCase& c = GetParam();
+    writeRecords(Hablar);
+    recordAnswers(study::MinimumAnswersToFit);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->cmdFit->isEnabled());
+    EXPECT_EQ(history->lblFit->text(),
+              QStringLiteral("復習の間隔を決める重みを、400 件の回答に合わせます。"));
+    // The fit starts from the retention the drill asks for.
+    QSettings().setValue(QStringLiteral("drill/desiredRetention"), 85);
+    StubFit stub{{otherWeights(), c.before, c.after, c.better, 400}, 0.85};
+    history->setFitter(stub.fitter(history));
+
+    const QStringList boxes = answering({QMessageBox::Ok}, [&] { history->cmdFit->click(); });
+    EXPECT_EQ(stub.calls, 1);
+    EXPECT_TRUE(stub.waitCursor);
+    EXPECT_EQ(stub.told, QStringLiteral("自分の記録に合わせています。しばらくお待ちください…"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(boxes.size(), 1);
+    const QString losses = QStringLiteral("400 件の回答での対数損失（小さいほど予測が正確）\n"
+                                          "　いまの重み：%1\n"
+                                          "　合わせた重み：%2")
+                               .arg(c.before, 0, 'f', 4)
+                               .arg(c.after, 0, 'f', 4);
+    EXPECT_EQ(boxes[0], c.kept ? QStringLiteral("自分の記録に合わせました。\n\n%1\n\n新しい重みで復習の予定を組み直しました。").arg(losses)
+                               : QStringLiteral("合わせても予測は良くなりませんでした。\n\n%1\n\nいままでの重みのままにします。").arg(losses));
+    EXPECT_EQ(ui::Settings::fsrsWeights(), c.kept ? otherWeights() : study::FsrsParameters::DefaultWeights);
+    EXPECT_EQ(history->lblFit->text(), QStringLiteral("対数損失 %1 → %2：%3")
+                                           .arg(c.before, 0, 'f', 4)
+                                           .arg(c.after, 0, 'f', 4)
+                                           .arg(c.kept ? QStringLiteral("新しい重みにしました。")
+                                                       : QStringLiteral("いままでの重みのままです。")));
+    EXPECT_TRUE(history->cmdFit->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, HistoryFit,
+    ::testing::Values(
+        FitCase{"Better", 0.5123, 0.4567, true, true},
+        FitCase{"NotBetter", 0.4567, 0.4567, false, false},
+        FitCase{"WorseThoughCalledBetter", 0.4567, 0.4712, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every control of the window, its charts and its tabs' pages with room
+// for what they show at the frame's size, and every access key its own:
+// none the menu bar's, none twice, each reaching its control.
+TEST_F(History, AtTheFramesSizeEveryControlHasRoomAndEachAccessKeyItsOwn)
+{
+    writeRecords(Hablar);
+    recordAnswers(study::MinimumAnswersToFit);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    // At the scale the run was given (1, or 1.5 from the environment).
+    const QString scale = qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")
+                              ? QString()
+                              : QStringLiteral("-scale") + qEnvironmentVariable("QT_SCALE_FACTOR");
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    frame->grab().save(QStringLiteral(SCREENSHOT_DIR "/history-room%1.png").arg(scale));
+    history->tabs->setCurrentIndex(1);
+    frame->grab().save(QStringLiteral(SCREENSHOT_DIR "/history-room-mistakes%1.png").arg(scale));
+    history->tabs->setCurrentIndex(0);
+
+    const QRect inside = history->rect();
+    for (QWidget* w : std::initializer_list<QWidget*>{history->lblTotal, history->lblNext, history->tabs, history->chart,
+             history->cmdFit, history->lblFit}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        EXPECT_TRUE(inside.contains(QRect(w->mapTo(history, QPoint(0, 0)), w->size())));
+    }
+    EXPECT_GE(history->lblFit->height(), history->lblFit->heightForWidth(history->lblFit->width()));
+    history->tabs->setCurrentIndex(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{history->mistakes, history->optDays, history->optWeeks}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    }
+    history->tabs->setCurrentIndex(0);
+    EXPECT_GE(history->chart->height(), history->chart->minimumSizeHint().height());
+
+    // The keys: the menu bar's first, then the window's.
+    QString keys;
+    for (QAction* menu : frame->menuBar()->actions())
+        keys += QKeySequence::mnemonic(menu->text()).toString();
+    const QString menuKeys = keys;
+    for (int t = 0; t < history->tabs->count(); ++t)
+        keys += QKeySequence::mnemonic(history->tabs->tabText(t)).toString();
+    for (QAbstractButton* b : history->findChildren<QAbstractButton*>())
+        keys += QKeySequence::mnemonic(b->text()).toString();
+    keys.remove(QStringLiteral("Alt+"));
+    EXPECT_EQ(QSet<QChar>(keys.begin(), keys.end()).size(), keys.size()) << keys.toStdString();
+
+    history->activate();
+    history->chart->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history->isAncestorOf(QApplication::focusWidget()); }));
+    auto alt = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+    alt(Qt::Key_M);
+    EXPECT_EQ(history->tabs->currentIndex(), 1);
+    // A button's access key clicks it a moment later, as a press shows.
+    alt(Qt::Key_S);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history->optWeeks->isChecked(); }));
+    EXPECT_TRUE(history->mistakes->weekly());
+    alt(Qt::Key_H);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history->optDays->isChecked(); }));
+    EXPECT_FALSE(history->mistakes->weekly());
+    alt(Qt::Key_T);
+    EXPECT_EQ(history->tabs->currentIndex(), 0);
+    StubFit stub{{otherWeights(), 0.5, 0.5, false, 400}};
+    history->setFitter(stub.fitter(history));
+    EXPECT_EQ(answering({QMessageBox::Ok}, [&] {
+        alt(Qt::Key_J);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stub.calls == 1 && QApplication::activeModalWidget() == nullptr; }));
+    }).size(), 1);
+    EXPECT_EQ(stub.calls, 1);
+    EXPECT_TRUE(menuKeys.contains(QLatin1Char('V')));
+}
+
+// Wrong answers of each class over the last days; the window's clock at
+// noon UTC, each answer that many days before.
+struct Mistaken {
+    int daysAgo;
+    study::Mistake kind;
+    int dayColumn;  // in the chart by days, -1 when beyond it
+    int weekColumn; // by weeks
+};
+
+const Mistaken MistakesOverTime[] = {
+    {0, study::Mistake::Stem, 13, 7},
+    {0, study::Mistake::Stem, 13, 7},
+    {0, study::Mistake::Person, 13, 7},
+    {3, study::Mistake::Tense, 10, 7},
+    {6, study::Mistake::Ending, 7, 7},
+    {7, study::Mistake::Ending, 6, 6},
+    {10, study::Mistake::AccentOnly, 3, 6},
+    {13, study::Mistake::Spelling, 0, 6},
+    {14, study::Mistake::Spelling, -1, 5},
+    {30, study::Mistake::Other, -1, 3},
+    {55, study::Mistake::Person, -1, 0},
+    {56, study::Mistake::Tense, -1, -1},
+};
+
+TEST_F(History, ShowsTheClassesOfTheMistakesByDayAndByWeek)
+{
+    writeRecords(Hablar);
+    const std::int64_t now = 1'750'000'000 / study::Day * study::Day + study::Day / 2;
+    {
+        study::StudyDatabase db(studyPath());
+        int n = 0;
+        for (auto m = std::rbegin(MistakesOverTime); m != std::rend(MistakesOverTime); ++m, ++n) {
+            const std::int64_t at = now - m->daysAgo * study::Day;
+            // A right answer beside each, which is no mistake.
+            db.recordAnswer({Item{1, n / Item::Persons, n % Item::Persons}, u"hablo", u"hable", Outcome::Wrong,
+                study::Grade::Again, m->kind, at});
+            db.recordAnswer({Item{1, Preterite, n % Item::Persons}, u"habla", u"habla", Outcome::Right, study::Grade::Good,
+                study::Mistake::None, at + 1});
+        }
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    history->setClock([now] { return now + 60; });
+    history->refresh();
+    ui::MistakeChart* chart = history->mistakes;
+    for (const bool weekly : {false, true}) {
+        SCOPED_TRACE(weekly ? "by weeks" : "by days");
+        (weekly ? history->optWeeks : history->optDays)->click();
+        ASSERT_EQ(chart->weekly(), weekly);
+        ASSERT_EQ(chart->columns(), weekly ? ui::MistakeChart::Weeks : ui::MistakeChart::Days);
+        for (int k = 1; k < study::MistakeCount; ++k) {
+            const auto kind = static_cast<study::Mistake>(k);
+            for (int c = 0; c < chart->columns(); ++c) {
+                int expected = 0;
+                for (const Mistaken& m : MistakesOverTime)
+                    expected += m.kind == kind && (weekly ? m.weekColumn : m.dayColumn) == c;
+                EXPECT_EQ(chart->count(kind, c), expected) << "class " << k << ", column " << c;
+            }
+        }
+    }
+    history->tabs->setCurrentIndex(1);
+    history->optDays->click();
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    frame->grab().save(QStringLiteral(SCREENSHOT_DIR "/history-mistakes.png"));
+}
+
+// A learner who forgets sooner than FSRS-6's defaults expect: each item
+// answered when it falls due, remembered two times in three.
+void recordForgetfulLearner(study::StudyDatabase& db, int items, int answersEach)
+{
+    std::mt19937 random(23);
+    std::int64_t at = 1'600'000'000;
+    for (int i = 0; i < items; ++i) {
+        const Item item{1 + i / 40, (i % 40) / Item::Persons, i % Item::Persons};
+        std::int64_t when = at + i * 60;
+        for (int k = 0; k < answersEach; ++k) {
+            const bool right = k == 0 || random() % 3 != 0;
+            const study::ItemState state = db.recordAnswer({item, u"hablé", right ? u"hablé" : u"hable",
+                right ? Outcome::Right : Outcome::Wrong, right ? study::Grade::Good : study::Grade::Again,
+                right ? study::Mistake::None : study::Mistake::AccentOnly, when});
+            when = std::max(state.memory.due, when + 600);
+        }
+    }
+}
+
+TEST_F(History, FitsTheWeightsToAGeneratedHistoryAndSchedulesWithThem)
+{
+    writeRecords(ThreeVerbs);
+    std::vector<std::vector<study::Review>> histories;
+    std::optional<study::ItemState> before;
+    {
+        study::StudyDatabase db(studyPath());
+        recordForgetfulLearner(db, 80, 6);
+        histories = db.reviewHistories();
+        before = db.state(Item{1, 0, 0});
+    }
+    ASSERT_TRUE(before);
+    // What the optimizer makes of it, to compare with what the window says.
+    const study::FitResult fit = study::fitWeights(histories, study::FsrsParameters{});
+    ASSERT_EQ(fit.reviews, 480);
+    EXPECT_TRUE(fit.better);
+    EXPECT_LT(fit.lossAfter, fit.lossBefore);
+    EXPECT_DOUBLE_EQ(fit.lossBefore, study::logLoss(histories, study::FsrsParameters{}));
+
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->cmdFit->isEnabled());
+    const QStringList boxes = answering({QMessageBox::Ok}, [&] { history->cmdFit->click(); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("自分の記録に合わせました。\n\n"
+                                       "480 件の回答での対数損失（小さいほど予測が正確）\n"
+                                       "　いまの重み：%1\n"
+                                       "　合わせた重み：%2\n\n"
+                                       "新しい重みで復習の予定を組み直しました。")
+                            .arg(fit.lossBefore, 0, 'f', 4)
+                            .arg(fit.lossAfter, 0, 'f', 4));
+    EXPECT_EQ(ui::Settings::fsrsWeights(), fit.weights);
+    // Every item scheduled again as the new weights have it.
+    study::FsrsParameters fitted;
+    fitted.w = fit.weights;
+    study::StudyDatabase db(studyPath());
+    const std::optional<study::ItemState> after = db.state(Item{1, 0, 0});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->memory, study::Fsrs(fitted).replay(histories[0]));
+    EXPECT_NE(after->memory.stability, before->memory.stability);
+    EXPECT_EQ(db.answerCount(), 480);
+}
 
 } // namespace

@@ -2,25 +2,33 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "study/Item.h"
 #include "study/StudyError.h"
+#include "study/Time.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
 #include "vocabulary/Names.h"
 #include "StudyWindows.h"
+#include "frmDrill.h"
+#include "ui/common/Settings.h"
 #include "ui/common/Texts.h"
 
 namespace ui {
@@ -78,10 +86,22 @@ HistoryChart::HistoryChart(QWidget* parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
-    setMinimumSize(320, 300);
 }
 
-QSize HistoryChart::sizeHint() const { return {640, 480}; }
+// The results' rows and dates, and the bars with room for three lines.
+QSize HistoryChart::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    int names = 0;
+    for (const std::u16string_view name : TenseNames)
+        names = std::max(names, metrics.horizontalAdvance(fromU16(name)));
+    const int cell = metrics.horizontalAdvance(QStringLiteral("000")) + 4;
+    return {8 + names + 8 + PastDays * cell + 8,
+            8 + (line + 4) + study::Item::Tenses * (line + 2) + line + 8 + (line + 4) + 4 * line + 8};
+}
+
+QSize HistoryChart::sizeHint() const { return minimumSizeHint().expandedTo({640, 480}); }
 
 void HistoryChart::setData(std::int64_t today, std::vector<study::DayResults> results, std::vector<int> due)
 {
@@ -109,7 +129,7 @@ void HistoryChart::paintEvent(QPaintEvent*)
     painter.drawText(QPoint(margin, top + metrics.ascent()), QStringLiteral("時制ごとの結果（最近 %1 日、正解の割合と回答数）").arg(PastDays));
     top += line + 4;
     const int cellWidth = std::max(1, width / PastDays);
-    const int cellHeight = line + 4;
+    const int cellHeight = line + 2;
     for (int t = 0; t < study::Item::Tenses; ++t) {
         const int y = top + t * cellHeight;
         painter.setPen(Qt::black);
@@ -137,7 +157,7 @@ void HistoryChart::paintEvent(QPaintEvent*)
         painter.drawText(QPoint(left + d * cellWidth, top + metrics.ascent()), date.toString(QStringLiteral("M/d")));
     }
     painter.drawText(QRect(left, top, width, line), Qt::AlignRight, QStringLiteral("今日"));
-    top += line + 2 * margin;
+    top += line + margin;
 
     // Items due on each of the next days, today first.
     painter.setPen(Qt::black);
@@ -163,6 +183,144 @@ void HistoryChart::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+// The classes as the drill's summary names them, in Mistake's order from
+// AccentOnly.
+const QString MistakeNames[MistakeChart::Rows] = {
+    QStringLiteral("アクセント"), QStringLiteral("語幹"), QStringLiteral("語尾"), QStringLiteral("人称"),
+    QStringLiteral("時制"), QStringLiteral("綴り"), QStringLiteral("その他"),
+};
+
+// Pale for few to a strong orange for the most in the chart.
+QColor countColour(int count, int most)
+{
+    const double share = most == 0 ? 0.0 : static_cast<double>(count) / most;
+    return QColor::fromHsvF(0.07f, static_cast<float>(0.15 + 0.6 * share), 0.98f);
+}
+
+} // namespace
+
+MistakeChart::MistakeChart(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mistakeChart"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    tally();
+}
+
+void MistakeChart::setData(std::int64_t today, std::vector<study::DayMistakes> days)
+{
+    today_ = today;
+    days_ = std::move(days);
+    tally();
+    update();
+}
+
+void MistakeChart::setWeekly(bool weekly)
+{
+    weekly_ = weekly;
+    tally();
+    update();
+}
+
+void MistakeChart::tally()
+{
+    cells_.assign(static_cast<std::size_t>(columns()), {});
+    const int span = weekly_ ? 7 : 1;
+    for (const study::DayMistakes& d : days_) {
+        const std::int64_t back = today_ - d.day; // 0 today
+        if (back < 0 || back >= static_cast<std::int64_t>(columns()) * span)
+            continue;
+        auto& cell = cells_[static_cast<std::size_t>(columns() - 1 - back / span)];
+        for (int k = 0; k < study::MistakeCount; ++k)
+            cell[static_cast<std::size_t>(k)] += d.counts[static_cast<std::size_t>(k)];
+    }
+}
+
+int MistakeChart::count(study::Mistake kind, int column) const
+{
+    return cells_.at(static_cast<std::size_t>(column))[static_cast<std::size_t>(kind)];
+}
+
+QSize MistakeChart::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    int names = 0;
+    for (const QString& name : MistakeNames)
+        names = std::max(names, metrics.horizontalAdvance(name));
+    // Room for three digits in each cell and in the sums.
+    const int cell = metrics.horizontalAdvance(QStringLiteral("000")) + 4;
+    return {8 + names + 8 + (Days + 1) * cell + 8, 8 + (line + 4) + Rows * (line + 2) + line + 8};
+}
+
+QSize MistakeChart::sizeHint() const { return minimumSizeHint().expandedTo({640, 300}); }
+
+void MistakeChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    const int margin = 8;
+    int left = margin;
+    for (const QString& name : MistakeNames)
+        left = std::max(left, margin + metrics.horizontalAdvance(name) + margin);
+    const int cols = columns();
+    // The sums take one column more at the right.
+    const int cellWidth = std::max(1, (width() - left - margin) / (cols + 1));
+    const int cellHeight = line + 2;
+
+    int top = margin;
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(margin, top + metrics.ascent()),
+                     weekly_ ? QStringLiteral("間違いの種類（最近 %1 週、件数）").arg(Weeks)
+                             : QStringLiteral("間違いの種類（最近 %1 日、件数）").arg(Days));
+    top += line + 4;
+    int most = 0;
+    for (const auto& cell : cells_)
+        for (int k = 1; k < study::MistakeCount; ++k)
+            most = std::max(most, cell[static_cast<std::size_t>(k)]);
+    for (int r = 0; r < Rows; ++r) {
+        const auto kind = static_cast<std::size_t>(r + 1);
+        const int y = top + r * cellHeight;
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(margin, y, left - 2 * margin, cellHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         MistakeNames[r]);
+        int sum = 0;
+        for (int c = 0; c < cols; ++c) {
+            const QRect cell(left + c * cellWidth, y, cellWidth - 2, cellHeight - 2);
+            const int n = cells_[static_cast<std::size_t>(c)][kind];
+            sum += n;
+            if (n == 0) {
+                painter.fillRect(cell, QColor(0xEE, 0xEE, 0xEE));
+                continue;
+            }
+            painter.fillRect(cell, countColour(n, most));
+            painter.setPen(Qt::black);
+            painter.drawText(cell, Qt::AlignCenter, QString::number(n));
+        }
+        const QRect total(left + cols * cellWidth + 4, y, cellWidth - 6, cellHeight - 2);
+        painter.setPen(sum == 0 ? Qt::darkGray : Qt::black);
+        painter.drawText(total, Qt::AlignVCenter | Qt::AlignRight, QString::number(sum));
+    }
+    top += Rows * cellHeight;
+    // Under the columns, the first day of some of them; the sums' heading.
+    painter.setPen(Qt::darkGray);
+    const int every = weekly_ ? 2 : 7;
+    const int span = weekly_ ? 7 : 1;
+    for (int c = 0; c < cols - 1; c += every) {
+        const std::int64_t first = today_ - static_cast<std::int64_t>(cols - 1 - c) * span - (span - 1);
+        painter.drawText(QPoint(left + c * cellWidth, top + metrics.ascent()), dateOf(first).toString(QStringLiteral("M/d")));
+    }
+    painter.drawText(QRect(left, top, cols * cellWidth - 2, line), Qt::AlignRight,
+                     weekly_ ? QStringLiteral("今日まで") : QStringLiteral("今日"));
+    painter.drawText(QRect(left + cols * cellWidth + 4, top, cellWidth - 6, line), Qt::AlignRight, QStringLiteral("計"));
+}
+
 ChildWindow<frmHistory> makeHistory(toolkit::MdiFrame& frame, const std::string& dataFile)
 {
     auto* history = new frmHistory(frame, study::StudyDatabase::pathBeside(dataFile));
@@ -173,6 +331,9 @@ frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string studyPath)
     : ChildForm(&frame, Border::Sizable)
     , studyPath_(std::move(studyPath))
     , clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); })
+    , fitter_([](const std::vector<std::vector<study::Review>>& histories, const study::FsrsParameters& start) {
+        return study::fitWeights(histories, start);
+    })
 {
     setFormName(QStringLiteral("frmHistory"));
     setCaption(QStringLiteral("学習の記録"));
@@ -188,9 +349,48 @@ frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string studyPath)
     top->addSpacing(24);
     top->addWidget(lblNext, 1);
     layout->addLayout(top);
-    chart = new HistoryChart(this);
+
+    // Access keys apart from the menu bar's (F, E, I, V, K) and each other.
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    chart = new HistoryChart(tabs);
     chart->setFont(formFont(MsPGothic, 9));
-    layout->addWidget(chart, 1);
+    tabs->addTab(chart, QStringLiteral("結果と予定(&T)"));
+    auto* mistakesPage = new QWidget(tabs);
+    mistakesPage->setObjectName(QStringLiteral("mistakesPage"));
+    mistakesPage->setAutoFillBackground(true);
+    mistakesPage->setPalette(chart->palette());
+    auto* mistakesLayout = new QVBoxLayout(mistakesPage);
+    mistakesLayout->setContentsMargins(0, 4, 0, 0);
+    auto* period = new QHBoxLayout;
+    period->setContentsMargins(8, 0, 8, 0);
+    optDays = new QRadioButton(QStringLiteral("日ごと(&H)"), mistakesPage);
+    optDays->setObjectName(QStringLiteral("optDays"));
+    optWeeks = new QRadioButton(QStringLiteral("週ごと(&S)"), mistakesPage);
+    optWeeks->setObjectName(QStringLiteral("optWeeks"));
+    optDays->setChecked(true);
+    period->addWidget(optDays);
+    period->addWidget(optWeeks);
+    period->addStretch(1);
+    mistakesLayout->addLayout(period);
+    mistakes = new MistakeChart(mistakesPage);
+    mistakes->setFont(formFont(MsPGothic, 9));
+    mistakesLayout->addWidget(mistakes, 1);
+    tabs->addTab(mistakesPage, QStringLiteral("間違いの種類(&M)"));
+    QObject::connect(optWeeks, &QRadioButton::toggled, mistakes, [this](bool on) { mistakes->setWeekly(on); });
+    layout->addWidget(tabs, 1);
+
+    auto* fit = new QHBoxLayout;
+    cmdFit = new QPushButton(QStringLiteral("自分の記録に合わせる(&J)"), this);
+    cmdFit->setObjectName(QStringLiteral("cmdFit"));
+    cmdFit->setAutoDefault(true);
+    lblFit = new QLabel(this);
+    lblFit->setObjectName(QStringLiteral("lblFit"));
+    lblFit->setWordWrap(true);
+    fit->addWidget(cmdFit);
+    fit->addWidget(lblFit, 1);
+    layout->addLayout(fit);
+    QObject::connect(cmdFit, &QPushButton::clicked, this, [this] { cmdFit_Click(); });
 }
 
 frmHistory::~frmHistory() = default;
@@ -234,6 +434,7 @@ void frmHistory::refresh()
     std::vector<int> due(HistoryChart::NextDays, 0);
     std::int64_t answers = 0;
     std::optional<std::pair<std::int64_t, int>> later;
+    std::vector<study::DayMistakes> mistakeDays;
     // A database deleted or replaced since is let go of, and what has the
     // name now is read instead.
     if (database_) {
@@ -259,6 +460,8 @@ void frmHistory::refresh()
             results = database_->resultsByDay(from, now + 1, offset);
             due = database_->dueByDay(now, HistoryChart::NextDays, offset);
             answers = database_->answerCount();
+            const std::int64_t since = (today - (MistakeChart::Weeks * 7 - 1)) * study::Day - offset;
+            mistakeDays = database_->mistakesByDay(since, now + 1, offset);
             if (std::all_of(due.begin(), due.end(), [](int n) { return n == 0; })) {
                 // The first item due; every item due by the end of its day.
                 const auto first = database_->dueItems(INT64_MAX, 1);
@@ -272,7 +475,91 @@ void frmHistory::refresh()
     }
     lblTotal->setText(QStringLiteral("これまでの回答 %1 件").arg(answers));
     lblNext->setText(nextReviews(today, due, later));
+    mistakes->setData(today, std::move(mistakeDays));
+    showFitOffer(answers);
     chart->setData(today, std::move(results), std::move(due));
+}
+
+void frmHistory::showFitOffer(std::int64_t answers)
+{
+    const bool enough = database_ && answers >= study::MinimumAnswersToFit;
+    cmdFit->setEnabled(enough);
+    if (!enough)
+        lblFit->setText(QStringLiteral("回答が %1 件になると使えます（いま %2 件）。")
+                            .arg(study::MinimumAnswersToFit)
+                            .arg(answers));
+    else if (!lastFit_.isEmpty())
+        lblFit->setText(lastFit_);
+    else if (Settings::fsrsWeights() != study::FsrsParameters::DefaultWeights)
+        lblFit->setText(QStringLiteral("自分の記録に合わせた重みで復習の間隔を決めています。"));
+    else
+        lblFit->setText(QStringLiteral("復習の間隔を決める重みを、%1 件の回答に合わせます。").arg(answers));
+}
+
+void frmHistory::cmdFit_Click()
+{
+    if (!database_ || !cmdFit->isEnabled())
+        return;
+    // The drill's parameters: the weights in use and the retention it asks.
+    study::FsrsParameters parameters;
+    parameters.w = Settings::fsrsWeights();
+    parameters.desiredRetention =
+        Settings::readInt(QString::fromLatin1(frmDrill::SettingsGroup) + QStringLiteral("/desiredRetention"), 90, 70, 99) /
+        100.0;
+    study::FitResult result;
+    try {
+        const std::vector<std::vector<study::Review>> histories = database_->reviewHistories();
+        // A second or two on a long history: the pointer and the line say
+        // so, and the button waits.
+        cmdFit->setEnabled(false);
+        lblFit->setText(QStringLiteral("自分の記録に合わせています。しばらくお待ちください…"));
+        lblFit->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        result = fitter_(histories, parameters);
+    } catch (const study::StudyError& error) {
+        database_.reset();
+        refresh();
+        MsgBox(QString::fromStdString(error.message()));
+        return;
+    } catch (const std::exception&) {
+        refresh();
+        MsgBox(QStringLiteral("自分の記録に合わせられませんでした。いままでの重みのままにします。"));
+        return;
+    }
+    const QString losses = QStringLiteral("%1 件の回答での対数損失（小さいほど予測が正確）\n"
+                                          "　いまの重み：%2\n"
+                                          "　合わせた重み：%3")
+                               .arg(result.reviews)
+                               .arg(result.lossBefore, 0, 'f', 4)
+                               .arg(result.lossAfter, 0, 'f', 4);
+    const bool better = result.better && result.lossAfter < result.lossBefore;
+    QString told;
+    if (better) {
+        Settings::setFsrsWeights(result.weights);
+        parameters.w = result.weights;
+        try {
+            database_->setParameters(parameters);
+            database_->rescheduleAll();
+            told = QStringLiteral("自分の記録に合わせました。\n\n%1\n\n新しい重みで復習の予定を組み直しました。").arg(losses);
+        } catch (const study::StudyError& error) {
+            database_.reset();
+            told = QStringLiteral("自分の記録に合わせました。\n\n%1\n\n%2")
+                       .arg(losses, QString::fromStdString(error.message()));
+        }
+        lastFit_ = QStringLiteral("対数損失 %1 → %2：新しい重みにしました。")
+                       .arg(result.lossBefore, 0, 'f', 4)
+                       .arg(result.lossAfter, 0, 'f', 4);
+    } else {
+        told = QStringLiteral("合わせても予測は良くなりませんでした。\n\n%1\n\nいままでの重みのままにします。").arg(losses);
+        lastFit_ = QStringLiteral("対数損失 %1 → %2：いままでの重みのままです。")
+                       .arg(result.lossBefore, 0, 'f', 4)
+                       .arg(result.lossAfter, 0, 'f', 4);
+    }
+    refresh();
+    MsgBox(told);
 }
 
 } // namespace ui

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
+#include "study/FsrsOptimizer.h"
+#include "study/Mistake.h"
 #include "study/StudyDatabase.h"
 #include "toolkit/ChildForm.h"
 
 class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
 
 namespace ui {
 
@@ -30,6 +37,7 @@ public:
     const std::vector<study::DayResults>& results() const { return results_; }
     const std::vector<int>& due() const { return due_; }
 
+    QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
 protected:
@@ -41,18 +49,74 @@ private:
     std::vector<int> due_;
 };
 
-// 学習の記録: the chart, read from the study database each time the
-// window is shown.
+// The classes of the mistakes over time, drawn as the history chart is: a
+// row per class, a column per day or per week with today's at the right,
+// each cell the count shaded by it, and each row's sum.
+class MistakeChart : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int Days = 14;
+    static constexpr int Weeks = 8;
+    // The classes shown, Mistake::AccentOnly to Mistake::Other.
+    static constexpr int Rows = study::MistakeCount - 1;
+
+    explicit MistakeChart(QWidget* parent = nullptr);
+
+    // `days` as StudyDatabase::mistakesByDay gives them, for the Weeks
+    // weeks up to `today` at least.
+    void setData(std::int64_t today, std::vector<study::DayMistakes> days);
+    void setWeekly(bool weekly);
+    bool weekly() const { return weekly_; }
+    int columns() const { return weekly_ ? Weeks : Days; }
+    // What a cell shows: the mistakes of `kind` in column `column` (0 the
+    // oldest, columns() - 1 today's day or week).
+    int count(study::Mistake kind, int column) const;
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::int64_t today_ = 0;
+    bool weekly_ = false;
+    // [column][class], rebuilt when the data or the period changes.
+    std::vector<std::array<int, study::MistakeCount>> cells_;
+    std::vector<study::DayMistakes> days_;
+    void tally();
+};
+
+// 学習の記録: the charts, read from the study database each time the
+// window is shown, when the next reviews fall due, and, once there are
+// enough answers, the offer to fit the scheduler's weights to them.
 class frmHistory : public toolkit::ChildForm {
 public:
+    // How the weights are fitted: study::fitWeights unless a test says.
+    using Fitter = std::function<study::FitResult(const std::vector<std::vector<study::Review>>&,
+                                                  const study::FsrsParameters&)>;
+
     frmHistory(toolkit::MdiFrame& frame, std::string studyPath);
     ~frmHistory() override;
 
     // Reads the database again and redraws.
     void refresh();
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    void setFitter(Fitter fitter) { fitter_ = std::move(fitter); }
 
+    // 自分の記録に合わせる: fits the weights to the answers given, tells
+    // the log loss before and after on them, and keeps the new weights
+    // (and schedules every item again with them) only when they are better.
+    void cmdFit_Click();
+
+    QTabWidget* tabs = nullptr;
     HistoryChart* chart = nullptr;
+    MistakeChart* mistakes = nullptr;
+    QRadioButton* optDays = nullptr;
+    QRadioButton* optWeeks = nullptr;
+    QPushButton* cmdFit = nullptr;
+    // Why the offer is not open yet, or what the last fit did.
+    QLabel* lblFit = nullptr;
     QLabel* lblTotal = nullptr;
     // When the next reviews fall due: today's count, tomorrow's, or the
     // day of the next ones.
@@ -65,9 +129,14 @@ protected:
     void Form_GotFocus() override;
 
 private:
+    // The offer open or not, and why; with what the last fit did.
+    void showFitOffer(std::int64_t answers);
+
     std::string studyPath_;
     std::unique_ptr<study::StudyDatabase> database_;
     std::function<std::int64_t()> clock_;
+    Fitter fitter_;
+    QString lastFit_;
 };
 
 } // namespace ui
