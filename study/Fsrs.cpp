@@ -155,72 +155,76 @@ StepResult learningStep(const std::vector<int>& steps, CardState state, int step
 
 } // namespace
 
+double Fsrs::nextStability(const MemoryState& before, int elapsed, double r, Grade grade) const
+{
+    const auto& w = p_.w;
+    if (before.state == CardState::New || (before.stability == 0 && before.difficulty == 0))
+        return clampStability(w[static_cast<std::size_t>(g(grade) - 1)]);
+    const double s = before.stability;
+    const double d = before.difficulty;
+    if (elapsed == 0 && p_.shortTerm) {
+        const double sinc = std::pow(s, -w[19]) * std::exp(w[17] * (g(grade) - 3 + w[18]));
+        return round8(clampStability(s * (g(grade) >= 2 ? std::max(sinc, 1.0) : sinc)));
+    }
+    if (grade == Grade::Again) {
+        const double fail = round8(
+            clampStability(w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14])));
+        const double shortTermMin = p_.shortTerm ? s / std::exp(w[17] * w[18]) : s;
+        return std::clamp(round8(shortTermMin), MinStability, fail);
+    }
+    const double hardPenalty = grade == Grade::Hard ? w[15] : 1;
+    const double easyBonus = grade == Grade::Easy ? w[16] : 1;
+    return round8(clampStability(
+        s * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1) * hardPenalty * easyBonus)));
+}
+
 MemoryState Fsrs::review(const MemoryState& before, Grade grade, std::int64_t at) const
 {
     const auto& w = p_.w;
     MemoryState next = before;
     const bool fresh = before.state == CardState::New;
     const int elapsed = fresh ? 0 : std::max(0, elapsedDays(before.lastReview, at));
+    const double r = fresh ? 0 : forgettingCurve(elapsed, before.stability);
 
-    if (fresh || (before.stability == 0 && before.difficulty == 0)) {
-        next.stability = clampStability(w[static_cast<std::size_t>(g(grade) - 1)]);
-        next.difficulty = std::clamp(initialDifficulty(w, grade), 1.0, 10.0);
-    } else {
-        const double s = before.stability;
-        const double d = before.difficulty;
-        const double r = forgettingCurve(elapsed, s);
-        if (elapsed == 0 && p_.shortTerm) {
-            const double sinc = std::pow(s, -w[19]) * std::exp(w[17] * (g(grade) - 3 + w[18]));
-            next.stability = round8(clampStability(s * (g(grade) >= 2 ? std::max(sinc, 1.0) : sinc)));
-        } else if (grade == Grade::Again) {
-            const double fail = round8(clampStability(
-                w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14])));
-            const double shortTermMin = p_.shortTerm ? s / std::exp(w[17] * w[18]) : s;
-            next.stability = std::clamp(round8(shortTermMin), MinStability, fail);
-        } else {
-            const double hardPenalty = grade == Grade::Hard ? w[15] : 1;
-            const double easyBonus = grade == Grade::Easy ? w[16] : 1;
-            next.stability = round8(clampStability(s
-                * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1) * hardPenalty
-                    * easyBonus)));
-        }
-        next.difficulty = nextDifficulty(w, d, grade);
-    }
-
+    next.stability = nextStability(before, elapsed, r, grade);
+    next.difficulty = fresh || (before.stability == 0 && before.difficulty == 0)
+        ? std::clamp(initialDifficulty(w, grade), 1.0, 10.0)
+        : nextDifficulty(w, before.difficulty, grade);
     next.reps = before.reps + 1;
     next.lastReview = at;
 
-    // A review item's grades above Again keep it in review, each interval
-    // at least a day beyond the one of the grade below it; Again is a
-    // lapse and starts the relearning steps.
-    if (before.state == CardState::Review && grade != Grade::Again) {
-        const double s = before.stability;
-        const double d = before.difficulty;
-        const double r = forgettingCurve(elapsed, s);
-        const auto stabilityFor = [&](Grade other) {
-            if (other == grade)
-                return next.stability;
-            if (elapsed == 0 && p_.shortTerm) {
-                const double sinc = std::pow(s, -w[19]) * std::exp(w[17] * (g(other) - 3 + w[18]));
-                return round8(clampStability(s * std::max(sinc, 1.0)));
-            }
-            const double hardPenalty = other == Grade::Hard ? w[15] : 1;
-            const double easyBonus = other == Grade::Easy ? w[16] : 1;
-            return round8(clampStability(s
-                * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1) * hardPenalty
-                    * easyBonus)));
-        };
+    // Each grade's interval at least a day beyond the one of the grade
+    // below it, from `lowest` up.
+    const auto orderedInterval = [&](Grade lowest) {
         const int maximum = std::max(1, p_.maximumIntervalDays);
-        int interval = std::min(nextInterval(stabilityFor(Grade::Hard)), maximum);
-        if (grade != Grade::Hard) {
-            interval = std::min(std::max(nextInterval(stabilityFor(Grade::Good)), interval + 1), maximum);
-            if (grade == Grade::Easy)
-                interval = std::min(std::max(nextInterval(next.stability), interval + 1), maximum);
+        int interval = 0;
+        for (int other = g(lowest); other <= g(grade); ++other) {
+            const auto o = static_cast<Grade>(other);
+            const int own = nextInterval(o == grade ? next.stability : nextStability(before, elapsed, r, o));
+            interval = std::min(other == g(lowest) ? own : std::max(own, interval + 1), maximum);
         }
+        return interval;
+    };
+    const auto toReview = [&](int interval) {
         next.state = CardState::Review;
         next.step = 0;
         next.scheduledDays = interval;
         next.due = at + interval * Day;
+    };
+
+    // Without short-term scheduling there are no steps: every answer puts
+    // the item in review, Again a day or more away too.
+    if (!p_.shortTerm) {
+        if (!fresh && grade == Grade::Again)
+            ++next.lapses;
+        toReview(orderedInterval(Grade::Again));
+        return next;
+    }
+
+    // A review item's grades above Again keep it in review; Again is a
+    // lapse and starts the relearning steps.
+    if (before.state == CardState::Review && grade != Grade::Again) {
+        toReview(orderedInterval(Grade::Hard));
         return next;
     }
 
@@ -240,10 +244,7 @@ MemoryState Fsrs::review(const MemoryState& before, Grade grade, std::int64_t at
         next.scheduledDays = static_cast<int>(step.seconds / Day);
         next.due = at + step.seconds;
     } else {
-        next.state = CardState::Review;
-        next.step = 0;
-        next.scheduledDays = nextInterval(next.stability);
-        next.due = at + next.scheduledDays * Day;
+        toReview(nextInterval(next.stability));
     }
     return next;
 }

@@ -29,7 +29,8 @@ struct FsrsParameters {
     std::vector<int> relearningSteps{10};
     int maximumIntervalDays = 36500;
     // Reviews on the day of the last one change stability by the
-    // short-term formula.
+    // short-term formula, and the steps apply. Without: no steps, every
+    // answer schedules the item a day or more away.
     bool shortTerm = true;
 };
 
@@ -91,6 +92,8 @@ public:
     static int elapsedDays(std::int64_t from, std::int64_t to);
 
 private:
+    double nextStability(const MemoryState& before, int elapsed, double r, Grade grade) const;
+
     FsrsParameters p_;
     double decay_ = 0;  // -w20
     double factor_ = 0; // 0.9^(1/decay) - 1, as the reference rounds it

@@ -111,6 +111,10 @@ std::vector<Sequence> readSequences()
                 s.parameters.learningSteps = minutes(value);
             else if (key == "relearning")
                 s.parameters.relearningSteps = minutes(value);
+            else if (key == "shortterm")
+                s.parameters.shortTerm = value == "true";
+            else if (key == "maximum")
+                s.parameters.maximumIntervalDays = std::stoi(value);
             else
                 ADD_FAILURE() << "unknown option " << option << " in " << s.name;
         }

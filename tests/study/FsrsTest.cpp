@@ -109,6 +109,23 @@ TEST(FsrsTest, LapseCountsInReviewAndRelearns)
     EXPECT_EQ(again.state, CardState::Relearning);
 }
 
+// Without short-term scheduling no step applies: Again too puts the item
+// a day or more away, before Hard, and counts a lapse after the first answer.
+TEST(FsrsTest, WithoutShortTermEveryAnswerIsScheduledInDays)
+{
+    FsrsParameters p;
+    p.shortTerm = false;
+    const Fsrs fsrs(p);
+    const MemoryState first = fsrs.review({}, Grade::Again, Start);
+    EXPECT_EQ(first.state, CardState::Review);
+    EXPECT_EQ(first.scheduledDays, 1);
+    EXPECT_EQ(first.lapses, 0);
+    const MemoryState second = fsrs.review(first, Grade::Again, Start + Day);
+    EXPECT_EQ(second.state, CardState::Review);
+    EXPECT_EQ(second.lapses, 1);
+    EXPECT_EQ(fsrs.review({}, Grade::Hard, Start).scheduledDays, 2);
+}
+
 // Days are calendar days in UTC: twenty minutes across midnight is a day.
 TEST(FsrsTest, ElapsedDaysCountMidnights)
 {

@@ -37,6 +37,8 @@ for (const raw of readFileSync(file, "utf8").split("\n")) {
     else if (key === "w") parameters.w = value.split(",").map(Number);
     else if (key === "learning") parameters.learning_steps = steps(value);
     else if (key === "relearning") parameters.relearning_steps = steps(value);
+    else if (key === "shortterm") parameters.enable_short_term = value === "true";
+    else if (key === "maximum") parameters.maximum_interval = Number(value);
     else throw new Error(`bad option "${option}"`);
   }
   const scheduler = fsrs(parameters);
