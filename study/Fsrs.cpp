@@ -101,6 +101,8 @@ double Fsrs::forgettingCurve(double elapsedDays, double stability) const
 int Fsrs::nextInterval(double stability) const
 {
     const double interval = roundHalfUp(stability / factor_ * (std::pow(p_.desiredRetention, 1 / decay_) - 1));
+    if (std::isnan(interval)) // a retention beyond (0, 1]
+        return 1;
     return static_cast<int>(std::clamp<double>(interval, 1, std::max(1, p_.maximumIntervalDays)));
 }
 

@@ -88,6 +88,17 @@ TEST(FsrsOptimizerTest, FitsAFastForgetterBetterThanTheDefaults)
               << fit.reviews << " answers\n";
 }
 
+// The same history gives the same weights, to the last bit.
+TEST(FsrsOptimizerTest, FitIsDeterministic)
+{
+    const auto histories = simulatedHistory(80, 90, 3);
+    ASSERT_GE(answers(histories), MinimumAnswersToFit);
+    const FitResult first = fitWeights(histories, {});
+    const FitResult second = fitWeights(histories, {});
+    EXPECT_EQ(first.weights, second.weights);
+    EXPECT_EQ(first.lossAfter, second.lossAfter);
+}
+
 TEST(FsrsOptimizerTest, RefusesTooShortAHistory)
 {
     auto histories = simulatedHistory(60, 60, 11);

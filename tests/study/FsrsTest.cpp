@@ -167,4 +167,16 @@ TEST(FsrsTest, RetrievabilityIsNinetyPercentAfterOneStability)
     }
 }
 
+// A retention the curve never reaches still gives a whole interval.
+TEST(FsrsTest, IntervalStaysWithinBoundsForAnyRetention)
+{
+    for (double retention : {-0.5, 0.0, 1.0, 1.5}) {
+        FsrsParameters p;
+        p.desiredRetention = retention;
+        const int interval = Fsrs(p).nextInterval(10);
+        EXPECT_GE(interval, 1) << retention;
+        EXPECT_LE(interval, p.maximumIntervalDays) << retention;
+    }
+}
+
 } // namespace
