@@ -2,6 +2,7 @@
 // the answers and of the reviews to come, and which database it reads.
 #include "support/UiFixture.h"
 
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -469,9 +470,57 @@ TEST_F(History, ShowsTheClassesOfTheMistakesByDayAndByWeek)
             }
         }
     }
-    history->tabs->setCurrentIndex(1);
-    history->optDays->click();
+}
+
+// Two weeks of drills, most days one: every answer in a cell of the
+// results and every wrong one in its class, with the window drawn into
+// the build folder (docs/screenshot-history*.png).
+TEST_F(History, AFortnightOfDrillsIsInTheCharts)
+{
+    writeRecords(ThreeVerbs);
+    const std::int64_t now = std::time(nullptr);
+    std::mt19937 random(7);
+    int answers = 0;
+    std::array<int, study::MistakeCount> byKind{};
+    {
+        study::StudyDatabase db(studyPath());
+        for (int daysAgo = 13; daysAgo >= 0; --daysAgo) {
+            if (daysAgo == 9 || daysAgo == 4)
+                continue; // no drill that day
+            const std::int64_t at = now - daysAgo * study::Day - 3600;
+            const int count = 30 + static_cast<int>(random() % 20);
+            for (int n = 0; n < count; ++n, ++answers) {
+                // Skip the imperative's yo, which has no form.
+                const int tense = static_cast<int>(random() % Item::Tenses);
+                const int person = tense == 7 ? 1 + static_cast<int>(random() % 5) : static_cast<int>(random() % 6);
+                const Item item{1 + static_cast<int>(random() % 3), tense, person};
+                const int roll = static_cast<int>(random() % 20);
+                const auto kind = roll < 11 ? study::Mistake::None : static_cast<study::Mistake>(1 + (roll - 11) % 7);
+                const Outcome outcome = kind == study::Mistake::None       ? Outcome::Right
+                                        : kind == study::Mistake::AccentOnly ? Outcome::AccentOnly
+                                                                            : Outcome::Wrong;
+                ++byKind[static_cast<std::size_t>(kind)];
+                db.recordAnswer({item, u"x", u"x", outcome, study::gradeOf(outcome, false), kind, at + n * 30});
+            }
+        }
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    int shown = 0;
+    for (const study::DayResults& r : history->chart->results())
+        shown += r.right + r.accentOnly + r.wrong;
+    EXPECT_EQ(shown, answers);
+    for (int k = 1; k < study::MistakeCount; ++k) {
+        int inChart = 0;
+        for (int c = 0; c < history->mistakes->columns(); ++c)
+            inChart += history->mistakes->count(static_cast<study::Mistake>(k), c);
+        EXPECT_EQ(inChart, byKind[static_cast<std::size_t>(k)]) << "class " << k;
+    }
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    frame->grab().save(QStringLiteral(SCREENSHOT_DIR "/history.png"));
+    history->tabs->setCurrentIndex(1);
     frame->grab().save(QStringLiteral(SCREENSHOT_DIR "/history-mistakes.png"));
 }
 
