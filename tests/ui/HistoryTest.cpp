@@ -408,6 +408,24 @@ TEST_F(History, AtTheFramesSizeEveryControlHasRoomAndEachAccessKeyItsOwn)
     EXPECT_TRUE(menuKeys.contains(QLatin1Char('V')));
 }
 
+// The weights kept come back with every digit; what is not 21 finite
+// numbers gives FSRS-6's defaults.
+TEST_F(History, TheWeightsKeptAreReadBackAndAnythingElseIsTheDefaults)
+{
+    study::FsrsParameters::Weights thirds = study::FsrsParameters::DefaultWeights;
+    for (double& w : thirds)
+        w /= 3.0;
+    ui::Settings::setFsrsWeights(thirds);
+    EXPECT_EQ(ui::Settings::fsrsWeights(), thirds);
+    const QString twenty = QSettings().value(QStringLiteral("study/fsrsWeights")).toString().section(QLatin1Char(' '), 0, 19);
+    for (const QString& stored : {twenty, twenty + QStringLiteral(" x"), twenty + QStringLiteral(" nan"),
+             twenty + QStringLiteral(" inf"), twenty + QStringLiteral(" 1 2"), QString()}) {
+        SCOPED_TRACE(stored.toStdString());
+        QSettings().setValue(QStringLiteral("study/fsrsWeights"), stored);
+        EXPECT_EQ(ui::Settings::fsrsWeights(), study::FsrsParameters::DefaultWeights);
+    }
+}
+
 // Wrong answers of each class over the last days; the window's clock at
 // noon UTC, each answer that many days before.
 struct Mistaken {
