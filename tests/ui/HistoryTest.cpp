@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QDir>
 #include <QKeySequence>
 #include <QAbstractButton>
@@ -496,7 +498,8 @@ TEST_F(History, ShowsTheClassesOfTheMistakesByDayAndByWeek)
 TEST_F(History, AFortnightOfDrillsIsInTheCharts)
 {
     writeRecords(ThreeVerbs);
-    const std::int64_t now = std::time(nullptr);
+    // Today at noon, so that each drill, an hour before noon, is on its day.
+    const std::int64_t now = QDateTime(QDate::currentDate(), QTime(12, 0)).toSecsSinceEpoch();
     std::mt19937 random(7);
     int answers = 0;
     std::array<int, study::MistakeCount> byKind{};
@@ -526,6 +529,8 @@ TEST_F(History, AFortnightOfDrillsIsInTheCharts)
     activate();
     ui::frmHistory* history = openHistory();
     ASSERT_NE(history, nullptr);
+    history->setClock([now] { return now; });
+    history->refresh();
     int shown = 0;
     for (const study::DayResults& r : history->chart->results())
         shown += r.right + r.accentOnly + r.wrong;
