@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -19,8 +20,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -39,6 +40,7 @@
 
 using namespace uitest;
 using study::Item;
+using study::Mistake;
 using study::Outcome;
 
 namespace {
@@ -857,6 +859,82 @@ TEST_F(Drill, EnterInAChoicesListPicksItAndStartsNothing)
         EXPECT_EQ(d->pages->currentIndex(), ui::frmDrill::ChoicePage);
         box->setCurrentIndex(before);
     }
+}
+
+// The retention aimed at, set on the settings page, schedules every item
+// again as the page is left: a lower one, later reviews.
+TEST_F(Drill, ANewRetentionSchedulesEveryItemAgain)
+{
+    writeRecords(Hablar);
+    const Item yo{1, Preterite, 0};
+    const std::int64_t first = std::time(nullptr) - 10 * study::Day;
+    std::int64_t dueBefore = 0;
+    {
+        study::StudyDatabase db(studyPath());
+        for (int n = 0; n < 3; ++n)
+            db.recordAnswer({yo, u"hablé", u"hablé", Outcome::Right, study::Grade::Good, Mistake::None,
+                             first + n * 3 * study::Day});
+        dueBefore = db.state(yo)->memory.due;
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    backAfterTheBox(d->cmdSettings);
+    press(Qt::Key_Space);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SettingsPage);
+    EXPECT_EQ(d->spnRetention->value(), 90);
+    d->spnRetention->setValue(75);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::ChoicePage);
+    study::StudyDatabase db(studyPath());
+    EXPECT_GT(db.state(yo)->memory.due, dueBefore);
+    EXPECT_EQ(db.answerCount(), 3);
+}
+
+// The choice says when the next reviews fall due: today, tomorrow, or the
+// date, each with how many.
+TEST_F(Drill, TheChoiceSaysWhenTheNextReviewsFallDue)
+{
+    writeRecords(Hablar);
+    std::int64_t due = 0;
+    {
+        study::StudyDatabase db(studyPath());
+        const std::int64_t at = std::time(nullptr);
+        for (int p = 0; p < 2; ++p)
+            db.recordAnswer({Item{1, Preterite, p}, u"hablé", u"hablé", Outcome::Right, study::Grade::Easy,
+                             Mistake::None, at});
+        due = db.state(Item{1, Preterite, 0})->memory.due;
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    const struct {
+        std::int64_t now;
+        QString said;
+    } cases[] = {
+        {due, QStringLiteral("復習：今日 2 件")},
+        {due - study::Day, QStringLiteral("復習：明日 2 件")},
+        {due - 3 * study::Day,
+         QStringLiteral("復習：%1 2 件").arg(QDateTime::fromSecsSinceEpoch(due).date().toString(QStringLiteral("M月d日")))},
+    };
+    for (const auto& c : cases) {
+        d->setClock([&] { return c.now; });
+        d->showNextDue();
+        EXPECT_EQ(d->lblNextDue->text(), c.said);
+    }
+    // Nothing scheduled at all.
+    frame.reset();
+    modRecord.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(studyPath() + suffix);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    EXPECT_EQ(drill()->lblNextDue->text(), QStringLiteral("復習の予定はありません"));
 }
 
 } // namespace

@@ -142,7 +142,7 @@ frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::st
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (pages->currentIndex() == SettingsPage)
-            showPage(ChoicePage, cmdSettings);
+            cmdSettingsBack->click();
         else
             stop();
     });
@@ -271,7 +271,10 @@ void frmDrill::buildChoice(QWidget* page)
     cmdSettings = new QPushButton(QStringLiteral("設定(&Z)"), page);
     cmdSettings->setObjectName(QStringLiteral("cmdSettings"));
     cmdSettings->setAutoDefault(true);
-    connect(cmdSettings, &QPushButton::clicked, this, [this] { showPage(SettingsPage, chkAccentRight); });
+    connect(cmdSettings, &QPushButton::clicked, this, [this] {
+        retentionShown_ = spnRetention->value();
+        showPage(SettingsPage, chkAccentRight);
+    });
     buttons->addWidget(cmdSettings);
     lblNextDue = new QLabel(page);
     lblNextDue->setObjectName(QStringLiteral("lblNextDue"));
@@ -322,7 +325,13 @@ void frmDrill::buildSettings(QWidget* page)
     cmdSettingsBack = new QPushButton(QStringLiteral("戻る"), page);
     cmdSettingsBack->setObjectName(QStringLiteral("cmdSettingsBack"));
     cmdSettingsBack->setAutoDefault(true);
-    connect(cmdSettingsBack, &QPushButton::clicked, this, [this] { showPage(ChoicePage, cmdSettings); });
+    connect(cmdSettingsBack, &QPushButton::clicked, this, [this] {
+        // Every item's next review moves with the retention aimed at.
+        if (spnRetention->value() != retentionShown_)
+            applyParameters(true);
+        showNextDue();
+        showPage(ChoicePage, cmdSettings);
+    });
     auto* back = new QHBoxLayout;
     back->addWidget(cmdSettingsBack);
     back->addStretch();
@@ -428,6 +437,24 @@ void frmDrill::openDatabase()
     } catch (const study::StudyError& error) {
         database_.reset();
         MsgBox(QString::fromStdString(error.message()));
+        return;
+    }
+    applyParameters(false);
+}
+
+void frmDrill::applyParameters(bool reschedule)
+{
+    if (!database_)
+        return;
+    study::FsrsParameters parameters = database_->parameters();
+    parameters.desiredRetention = spnRetention->value() / 100.0;
+    database_->setParameters(parameters);
+    if (!reschedule)
+        return;
+    try {
+        database_->rescheduleAll();
+    } catch (const study::StudyError& error) {
+        tellLost(error);
     }
 }
 

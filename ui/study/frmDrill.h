@@ -111,6 +111,9 @@ private:
     void restoreChoice();
     void keepChoice() const;
     void startDrill(const study::DrillChoice& choice);
+    // The scheduler's parameters from the settings; with `reschedule`,
+    // every item scheduled again by them.
+    void applyParameters(bool reschedule);
     void openDatabase();
     void askNext();
     void showSummary();
@@ -133,6 +136,8 @@ private:
     std::vector<MistakeShown> mistakes_;
     bool answered_ = false;
     int planned_ = 0;
+    // The retention aimed at as the settings page was opened.
+    int retentionShown_ = 0;
     std::function<std::int64_t()> clock_;
 };
 
