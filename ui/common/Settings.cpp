@@ -14,6 +14,8 @@ namespace {
 
 const QString SpanishWithoutImKey = QStringLiteral("typing/spanishFieldsWithoutInputMethod");
 const QString FsrsWeightsKey = QStringLiteral("study/fsrsWeights");
+const QString NewPerDayKey = QStringLiteral("drill/newPerDay");
+const QString RetentionKey = QStringLiteral("drill/desiredRetention");
 
 } // namespace
 
@@ -101,6 +103,14 @@ void Settings::writeString(const QString& key, const QString& value)
     settings.setValue(key, value);
     settings.sync();
 }
+
+int Settings::newItemsPerDay() { return readInt(NewPerDayKey, 20, 0, 999); }
+
+void Settings::setNewItemsPerDay(int items) { writeInt(NewPerDayKey, items); }
+
+int Settings::desiredRetentionPercent() { return readInt(RetentionKey, 90, 70, 99); }
+
+void Settings::setDesiredRetentionPercent(int percent) { writeInt(RetentionKey, percent); }
 
 bool Settings::spanishFieldsWithoutInputMethod() { return readBool(SpanishWithoutImKey, true); }
 

@@ -33,6 +33,14 @@ public:
     static QString readString(const QString& key, const QString& fallback);
     static void writeString(const QString& key, const QString& value);
 
+    // The drill's settings page: how many new items a day at most
+    // (default 20), and the retention the reviews aim at, in percent
+    // (70..99, default 90).
+    static int newItemsPerDay();
+    static void setNewItemsPerDay(int items);
+    static int desiredRetentionPercent();
+    static void setDesiredRetentionPercent(int percent);
+
     // "スペイン語の欄では入力メソッドを使わない": on unless the user turned it off.
     static bool spanishFieldsWithoutInputMethod();
     static void setSpanishFieldsWithoutInputMethod(bool on);

@@ -302,18 +302,17 @@ void frmDrill::buildSettings(QWidget* page)
     spnNewPerDay = new QSpinBox(page);
     spnNewPerDay->setObjectName(QStringLiteral("spnNewPerDay"));
     spnNewPerDay->setRange(0, 999);
-    spnNewPerDay->setValue(Settings::readInt(key("newPerDay"), 20, 0, 999));
+    spnNewPerDay->setValue(Settings::newItemsPerDay());
     spnNewPerDay->setSuffix(QStringLiteral(" 件"));
-    connect(spnNewPerDay, &QSpinBox::valueChanged, this, [](int n) { Settings::writeInt(key("newPerDay"), n); });
+    connect(spnNewPerDay, &QSpinBox::valueChanged, this, [](int n) { Settings::setNewItemsPerDay(n); });
     rows->addWidget(buddyLabel(QStringLiteral("1 日の新しい項目(&Y)"), spnNewPerDay, page), 0, 0);
     rows->addWidget(spnNewPerDay, 0, 1);
     spnRetention = new QSpinBox(page);
     spnRetention->setObjectName(QStringLiteral("spnRetention"));
     spnRetention->setRange(70, 99);
-    spnRetention->setValue(Settings::readInt(key("desiredRetention"), 90, 70, 99));
+    spnRetention->setValue(Settings::desiredRetentionPercent());
     spnRetention->setSuffix(QStringLiteral(" %"));
-    connect(spnRetention, &QSpinBox::valueChanged, this,
-            [](int n) { Settings::writeInt(key("desiredRetention"), n); });
+    connect(spnRetention, &QSpinBox::valueChanged, this, [](int n) { Settings::setDesiredRetentionPercent(n); });
     rows->addWidget(buddyLabel(QStringLiteral("覚えている見込み(&M)"), spnRetention, page), 1, 0);
     rows->addWidget(spnRetention, 1, 1);
     rows->setColumnStretch(2, 1);
@@ -446,7 +445,9 @@ void frmDrill::applyParameters(bool reschedule)
 {
     if (!database_)
         return;
+    // The weights fitted in 学習の記録, if any were kept.
     study::FsrsParameters parameters = database_->parameters();
+    parameters.w = Settings::fsrsWeights();
     parameters.desiredRetention = spnRetention->value() / 100.0;
     database_->setParameters(parameters);
     if (!reschedule)
