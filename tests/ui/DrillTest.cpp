@@ -3,6 +3,7 @@
 // beside the table; a damaged database.
 #include "support/UiFixture.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,9 @@ const Step Steps[] = {
     {"hablaron", Outcome::Right, "正解", ""},
 };
 
+// The table's preterite, by person.
+const char* const Preterites[] = {"hablé", "hablaste", "habló", "hablamos", "hablastéis", "hablaron"};
+
 class Drill : public UiFixture {
 protected:
     // Every test chooses from the first choice: nothing remembered from
@@ -136,6 +140,22 @@ protected:
 
     ui::frmDrill* drill() const { return frame->findChild<ui::frmDrill*>(QStringLiteral("frmDrill")); }
 
+    // The person the question names (the questions come shuffled), or -1.
+    int personAsked() const
+    {
+        const QString text = drill()->lblQuestion->text();
+        for (int p = 0; p < Item::Persons; ++p)
+            if (text == QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(Persons[p]))
+                return p;
+        return -1;
+    }
+    // The table's form for the question.
+    const char* rightAnswer() const
+    {
+        const int p = personAsked();
+        return p < 0 ? "?" : Preterites[p];
+    }
+
     // The frame active again once a box is answered, with the focus where
     // it was.
     void backAfterTheBox(QWidget* was)
@@ -191,10 +211,13 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
     EXPECT_EQ(d->chkAccentRight->isChecked(), accentRight);
     startPreteriteDrill();
 
-    for (int p = 0; p < Item::Persons; ++p) {
+    std::vector<int> asked;
+    for (int n = 0; n < Item::Persons; ++n) {
+        const int p = personAsked();
+        ASSERT_GE(p, 0) << d->lblQuestion->text().toStdString();
+        asked.push_back(p);
         const Step& step = Steps[p];
         SCOPED_TRACE(step.typed);
-        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(Persons[p]));
         type(step.typed);
         press(Qt::Key_Return);
         const QString shown = step.shown ? QString::fromUtf8(step.shown)
@@ -216,10 +239,14 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
     EXPECT_EQ(db.answerCount(), 6);
     const auto history = db.history(0, INT64_MAX);
     ASSERT_EQ(history.size(), 6u);
-    for (int p = 0; p < Item::Persons; ++p) {
-        EXPECT_EQ(history[static_cast<std::size_t>(p)].item, (Item{1, Preterite, p}));
-        EXPECT_EQ(history[static_cast<std::size_t>(p)].outcome, Steps[p].outcome);
-        EXPECT_EQ(history[static_cast<std::size_t>(p)].grade, study::gradeOf(Steps[p].outcome, accentRight));
+    std::vector<int> persons = asked;
+    std::sort(persons.begin(), persons.end());
+    EXPECT_EQ(persons, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const int p = asked[k];
+        EXPECT_EQ(history[k].item, (Item{1, Preterite, p}));
+        EXPECT_EQ(history[k].outcome, Steps[p].outcome);
+        EXPECT_EQ(history[k].grade, study::gradeOf(Steps[p].outcome, accentRight));
     }
     EXPECT_EQ(db.state(Item{1, Preterite, 4})->answer, u"hablastéis");
     // The table is only read.
@@ -243,11 +270,13 @@ TEST_F(Drill, EnterInTheChoiceStartsAndEscStopsWithTheSummarySoFar)
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->chkTense[0]; }));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtAnswer; }));
-    EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ yo"));
+    ASSERT_GE(personAsked(), 0) << d->lblQuestion->text().toStdString();
     // F2 after the e makes it é, as on the card.
     type("hable");
     press(Qt::Key_F2);
     EXPECT_EQ(d->txtAnswer->text(), QStringLiteral("hablé"));
+    d->txtAnswer->clear();
+    type(rightAnswer());
     press(Qt::Key_Return);
     EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
     press(Qt::Key_Return);
@@ -337,7 +366,7 @@ TEST_P(DrillRefuses, ADatabaseNotItsOwnAndSaysWhy)
     activate();
     d->setFocus(Qt::OtherFocusReason);
     startPreteriteDrill();
-    type("hablé");
+    type(rightAnswer());
     press(Qt::Key_Return);
     EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
     press(Qt::Key_Escape);
@@ -398,7 +427,7 @@ TEST_P(DrillLoses, ItsDatabaseAndSaysTheAnswersAreNotRecorded)
     ASSERT_TRUE(openDrill().isEmpty());
     startPreteriteDrill();
     ui::frmDrill* d = drill();
-    type("hablé");
+    type(rightAnswer());
     press(Qt::Key_Return);
     press(Qt::Key_Return);
     ASSERT_TRUE(d->recording());
@@ -407,7 +436,7 @@ TEST_P(DrillLoses, ItsDatabaseAndSaysTheAnswersAreNotRecorded)
     ASSERT_TRUE(heldFile.held() && heldWal.held());
 
     const std::optional<std::string> atName = GetParam().act(studyPath(), dir);
-    type("hablaste");
+    type(rightAnswer());
     const QStringList boxes = answering({QMessageBox::Ok}, [&] { press(Qt::Key_Return); });
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QString::fromStdString(study::StudyError(study::StudyError::Kind::Replaced, "").message()));
@@ -417,8 +446,8 @@ TEST_P(DrillLoses, ItsDatabaseAndSaysTheAnswersAreNotRecorded)
     // The drill goes on to its end, telling nothing more.
     EXPECT_TRUE(answering({}, [&] {
         press(Qt::Key_Return);
-        for (const char* typed : {"habló", "hablamos", "hablastéis", "hablaron"}) {
-            type(typed);
+        for (int n = 0; n < 4; ++n) {
+            type(rightAnswer());
             press(Qt::Key_Return);
             press(Qt::Key_Return);
         }
@@ -463,8 +492,8 @@ TEST_F(Drill, ADatabaseReplacedBeforeAReviewIsToldAsTheDrillStarts)
     ASSERT_TRUE(openDrill().isEmpty());
     startPreteriteDrill();
     ui::frmDrill* d = drill();
-    for (const char* typed : {"hablé", "hablaste", "habló", "hablamos", "hablastéis", "hablaron"}) {
-        type(typed);
+    for (int n = 0; n < Item::Persons; ++n) {
+        type(rightAnswer());
         press(Qt::Key_Return);
         press(Qt::Key_Return);
     }
@@ -485,7 +514,7 @@ TEST_F(Drill, ADatabaseReplacedBeforeAReviewIsToldAsTheDrillStarts)
     ASSERT_EQ(d->pages->currentIndex(), 1);
     backAfterTheBox(d->txtAnswer);
     EXPECT_TRUE(answering({}, [&] {
-        type("hablé");
+        type(rightAnswer());
         press(Qt::Key_Return);
         press(Qt::Key_Escape);
     }).isEmpty());
@@ -529,9 +558,8 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     ASSERT_TRUE(openDrill().isEmpty());
     startPreteriteDrill();
     ui::frmDrill* d = drill();
-    const char* right[] = {"hablé", "hablaste", "habló", "hablamos", "hablastéis", "hablaron"};
-    for (const char* typed : right) {
-        type(typed);
+    for (int n = 0; n < Item::Persons; ++n) {
+        type(rightAnswer());
         press(Qt::Key_Return);
         press(Qt::Key_Return);
     }
@@ -544,8 +572,8 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     yo->setText(QStringLiteral("hable"));
     frame->card().cmdSelectCard_Click(3);
 
-    // Three days on every item is due; yo comes after them, as a new item
-    // whose answer is the stored form.
+    // Three days on every other item is due; yo comes after them, as a new
+    // item whose answer is the stored form.
     const std::int64_t later = std::time(nullptr) + 3 * study::Day;
     d->setClock([later] { return later; });
     frame->mnuVD->trigger();
@@ -557,11 +585,12 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     ASSERT_EQ(focused(), d->cmdStart);
     press(Qt::Key_Return);
     ASSERT_EQ(focused(), d->txtAnswer);
-    for (int p : {1, 2, 3, 4, 5, 0}) {
-        SCOPED_TRACE(p);
-        EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(Persons[p]));
+    for (int n = 0; n < Item::Persons; ++n) {
+        SCOPED_TRACE(n);
+        const int p = personAsked();
+        EXPECT_EQ(p == 0, n == Item::Persons - 1);
         EXPECT_EQ(d->lblProgress->text().contains(QStringLiteral("復習")), p != 0);
-        type(p == 0 ? "hable" : right[p]);
+        type(p == 0 ? "hable" : rightAnswer());
         press(Qt::Key_Return);
         EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
         press(Qt::Key_Return);
@@ -569,7 +598,11 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     study::StudyDatabase db(studyPath());
     EXPECT_EQ(db.state(Item{1, Preterite, 0})->answer, u"hable");
     // The first form's answer stays in the history.
-    EXPECT_EQ(db.history(0, INT64_MAX).front().typed, u"hablé");
+    const auto history = db.history(0, INT64_MAX);
+    const auto first = std::find_if(history.begin(), history.end(),
+                                    [](const study::HistoryEntry& e) { return e.item == Item{1, Preterite, 0}; });
+    ASSERT_NE(first, history.end());
+    EXPECT_EQ(first->typed, u"hablé");
     EXPECT_EQ(db.answerCount(), 12);
 }
 
@@ -811,7 +844,7 @@ TEST_F(Drill, EnterJudgesOnlyATypedAnswerAndHeldDownGoesNoFurther)
         EXPECT_EQ(d->drill()->summary().total().total(), 0);
     }
     d->txtAnswer->clear();
-    type("hablé");
+    type(rightAnswer());
     sendKey(focused(), Qt::Key_Return, false);
     EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
     // The Enter held down repeats: the answer stays on the screen.
@@ -823,7 +856,7 @@ TEST_F(Drill, EnterJudgesOnlyATypedAnswerAndHeldDownGoesNoFurther)
     EXPECT_EQ(d->lblProgress->text(), QStringLiteral("2 / 20"));
     EXPECT_TRUE(d->lblResult->text().isEmpty());
     // Nor does a held Enter answer the next question.
-    type("hablaste");
+    type(rightAnswer());
     sendKey(focused(), Qt::Key_Return, true);
     EXPECT_FALSE(d->txtAnswer->isReadOnly());
     EXPECT_EQ(d->drill()->summary().total().total(), 1);

@@ -4,6 +4,9 @@
 
 #include "XSession.h"
 
+#include <cstring>
+#include <set>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "study/Outcome.h"
 #include "study/StudyDatabase.h"
 #include "verbdata/VerbFile.h"
 #include "verbdata/VerbRecord.h"
@@ -64,14 +68,14 @@ protected:
     std::string dataFile() const { return folder.filePath(QStringLiteral("esp_verb.dat")).toStdString(); }
 
     // hablar and comer with their present tense.
+    static constexpr const char16_t* verbs[2][7] = {
+        {u"hablar", u"hablo", u"hablas", u"habla", u"hablamos", u"habláis", u"hablan"},
+        {u"comer", u"como", u"comes", u"come", u"comemos", u"coméis", u"comen"},
+    };
     void writeTable()
     {
         verbdata::VerbFile file;
         file.open(dataFile(), 1060);
-        const char16_t* verbs[2][7] = {
-            {u"hablar", u"hablo", u"hablas", u"habla", u"hablamos", u"habláis", u"hablan"},
-            {u"comer", u"como", u"comes", u"come", u"comemos", u"coméis", u"comen"},
-        };
         for (int n = 0; n < 2; ++n) {
             verbdata::VerbRecord r;
             for (int i = 0; i < verbdata::VerbRecord::FieldCount; ++i)
@@ -172,10 +176,12 @@ TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
         << "the drill did not come up\n" << log();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(study)));
     ASSERT_TRUE(x.pressKey(frame, "Return"));
-    // Typed in ASCII, which xdotool types reliably: right, wrong, right,
-    // right, and right but for an accent (habláis), each recorded as given.
+    // Typed in ASCII, which xdotool types reliably, each recorded as given
+    // and judged against the form of the item asked (the questions are
+    // shuffled, so which that is the history tells).
+    const char* const answers[] = {"hablo", "hablaz", "habla", "hablamos", "hablais"};
     int given = 0;
-    for (const char* answer : {"hablo", "hablaz", "habla", "hablamos", "hablais"}) {
+    for (const char* answer : answers) {
         if (given > 0) {
             ASSERT_TRUE(x.pressKey(frame, "Return"));
         }
@@ -204,13 +210,19 @@ TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
     EXPECT_EQ(program.exitCode(), 0) << log();
     study::StudyDatabase db(study, study::StudyDatabase::Access::ReadOnly);
     const auto history = db.history(0, INT64_MAX);
-    const study::Outcome outcomes[] = {study::Outcome::Right, study::Outcome::Wrong, study::Outcome::Right,
-                                       study::Outcome::Right, study::Outcome::AccentOnly};
-    ASSERT_EQ(history.size(), std::size(outcomes));
+    ASSERT_EQ(history.size(), std::size(answers));
+    std::set<std::int64_t> items;
     for (std::size_t k = 0; k < history.size(); ++k) {
-        EXPECT_EQ(history[k].item, (study::Item{1, 0, static_cast<int>(k)}));
-        EXPECT_EQ(history[k].outcome, outcomes[k]) << k;
+        const study::Item& item = history[k].item;
+        ASSERT_TRUE(item.record == 1 || item.record == 2) << k;
+        EXPECT_EQ(item.tense, 0) << k;
+        items.insert(item.code());
+        const std::u16string typed(answers[k], answers[k] + std::strlen(answers[k]));
+        EXPECT_EQ(history[k].typed, typed) << k;
+        EXPECT_EQ(history[k].outcome,
+                  study::judgeAnswer(typed, verbs[item.record - 1][item.person + 1])) << k;
     }
+    EXPECT_EQ(items.size(), std::size(answers));
 }
 
 } // namespace
