@@ -410,6 +410,34 @@ TEST_F(History, AtTheFramesSizeEveryControlHasRoomAndEachAccessKeyItsOwn)
     EXPECT_TRUE(menuKeys.contains(QLatin1Char('V')));
 }
 
+// With no folder for the settings, better weights could not be read back
+// by the drill: the old ones stay, and the schedules as they were.
+TEST_F(History, BetterWeightsThatCannotBeKeptAreLeft)
+{
+    writeRecords(Hablar);
+    recordAnswers(study::MinimumAnswersToFit);
+    std::optional<study::ItemState> before = study::StudyDatabase(studyPath()).state(Item{1, Preterite, 0});
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    StubFit stub{{otherWeights(), 0.5, 0.4, true, 400}};
+    history->setFitter(stub.fitter(history));
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    const QStringList boxes = answering({QMessageBox::Ok}, [&] { history->cmdFit->click(); });
+    qputenv("XDG_CONFIG_HOME", config);
+    qputenv("HOME", home);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("予測は良くなりますが、設定を残す場所がないため、いままでの重みのままにします。")));
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("合わせた重み：0.4000")));
+    EXPECT_EQ(ui::Settings::fsrsWeights(), study::FsrsParameters::DefaultWeights);
+    EXPECT_EQ(study::StudyDatabase(studyPath()).state(Item{1, Preterite, 0})->memory, before->memory);
+}
+
 // The weights kept come back with every digit; what is not 21 finite
 // numbers gives FSRS-6's defaults.
 TEST_F(History, TheWeightsKeptAreReadBackAndAnythingElseIsTheDefaults)

@@ -537,7 +537,14 @@ void frmHistory::cmdFit_Click()
                                .arg(result.lossAfter, 0, 'f', 4);
     const bool better = result.better && result.lossAfter < result.lossBefore;
     QString told;
-    if (better) {
+    if (better && !Settings::kept()) {
+        // Weights the drill could not read back would schedule apart from it.
+        told = QStringLiteral("予測は良くなりますが、設定を残す場所がないため、いままでの重みのままにします。\n\n%1")
+                   .arg(losses);
+        lastFit_ = QStringLiteral("対数損失 %1 → %2：設定を残せないため、いままでの重みのままです。")
+                       .arg(result.lossBefore, 0, 'f', 4)
+                       .arg(result.lossAfter, 0, 'f', 4);
+    } else if (better) {
         Settings::setFsrsWeights(result.weights);
         parameters.w = result.weights;
         try {
