@@ -27,7 +27,6 @@
 #include "toolkit/MessageBox.h"
 #include "vocabulary/Names.h"
 #include "StudyWindows.h"
-#include "frmDrill.h"
 #include "ui/common/Settings.h"
 #include "ui/common/Texts.h"
 
@@ -503,9 +502,7 @@ void frmHistory::cmdFit_Click()
     // The drill's parameters: the weights in use and the retention it asks.
     study::FsrsParameters parameters;
     parameters.w = Settings::fsrsWeights();
-    parameters.desiredRetention =
-        Settings::readInt(QString::fromLatin1(frmDrill::SettingsGroup) + QStringLiteral("/desiredRetention"), 90, 70, 99) /
-        100.0;
+    parameters.desiredRetention = Settings::desiredRetentionPercent() / 100.0;
     study::FitResult result;
     try {
         const std::vector<std::vector<study::Review>> histories = database_->reviewHistories();
