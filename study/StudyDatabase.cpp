@@ -451,7 +451,7 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
         Statement::Run run(prepared(markVerb_,
             "INSERT INTO verbs(record, scheduled) VALUES(?, ?)"
             " ON CONFLICT(record) DO UPDATE SET scheduled = scheduled | excluded.scheduled"));
-        run.bind(code / Item::FormsPerVerb).bind(std::int64_t(1) << (code % Item::FormsPerVerb));
+        run.bind(answer.item.row()).bind(std::int64_t(1) << answer.item.slot());
         run.step();
     }
     transaction.commit();
@@ -473,8 +473,7 @@ bool StudyDatabase::syncAnswer(const Item& item, std::u16string_view form)
     const bool dropped = sqlite3_changes(db_) > 0;
     if (dropped) {
         Statement::Run run(prepared(unmarkVerb_, "UPDATE verbs SET scheduled = scheduled & ~? WHERE record = ?"));
-        const std::int64_t code = item.code();
-        run.bind(std::int64_t(1) << (code % Item::FormsPerVerb)).bind(code / Item::FormsPerVerb);
+        run.bind(std::int64_t(1) << item.slot()).bind(item.row());
         run.step();
     }
     transaction.commit();

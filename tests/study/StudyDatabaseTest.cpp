@@ -357,4 +357,37 @@ TEST_F(StudyDatabaseTest, AnAnswerOutsideTheScalesIsRefusedUnrecorded)
     EXPECT_FALSE(db->state({1, 0, 1}));
 }
 
+// A drill-only form's code lies beyond every stored form's: the database
+// keeps it as it keeps any other, under its verb's row for such forms.
+TEST_F(StudyDatabaseTest, DrillOnlyItemsAreKeptInTheirVerbsOwnRow)
+{
+    auto db = open();
+    const Item last{Item::MaxRecord, Item::PluperfectSubjunctive, 5};
+    const Item perfect{3, Item::Perfect, 1};
+    const Item stored{3, 0, 1};
+    ASSERT_GE(last.code(), std::int64_t(32768) * 48);
+    answer(*db, last, u"hubieran comido", Outcome::Wrong, T, u"hubiera comido", Mistake::Person);
+    answer(*db, perfect, u"has hablado", Outcome::Right, T + 1);
+    answer(*db, stored, u"hablas", Outcome::Right, T + 2);
+
+    EXPECT_EQ(db->state(last)->answer, u"hubieran comido");
+    EXPECT_EQ(db->state(last)->memory, Fsrs().review({}, Grade::Again, T));
+    EXPECT_EQ(db->history(0, INT64_MAX)[0].item, last);
+    auto bit = [](const Item& item) { return std::uint64_t(1) << item.slot(); };
+    EXPECT_EQ(db->scheduledForms(), (std::vector<ScheduledForms>{{3, bit(stored)}}));
+    EXPECT_EQ(db->scheduledForms(Item::DrillOnlyRow, Item::DrillOnlyRow + Item::MaxRecord),
+        (std::vector<ScheduledForms>{{3 + Item::DrillOnlyRow, bit(perfect)}, {last.row(), bit(last)}}));
+    std::vector<Item> due;
+    for (const DueItem& item : db->dueItems(T + Day, 10))
+        due.push_back(item.item);
+    EXPECT_EQ(due, (std::vector<Item>{last, perfect, stored}));
+    EXPECT_EQ(db->weakItems(Mistake::Person, 0, 10, Item{1, Item::Perfect, 0}.code()), (std::vector<Item>{last}));
+    EXPECT_EQ(db->newItemsSince(T), 3);
+
+    EXPECT_TRUE(db->syncAnswer(perfect, u"has hablada"));
+    EXPECT_EQ(db->scheduledForms(Item::DrillOnlyRow, Item::DrillOnlyRow + Item::MaxRecord),
+        (std::vector<ScheduledForms>{{last.row(), bit(last)}}));
+    EXPECT_EQ(db->scheduledForms(), (std::vector<ScheduledForms>{{3, bit(stored)}}));
+}
+
 } // namespace
