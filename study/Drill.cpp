@@ -86,6 +86,16 @@ std::optional<Question> Drill::next(std::int64_t now)
             std::u16string form = formOf_(item);
             if (blank(form)) // emptied on the card since the drill began
                 continue;
+            // A review edited on the card since its schedule began is new
+            // again: asked now, as a new item.
+            if (pick.due && database_) {
+                try {
+                    if (database_->syncAnswer(item, form) && pick.items.size() == 1)
+                        question.due = false;
+                } catch (const StudyError& error) {
+                    lose(error);
+                }
+            }
             question.items.push_back(item);
             question.forms.push_back(std::move(form));
         }
@@ -105,7 +115,7 @@ std::optional<Question> Drill::next(std::int64_t now)
 void Drill::plan(std::int64_t now)
 {
     planMade_ = true;
-    const int questions = std::max(choice_.questions, 0);
+    const int questions = std::clamp(choice_.questions, 0, MaxQuestions);
     std::vector<Pick> first;
     std::vector<Pick> second;
     switch (choice_.verbs) {
@@ -256,15 +266,6 @@ std::vector<DueItem> Drill::readDue(std::int64_t now, std::int64_t firstCode, st
             for (const DueItem& due : items) {
                 if (!chosen(due.item))
                     continue;
-                const std::u16string form = formOf_(due.item);
-                if (blank(form))
-                    continue;
-                // Edited on the card since: new again, it may come with the new items.
-                if (database_->syncAnswer(due.item, form)) {
-                    Verb& verb = verbs_[static_cast<std::size_t>(indexOf(due.item.record))];
-                    verb.scheduled[static_cast<std::size_t>(half(due.item))] &= ~bit(due.item);
-                    continue;
-                }
                 kept.push_back(due);
                 if (kept.size() == limit)
                     return kept;

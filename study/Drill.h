@@ -86,6 +86,10 @@ struct DrillSummary {
 // items only, no daily limit, and nothing is recorded.
 class Drill {
 public:
+    // The most questions one drill asks, however many are due: the plan
+    // stays quick to make, and another drill asks the rest.
+    static constexpr int MaxQuestions = 1000;
+
     // The current form of an item: the table's, or the rules' for a
     // drill-only one.
     using FormSource = std::function<std::u16string(const Item&)>;
@@ -105,8 +109,9 @@ public:
     // The next question at `now`, or none when the drill has asked its
     // plan. A question left unanswered counts as asked and is not
     // recorded. A due item whose form differs from the one it was
-    // scheduled for has its schedule dropped as the plan is made (it may
-    // come again as a new item).
+    // scheduled for has its schedule dropped here and is asked as a new
+    // item; one whose form is blank now is left out (planned() drops by
+    // one).
     std::optional<Question> next(std::int64_t now);
 
     // Judges the answer to the last question, records it, and counts it.

@@ -2,6 +2,8 @@
 // and what it records.
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <map>
 #include <set>
 
@@ -142,6 +144,17 @@ TEST_F(DrillTest, TheLongestDueComeFirstThenNewOnes)
     EXPECT_EQ(codes({asked[0].item, asked[1].item, asked[2].item}), codes({{4, 0, 2}, {2, 0, 5}, {3, 0, 1}}));
     EXPECT_EQ(codes(itemsOf(asked)).size(), 8u);
     EXPECT_EQ(db->answerCount(), 4 + 8);
+
+    // Today's reviews, however many asked for: the due ones, once each.
+    schedule({5, 0, 3}, Outcome::Wrong, T - 4 * Day);
+    DrillChoice all = presentOnly(INT_MAX);
+    all.verbs = DrillChoice::Verbs::Due;
+    Drill reviews = drill(all);
+    std::size_t scheduled = 0;
+    for (const ScheduledForms& verb : db->scheduledForms())
+        scheduled += static_cast<std::size_t>(std::popcount(verb.forms));
+    EXPECT_EQ(codes(itemsOf(questions(reviews, T + 40 * Day))).size(), scheduled);
+    EXPECT_EQ(reviews.planned(), static_cast<int>(scheduled));
 }
 
 TEST_F(DrillTest, AsksOnlyTheChosenTensesPersonsAndFilledForms)
@@ -384,22 +397,15 @@ TEST_F(DrillTest, AnItemEditedOnTheCardIsNewAgain)
     choice.verbs = DrillChoice::Verbs::Range;
     choice.firstRecord = choice.lastRecord = 2;
     Drill d = drill(choice);
-    std::optional<Question> q = d.next(T);
-    ASSERT_TRUE(q);
-    EXPECT_EQ(q->item, (Item{2, 0, 2}));
-    EXPECT_TRUE(q->due);
-    d.answer(q->form, T);
-    bool seen = false;
-    while ((q = d.next(T))) {
-        EXPECT_FALSE(q->due);
-        if (q->item == Item{2, 0, 1}) {
-            seen = true;
-            EXPECT_EQ(q->form, u"corrected");
-        }
+    std::map<std::int64_t, bool> due;
+    while (std::optional<Question> q = d.next(T)) {
+        due[q->item.code()] = q->due;
+        EXPECT_EQ(q->form, form(q->item));
         EXPECT_EQ(d.answer(q->form, T).outcome, Outcome::Right);
     }
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(d.asked(), 6);
+    EXPECT_EQ(due.size(), 6u);
+    EXPECT_TRUE(due[(Item{2, 0, 2}.code())]);
+    EXPECT_FALSE(due[(Item{2, 0, 1}.code())]); // its schedule dropped as it was asked
     EXPECT_EQ(db->state({2, 0, 1})->answer, u"corrected");
     EXPECT_EQ(db->state({2, 0, 1})->memory.reps, 1);
 }
