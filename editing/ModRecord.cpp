@@ -244,6 +244,11 @@ void ModRecord::ReadStoredFields(std::int64_t first, std::int64_t count, int fie
     DataFile.readFields(first, count, fieldCount, out);
 }
 
+void ModRecord::ReadStoredBytes(std::int64_t first, std::int64_t count, char* out)
+{
+    DataFile.readRecords(first, count, out);
+}
+
 RecordSearchHits ModRecord::FindRecords(const RecordSearch& search, const RecordSearchOverlay& overlay)
 {
     return search.run(DataFile, RecordCount, overlay);

@@ -112,6 +112,11 @@ public:
     // Fields 0 .. fieldCount - 1 of records first .. first + count - 1 as
     // the open file holds them (VerbFile::readFields); nothing else changes.
     void ReadStoredFields(std::int64_t first, std::int64_t count, int fieldCount, char16_t* out);
+    // The bytes of records first .. first + count - 1 as the open file
+    // holds them, undecoded (VerbFile::readRecords): count * recordLength()
+    // bytes, blanks where the file ends; nothing else changes. For what
+    // only needs to know where a field is blank, without decoding it.
+    void ReadStoredBytes(std::int64_t first, std::int64_t count, char* out);
     // The search over the open file's records, the card's overlay given.
     RecordSearchHits FindRecords(const RecordSearch& search, const RecordSearchOverlay& overlay = {});
 

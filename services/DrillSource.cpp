@@ -1,9 +1,11 @@
 #include "DrillSource.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "conjugation/Conjugator.h"
+#include "verbdata/FieldCodec.h"
 #include "vocabulary/RecordLayout.h"
 
 namespace services {
@@ -20,19 +22,76 @@ const VerbRecord& DrillSource::record(int n)
     return record_;
 }
 
+namespace {
+
+// A form is blank when it holds nothing but blanks: spaces, U+0000 and the
+// full-width space, as the drill takes it. Told from the file's bytes, so
+// that the start decodes nothing: 0x20 and 0x00 read as themselves, and
+// the full-width space is the one double-byte code the codec gives it. The
+// walk starts at the slot's first byte and steps over whole characters
+// only, so a trail byte is never taken for a lead.
+class BlankSlots {
+public:
+    BlankSlots()
+    {
+        const verbdata::FieldCodec::Slot wide = verbdata::FieldCodec::local().encode(u"\u3000");
+        if (verbdata::isLeadByte(static_cast<unsigned char>(wide[0]))) {
+            lead_ = static_cast<unsigned char>(wide[0]);
+            trail_ = static_cast<unsigned char>(wide[1]);
+        }
+    }
+
+    bool blank(const unsigned char* slot) const
+    {
+        constexpr int Size = verbdata::FieldCodec::SlotSize;
+        for (int i = 0; i < Size;) {
+            const unsigned char c = slot[i];
+            if (c == 0x20 || c == 0x00)
+                ++i;
+            else if (c == lead_ && lead_ != 0 && i + 1 < Size && slot[i + 1] == trail_)
+                i += 2;
+            else
+                return false;
+        }
+        return true;
+    }
+
+private:
+    unsigned char lead_ = 0;
+    unsigned char trail_ = 0;
+};
+
+} // namespace
+
 std::vector<study::DrillVerb> DrillSource::verbs()
 {
+    static const BlankSlots slots;
     std::vector<study::DrillVerb> drillVerbs;
     forget();
     const int count = rec_.recordCount();
-    for (int n = 1; n <= count; ++n) {
-        const VerbRecord& r = record(n);
-        std::uint64_t filled = 0;
-        for (int k = 0; k < VerbRecord::FormCount; ++k)
-            if (!trimmed(r.fieldView(VerbRecord::FirstForm + k)).empty())
-                filled |= std::uint64_t(1) << k;
-        if (filled != 0)
-            drillVerbs.push_back({n, filled});
+    const std::size_t length = static_cast<std::size_t>(rec_.recordLength());
+    constexpr int SlotSize = verbdata::FieldCodec::SlotSize;
+    // Forms a short record does not reach read as blanks, as read() fills them.
+    int forms = 0;
+    while (forms < VerbRecord::FormCount && (VerbRecord::FirstForm + forms + 1) * SlotSize <= static_cast<int>(length))
+        ++forms;
+    // Blocks that stay in the processor's cache, read one at a time.
+    constexpr int BlockRecords = 64;
+    std::vector<unsigned char> block(BlockRecords * length);
+    drillVerbs.reserve(static_cast<std::size_t>(count));
+    for (int first = 1; first <= count; first += BlockRecords) {
+        const int n = std::min(BlockRecords, count - first + 1);
+        rec_.ReadStoredBytes(first, n, reinterpret_cast<char*>(block.data()));
+        for (int i = 0; i < n; ++i) {
+            const unsigned char* form = block.data() + static_cast<std::size_t>(i) * length
+                                        + static_cast<std::size_t>(VerbRecord::FirstForm) * SlotSize;
+            std::uint64_t filled = 0;
+            for (int k = 0; k < forms; ++k, form += SlotSize)
+                if (!slots.blank(form))
+                    filled |= std::uint64_t(1) << k;
+            if (filled != 0)
+                drillVerbs.push_back({first + i, filled});
+        }
     }
     return drillVerbs;
 }

@@ -19,7 +19,9 @@ class DrillSource {
 public:
     explicit DrillSource(editing::ModRecord& rec) : rec_(rec) {}
 
-    // Every stored verb with the forms it has; a blank form is never asked.
+    // Every stored verb with the forms it has; a blank form (nothing but
+    // spaces, U+0000 and full-width spaces) is never asked. The file's
+    // bytes in one pass, told blank or not without decoding them.
     std::vector<study::DrillVerb> verbs();
     // The table's form for the item: the right answer.
     std::u16string form(const study::Item& item);

@@ -1,8 +1,15 @@
 // What the drill takes from the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <string>
+
 #include "Tables.h"
 #include "services/DrillSource.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -58,6 +65,119 @@ TEST_F(DrillSourceTest, GivesFormsTrimmedAndTheRulesFormOnlyWhereItDiffers)
         EXPECT_EQ(source.ruleDiffers(c.item), c.ruleDiffers) << c.item.form();
     }
     EXPECT_EQ(source.infinitive(1), u"hablar");
+}
+
+// Read as the drill takes a blank: nothing but spaces, U+0000 and U+3000.
+bool readsBlank(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\0' || c == u'\u3000'; });
+}
+
+TEST_F(DrillSourceTest, FormsOfFullWidthSpacesAreBlank)
+{
+    const struct {
+        std::u16string_view form;
+        bool filled;
+    } cases[] = {
+        {u"\u3000", false},       {u" \u3000 \u3000", false}, {u"\u3000hablo", true},
+        {u"\u3000\u3000@", true}, {u"\uFF48", true} /* a full-width letter */,
+    };
+    std::vector<VerbRecord> records;
+    for (const auto& c : cases) {
+        VerbRecord r;
+        r.setInfinitive(u"hablar");
+        r.setForms(0, u"hablo");
+        r.setForms(5, c.form);
+        records.push_back(r);
+    }
+    rec.CloseDataFile();
+    servicestest::writeTable(dir.file("esp_verb.dat"), records);
+    rec.OpenDataFile(dir.file("esp_verb.dat"));
+    const std::vector<study::DrillVerb> verbs = services::DrillSource(rec).verbs();
+    ASSERT_EQ(verbs.size(), std::size(cases));
+    for (std::size_t i = 0; i < verbs.size(); ++i)
+        EXPECT_EQ((verbs[i].filled >> 5) & 1, cases[i].filled ? 1u : 0u) << i;
+}
+
+// The blank test reads the file's bytes: it must tell every slot as its
+// decoded text reads, whatever bytes it holds. Slots of blank bytes (0x20,
+// 0x00, the full-width space 0x81 0x40), some spoiled by one byte anywhere:
+// a lone lead byte, a trail that follows another lead, a letter, the
+// full-width space's trail on its own.
+TEST_F(DrillSourceTest, TellsEveryFormBlankAsItsDecodedTextReads)
+{
+    constexpr int Records = 400;
+    constexpr int Slot = 20;
+    std::mt19937 random(23);
+    std::string bytes(static_cast<std::size_t>(Records) * verbdata::FileRecordLength, ' ');
+    for (int n = 0; n < Records; ++n) {
+        char* record = bytes.data() + static_cast<std::size_t>(n) * verbdata::FileRecordLength;
+        for (int k = 0; k < VerbRecord::FormCount; ++k) {
+            char* slot = record + (VerbRecord::FirstForm + k) * Slot;
+            for (int i = 0; i < Slot;) {
+                const unsigned roll = random() % 3;
+                if (roll == 2 && i + 1 < Slot) {
+                    slot[i++] = '\x81';
+                    slot[i++] = '\x40';
+                } else {
+                    slot[i++] = roll == 0 ? ' ' : '\0';
+                }
+            }
+            static const char spoilers[] = {'\x81', '\x40', 'a', '\x82', '\x88', '\xA0', '\x85'};
+            if (random() % 2 == 0)
+                slot[random() % Slot] = spoilers[random() % sizeof spoilers];
+        }
+    }
+    rec.CloseDataFile();
+    support::writeBytes(dir.file("esp_verb.dat"), bytes);
+    rec.OpenDataFile(dir.file("esp_verb.dat"));
+
+    std::map<int, std::uint64_t> told;
+    for (const study::DrillVerb& v : services::DrillSource(rec).verbs())
+        told[v.record] = v.filled;
+    int blanks = 0;
+    int wideOnly = 0;
+    for (int n = 1; n <= Records; ++n) {
+        VerbRecord r;
+        rec.ReadStoredRecord(n, r);
+        std::uint64_t filled = 0;
+        for (int k = 0; k < VerbRecord::FormCount; ++k) {
+            const std::u16string_view form = r.fieldView(VerbRecord::FirstForm + k);
+            if (!readsBlank(form))
+                filled |= std::uint64_t(1) << k;
+            else {
+                ++blanks;
+                wideOnly += form.find(u'\u3000') != std::u16string_view::npos;
+            }
+        }
+        EXPECT_EQ(told.count(n) ? told[n] : 0, filled) << n;
+    }
+    // Both kinds were met, full-width spaces among the blanks.
+    EXPECT_GT(blanks, Records * 10);
+    EXPECT_LT(blanks, Records * 40);
+    EXPECT_GT(wideOnly, Records);
+}
+
+// What the card holds and the file does not is never asked: an edit not
+// stored leaves a verb without forms out.
+TEST_F(DrillSourceTest, TakesTheFileNotTheCard)
+{
+    struct Card : editing::CardView {
+        std::array<std::u16string, VerbRecord::FieldCount> fields;
+        void setFieldText(int index, const std::u16string& text) override { fields.at(index) = text; }
+        std::u16string fieldText(int index) const override { return fields.at(index); }
+    } card;
+    rec.attachCard(&card);
+    rec.GoToRecord(2);
+    card.fields[VerbRecord::FirstForm + 3] = u"come";
+    rec.GatherCard();
+    ASSERT_NE(rec.workRecord(), rec.savedRecord());
+
+    const std::vector<study::DrillVerb> verbs = services::DrillSource(rec).verbs();
+    ASSERT_EQ(verbs.size(), 2u);
+    EXPECT_EQ(verbs[0].record, 1);
+    EXPECT_EQ(verbs[1].record, 3);
+    rec.attachCard(nullptr);
 }
 
 } // namespace
