@@ -7,6 +7,7 @@
 #include "conjugation/Conjugator.h"
 #include "verbdata/FieldCodec.h"
 #include "vocabulary/RecordLayout.h"
+#include "VerbPatterns.h"
 
 namespace services {
 
@@ -63,10 +64,9 @@ private:
 
 } // namespace
 
-std::vector<study::DrillVerb> DrillSource::verbs()
+void DrillSource::scan(const std::function<void(int record, std::uint64_t filled, const char* bytes)>& take)
 {
     static const BlankSlots slots;
-    std::vector<study::DrillVerb> drillVerbs;
     forget();
     const int count = rec_.recordCount();
     const std::size_t length = static_cast<std::size_t>(rec_.recordLength());
@@ -77,22 +77,51 @@ std::vector<study::DrillVerb> DrillSource::verbs()
         ++forms;
     // Blocks that stay in the processor's cache, read one at a time.
     constexpr int BlockRecords = 64;
-    std::vector<unsigned char> block(BlockRecords * length);
-    drillVerbs.reserve(static_cast<std::size_t>(count));
+    std::vector<char> block(BlockRecords * length);
     for (int first = 1; first <= count; first += BlockRecords) {
         const int n = std::min(BlockRecords, count - first + 1);
-        rec_.ReadStoredBytes(first, n, reinterpret_cast<char*>(block.data()));
+        rec_.ReadStoredBytes(first, n, block.data());
         for (int i = 0; i < n; ++i) {
-            const unsigned char* form = block.data() + static_cast<std::size_t>(i) * length
-                                        + static_cast<std::size_t>(VerbRecord::FirstForm) * SlotSize;
+            const char* bytes = block.data() + static_cast<std::size_t>(i) * length;
+            const auto* form = reinterpret_cast<const unsigned char*>(bytes) + VerbRecord::FirstForm * SlotSize;
             std::uint64_t filled = 0;
             for (int k = 0; k < forms; ++k, form += SlotSize)
                 if (!slots.blank(form))
                     filled |= std::uint64_t(1) << k;
             if (filled != 0)
-                drillVerbs.push_back({first + i, filled});
+                take(first + i, filled, bytes);
         }
     }
+}
+
+std::vector<study::DrillVerb> DrillSource::verbs()
+{
+    std::vector<study::DrillVerb> drillVerbs;
+    drillVerbs.reserve(static_cast<std::size_t>(rec_.recordCount()));
+    scan([&](int record, std::uint64_t filled, const char*) { drillVerbs.push_back({record, filled}); });
+    return drillVerbs;
+}
+
+std::vector<study::DrillVerb> DrillSource::verbs(const std::vector<std::string>& patternKeys)
+{
+    std::vector<study::DrillVerb> drillVerbs;
+    const std::uint64_t wanted = patternBits(patternKeys);
+    if (wanted == 0)
+        return drillVerbs;
+    verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
+    char16_t text[verbdata::FieldCodec::SlotSize];
+    scan([&](int record, std::uint64_t filled, const char* bytes) {
+        const std::size_t units
+            = codec.decode(bytes + vocabulary::field::Infinitive * verbdata::FieldCodec::SlotSize,
+                           verbdata::FieldCodec::SlotSize, text);
+        const std::u16string_view infinitive = trimmed(std::u16string_view(text, units));
+        // A verb's patterns stay while its infinitive does: asked once.
+        auto [known, added] = patterns_.try_emplace(record);
+        if (added || known->second.infinitive != infinitive)
+            known->second = {std::u16string(infinitive), patternBits(infinitive)};
+        if (known->second.bits & wanted)
+            drillVerbs.push_back({record, filled});
+    });
     return drillVerbs;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editing/ModRecord.h"
@@ -23,6 +26,10 @@ public:
     // spaces, U+0000 and full-width spaces) is never asked. The file's
     // bytes in one pass, told blank or not without decoding them.
     std::vector<study::DrillVerb> verbs();
+    // Those of them that follow one of the patterns (VerbPattern::key):
+    // only the infinitive is decoded, and a verb's patterns are worked out
+    // once while its infinitive stays. Keys not known match nothing.
+    std::vector<study::DrillVerb> verbs(const std::vector<std::string>& patternKeys);
     // The table's form for the item: the right answer.
     std::u16string form(const study::Item& item);
     std::u16string infinitive(int record);
@@ -34,6 +41,15 @@ public:
 
 private:
     const verbdata::VerbRecord& record(int n);
+    // Every record with a form, as the file holds it: its number, its
+    // filled forms and its bytes.
+    void scan(const std::function<void(int record, std::uint64_t filled, const char* bytes)>& take);
+
+    struct Patterns {
+        std::u16string infinitive;
+        std::uint64_t bits = 0;
+    };
+    std::unordered_map<int, Patterns> patterns_;
 
     editing::ModRecord& rec_;
     // The last record read, so one question reads its record once.

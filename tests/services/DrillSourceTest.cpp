@@ -180,4 +180,64 @@ TEST_F(DrillSourceTest, TakesTheFileNotTheCard)
     rec.attachCard(nullptr);
 }
 
+// A drill of patterns takes the verbs with forms that follow one of them.
+TEST_F(DrillSourceTest, KeepsTheVerbsOfTheChosenPatterns)
+{
+    std::vector<VerbRecord> records;
+    for (std::u16string_view infinitive : {u"hablar", u"pensar", u"empezar", u"tener", u"contar", u"pagar"}) {
+        records.push_back(servicestest::byRule(infinitive));
+    }
+    for (int k = 0; k < VerbRecord::FormCount; ++k)
+        records[4].setForms(k, u""); // contar, without forms: never asked
+    rec.CloseDataFile();
+    servicestest::writeTable(dir.file("esp_verb.dat"), records);
+    rec.OpenDataFile(dir.file("esp_verb.dat"));
+
+    const struct {
+        std::vector<std::string> keys;
+        std::vector<int> records;
+    } cases[] = {
+        {{"stem:e-ie"}, {2, 3, 4}}, // tener: tienes
+        {{"spelling:z-c", "spelling:g-gu"}, {3, 6}},
+        {{"stem:o-ue"}, {}},
+        {{"regular"}, {1}},
+        {{"family:tener", "regular"}, {1, 4}},
+        {{"no such pattern"}, {}},
+        {{}, {}},
+    };
+    services::DrillSource source(rec);
+    std::map<int, std::uint64_t> all;
+    for (const study::DrillVerb& v : source.verbs())
+        all[v.record] = v.filled;
+    for (const auto& c : cases) {
+        std::vector<int> got;
+        for (const study::DrillVerb& v : source.verbs(c.keys)) {
+            got.push_back(v.record);
+            // The same forms as without a pattern.
+            EXPECT_EQ(v.filled, all[v.record]);
+        }
+        EXPECT_EQ(got, c.records) << (c.keys.empty() ? std::string() : c.keys.front());
+    }
+}
+
+// A verb whose infinitive was stored anew is judged by its new one.
+TEST_F(DrillSourceTest, PatternsFollowAnInfinitiveStoredSince)
+{
+    services::DrillSource source(rec);
+    ASSERT_TRUE(source.verbs({"stem:e-ie"}).empty());
+    VerbRecord pensar;
+    pensar.setInfinitive(u"pensar");
+    pensar.setForms(0, u"pienso");
+    rec.CloseDataFile();
+    {
+        verbdata::VerbFile file;
+        file.open(dir.file("esp_verb.dat"), verbdata::FileRecordLength);
+        file.write(3, pensar);
+    }
+    rec.OpenDataFile(dir.file("esp_verb.dat"));
+    const std::vector<study::DrillVerb> verbs = source.verbs({"stem:e-ie"});
+    ASSERT_EQ(verbs.size(), 1u);
+    EXPECT_EQ(verbs[0].record, 3);
+}
+
 } // namespace
