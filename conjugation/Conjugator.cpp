@@ -170,6 +170,16 @@ std::u16string className(std::u16string_view verb)
 
 Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
 {
+    return conjugate(infinitive, false);
+}
+
+Conjugation Conjugator::conjugateRegularly(std::u16string_view infinitive) const
+{
+    return conjugate(infinitive, true);
+}
+
+Conjugation Conjugator::conjugate(std::u16string_view infinitive, bool regularly) const
+{
     Conjugation result;
     std::u16string_view given = trimmed(infinitive);
     result.forms.field[Infinitive] = std::u16string(given);
@@ -193,7 +203,9 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
         return result;
     result.status = Conjugation::Status::Conjugated;
 
-    ModelChoice choice = ModelTable::instance().find(verb);
+    static constexpr VerbModel Regular{.head = {}, .name = u"規則動詞"};
+    ModelChoice choice = regularly ? ModelChoice{&Regular, 0, ModelChoice::Source::Default, {}}
+                                   : ModelTable::instance().find(verb);
     const VerbModel& model = *choice.model;
     std::u16string_view inflected = choice.inflectedAs.empty() ? std::u16string_view(verb) : choice.inflectedAs;
     std::u16string_view prefix = inflected.substr(0, choice.prefixLength);
@@ -236,6 +248,43 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
     }
     result.regularByDefault = choice.source == ModelChoice::Source::Default;
     return result;
+}
+
+std::array<std::u16string, Conjugator::DrillOnlyFormCount> Conjugator::drillOnlyForms(std::u16string_view infinitive) const
+{
+    return drillOnlyForms(conjugate(infinitive));
+}
+
+std::array<std::u16string, Conjugator::DrillOnlyFormCount> Conjugator::drillOnlyForms(const Conjugation& verb) const
+{
+    std::array<std::u16string, DrillOnlyFormCount> out;
+    const std::u16string& participle = verb.field(PastParticiple);
+    if (!verb.conjugated() || participle.empty())
+        return out;
+    static const Conjugation haber = conjugate(u"haber");
+    // haber's tense for each compound one, in the drill-only order.
+    static constexpr int Auxiliary[7] = {Present, Imperfect, Preterite, Future, Conditional, PresentSubjunctive,
+                                         ImperfectSubjunctive};
+    static constexpr std::u16string_view Pronouns[6] = {u"me ", u"te ", u"se ", u"nos ", u"os ", u"se "};
+    for (int t = 0; t < 7; ++t)
+        for (int p = 0; p < 6; ++p) {
+            std::u16string& form = out[std::size_t(t * 6 + p)];
+            if (verb.reflexive)
+                form = Pronouns[p];
+            form += haber.field(Auxiliary[t] + p) + u" " + participle;
+        }
+    // hablara → hablase, habláramos → hablásemos: the ending's r-a becomes s-e.
+    for (int p = 0; p < 6; ++p) {
+        std::u16string ra = verb.field(ImperfectSubjunctive + p);
+        static constexpr std::u16string_view Tails[6] = {u"ra", u"ras", u"ra", u"ramos", u"rais", u"ran"};
+        std::u16string_view tail = Tails[p];
+        if (!endsWith(ra, tail))
+            continue;
+        std::size_t at = ra.size() - tail.size();
+        ra.replace(at, 2, u"se");
+        out[std::size_t(7 * 6 + p)] = std::move(ra);
+    }
+    return out;
 }
 
 VerbTraits Conjugator::traits(std::u16string_view infinitive) const

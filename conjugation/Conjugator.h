@@ -20,6 +20,27 @@ public:
     // capitals are taken as small letters.
     Conjugation conjugate(std::u16string_view infinitive) const;
 
+    // The forms the regular endings give the verb's own stem, whatever its
+    // model says (pensar: penso; tener: teno, tení), with the spelling that
+    // keeps the stem's sound (busqué): what a learner writes who misses the
+    // verb's irregularity. The model named is the regular one.
+    Conjugation conjugateRegularly(std::u16string_view infinitive) const;
+
+    // The drill's tenses the card does not hold, six persons each, in this
+    // order: the perfect (he hablado), the pluperfect (había hablado), the
+    // preterite anterior (hube hablado), the future perfect (habré
+    // hablado), the conditional perfect (habría hablado), the perfect
+    // subjunctive (haya hablado), the pluperfect subjunctive (hubiera
+    // hablado) and the imperfect subjunctive in -se (hablase). Compound
+    // tenses are haber's forms and the past participle; the -se forms come
+    // from the -ra ones. A reflexive verb's pronoun goes first (me he
+    // lavado). All blank for what is not a verb.
+    static constexpr int DrillOnlyTenseCount = 8;
+    static constexpr int DrillOnlyFormCount = DrillOnlyTenseCount * vocabulary::PersonCount;
+    std::array<std::u16string, DrillOnlyFormCount> drillOnlyForms(std::u16string_view infinitive) const;
+    // The same from a verb already conjugated (by either function above).
+    std::array<std::u16string, DrillOnlyFormCount> drillOnlyForms(const Conjugation& verb) const;
+
     // `stored`: the card's 53 texts (blanks around them ignored, a run of
     // blanks inside taken as one). The infinitive is field 0.
     CardCheck check(const std::array<std::u16string_view, vocabulary::FieldCount>& stored) const;
@@ -31,6 +52,9 @@ public:
     VerbTraits traits(std::u16string_view infinitive) const;
     // The heads VerbTraits::family names, each once, in the table's order.
     static const std::vector<std::u16string_view>& families();
+
+private:
+    Conjugation conjugate(std::u16string_view infinitive, bool regularly) const;
 };
 
 } // namespace conjugation

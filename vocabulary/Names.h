@@ -15,6 +15,24 @@ inline constexpr std::array<std::u16string_view, TenseCount> TenseNames = {
     u"接続法過去 ra 形", u"直説法過去未来", u"直説法過去", u"命令法",
 };
 
+// The tenses a drill may ask that the card does not hold, made from its
+// forms: tense numbers TenseCount (8) to 15, in this order.
+inline constexpr int DrillOnlyTenseCount = 8;
+inline constexpr std::array<std::u16string_view, DrillOnlyTenseCount> DrillOnlyTenseNames = {
+    u"直説法現在完了", u"直説法過去完了", u"直説法直前過去", u"直説法未来完了",
+    u"直説法過去未来完了", u"接続法現在完了", u"接続法過去完了", u"接続法過去 se 形",
+};
+
+// The title of tense `tense`, the card's (0..7) or a drill-only one (8..15).
+constexpr std::u16string_view tenseName(int tense)
+{
+    if (tense >= 0 && tense < TenseCount)
+        return TenseNames[static_cast<std::size_t>(tense)];
+    if (tense >= TenseCount && tense < TenseCount + DrillOnlyTenseCount)
+        return DrillOnlyTenseNames[static_cast<std::size_t>(tense - TenseCount)];
+    throw std::out_of_range("tense out of range");
+}
+
 // The persons of a tense's six forms.
 inline constexpr std::array<std::u16string_view, PersonCount> PersonNames = {
     u"yo", u"tú", u"él/ella/usted", u"nosotros", u"vosotros", u"ellos/ellas/ustedes",

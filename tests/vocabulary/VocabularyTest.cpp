@@ -49,3 +49,18 @@ TEST(Names, EveryFieldHasANameOfItsOwn)
     EXPECT_THROW(fieldName(-1), std::out_of_range);
     EXPECT_THROW(fieldName(FieldCount), std::out_of_range);
 }
+
+TEST(Names, EveryTenseADrillAsksHasANameOfItsOwn)
+{
+    std::set<std::u16string_view> names;
+    for (int tense = 0; tense < TenseCount + DrillOnlyTenseCount; ++tense) {
+        EXPECT_FALSE(tenseName(tense).empty()) << tense;
+        EXPECT_TRUE(names.insert(tenseName(tense)).second) << utf8(tenseName(tense));
+    }
+    EXPECT_EQ(utf8(tenseName(tense::Present)), "直説法現在");
+    EXPECT_EQ(utf8(tenseName(TenseCount)), "直説法現在完了");
+    EXPECT_EQ(utf8(tenseName(TenseCount + 2)), "直説法直前過去");
+    EXPECT_EQ(utf8(tenseName(TenseCount + 7)), "接続法過去 se 形");
+    EXPECT_THROW(tenseName(-1), std::out_of_range);
+    EXPECT_THROW(tenseName(TenseCount + DrillOnlyTenseCount), std::out_of_range);
+}
