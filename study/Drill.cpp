@@ -47,7 +47,9 @@ Drill::Drill(StudyDatabase* database, std::vector<DrillVerb> verbs, const DrillC
     , random_(choice.seed)
 {
     std::erase_if(verbs, [](const DrillVerb& v) { return v.record < 1 || v.record > Item::MaxRecord; });
-    std::sort(verbs.begin(), verbs.end(), [](const DrillVerb& a, const DrillVerb& b) { return a.record < b.record; });
+    const auto byRecord = [](const DrillVerb& a, const DrillVerb& b) { return a.record < b.record; };
+    if (!std::is_sorted(verbs.begin(), verbs.end(), byRecord)) // the table gives them in order
+        std::sort(verbs.begin(), verbs.end(), byRecord);
     verbs.erase(std::unique(verbs.begin(), verbs.end(),
                     [](const DrillVerb& a, const DrillVerb& b) { return a.record == b.record; }),
         verbs.end());
@@ -122,20 +124,19 @@ void Drill::plan(std::int64_t now)
     case DrillChoice::Verbs::Items: first = planItems(); break;
     case DrillChoice::Verbs::Weak: first = planWeak(questions); break;
     default:
-        if (database_)
-            first = planDue(now, questions);
-        if (choice_.verbs != DrillChoice::Verbs::Due) {
-            // Nothing is scheduled without a database: no day's allowance.
-            int allowance = INT_MAX;
-            if (database_) {
-                try {
-                    allowance = std::max(choice_.newPerDay - database_->newItemsSince(choice_.startOfToday), 0);
-                } catch (const StudyError& error) {
-                    lose(error);
-                }
+        // Nothing is scheduled without a database: no day's allowance.
+        int allowance = INT_MAX;
+        if (database_ && choice_.verbs != DrillChoice::Verbs::Due) {
+            try {
+                allowance = std::max(choice_.newPerDay - database_->newItemsSince(choice_.startOfToday), 0);
+            } catch (const StudyError& error) {
+                lose(error);
             }
-            second = planNew(questions - static_cast<int>(first.size()), allowance);
         }
+        if (database_)
+            first = planDue(now, questions, allowance);
+        if (choice_.verbs != DrillChoice::Verbs::Due)
+            second = planNew(questions - static_cast<int>(first.size()), allowance);
         break;
     }
     plan_ = arrange(std::move(first), std::move(second));
@@ -196,7 +197,7 @@ std::vector<Drill::Pick> Drill::planWeak(int questions)
     return picks;
 }
 
-std::vector<Drill::Pick> Drill::planDue(std::int64_t now, int questions)
+std::vector<Drill::Pick> Drill::planDue(std::int64_t now, int questions, int& allowance)
 {
     if (questions <= 0 || verbs_.empty())
         return {};
@@ -231,7 +232,8 @@ std::vector<Drill::Pick> Drill::planDue(std::int64_t now, int questions)
         return picks;
     }
     // One question per tense of a verb, the longest due first; it asks
-    // the tense's other chosen persons too, but in a drill of due items only.
+    // the tense's other chosen persons too (the new ones among them while
+    // the day's allowance lasts), but in a drill of due items only.
     std::vector<std::pair<int, int>> tenses;
     std::map<std::pair<int, int>, std::vector<Item>> dueOf;
     for (const DueItem& d : due) {
@@ -245,8 +247,19 @@ std::vector<Drill::Pick> Drill::planDue(std::int64_t now, int questions)
     }
     for (const auto& key : tenses) {
         std::vector<Item> items = dueOf[key];
-        if (choice_.verbs != DrillChoice::Verbs::Due)
-            items = personsOf(static_cast<std::size_t>(indexOf(key.first)), key.second);
+        if (choice_.verbs != DrillChoice::Verbs::Due) {
+            const std::size_t v = static_cast<std::size_t>(indexOf(key.first));
+            const int h = key.second < Item::Tenses ? 0 : 1;
+            if (!verbs_[v].known[static_cast<std::size_t>(h)])
+                know(v, v, h);
+            items = personsOf(v, key.second);
+            const int fresh = static_cast<int>(
+                std::count_if(items.begin(), items.end(), [&](const Item& i) { return !isScheduled(i); }));
+            if (fresh <= allowance)
+                allowance -= fresh;
+            else
+                std::erase_if(items, [&](const Item& i) { return !isScheduled(i); });
+        }
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.person < b.person; });
         for (const Item& item : items)
             take(item);
@@ -423,9 +436,10 @@ std::vector<Drill::Pick> Drill::planNew(int questions, int allowance)
         for (const Item& i : items)
             take(i);
         picks.push_back({std::move(items), false});
+        total -= weight(v);
         ++picked[v];
         counts[v] = count(v);
-        sum();
+        total += weight(v);
     }
     return picks;
 }

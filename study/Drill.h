@@ -155,7 +155,8 @@ private:
     };
 
     void plan(std::int64_t now);
-    std::vector<Pick> planDue(std::int64_t now, int questions);
+    // Lessens `allowance` by the new items it brings along (AllPersons).
+    std::vector<Pick> planDue(std::int64_t now, int questions, int& allowance);
     std::vector<Pick> planWeak(int questions);
     std::vector<Pick> planItems();
     std::vector<Pick> planNew(int questions, int allowance);

@@ -339,6 +339,22 @@ TEST_F(DrillTest, NewItemsStopAtTheDaysAllowance)
         EXPECT_EQ(d.planned(), row.due + row.fresh) << row.name;
         EXPECT_EQ(d.newItemsCapped(), row.capped) << row.name;
     }
+    // A whole tense at a time: whole tenses while the allowance lasts.
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        DrillChoice choice = presentOnly(10);
+        choice.mode = DrillChoice::Mode::AllPersons;
+        choice.newPerDay = 14; // 11 left today
+        choice.startOfToday = T - 3600;
+        choice.seed = seed;
+        Drill d = drill(choice);
+        int fresh = 0;
+        for (const Question& q : questions(d))
+            for (const Item& item : q.items)
+                fresh += !db->state(item);
+        EXPECT_LE(fresh, 11) << "seed " << seed;
+        EXPECT_GE(fresh, 6) << "seed " << seed;
+        EXPECT_TRUE(d.newItemsCapped()) << "seed " << seed;
+    }
 }
 
 TEST_F(DrillTest, WeakAsksTheItemsLastMissedThatWay)
@@ -751,9 +767,11 @@ TEST_F(DrillTest, AFullTablesPlanReadsLittle)
         formReads = 0;
         ASSERT_TRUE(d.next(T));
         EXPECT_EQ(d.planned(), 20);
-        // The due ones read in a page and checked against their forms; a
-        // row of scheduled forms per verb drawn for the new ones.
-        EXPECT_LE(StatementCount::count(), 2 + 10 + 10 + 4);
+        // The day's new items counted; the due ones read in a page per
+        // half; a row of scheduled forms per verb drawn for the new ones
+        // (and per due tense in AllPersons); the first question's reviews
+        // checked against their forms.
+        EXPECT_LE(StatementCount::count(), 1 + 2 + 10 + 10 + Item::Persons);
         EXPECT_LE(formReads, 10 + 6);
     }
 }
