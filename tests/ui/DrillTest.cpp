@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sqlite3.h>
 
@@ -231,7 +232,8 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
     ASSERT_EQ(d->pages->currentIndex(), 2);
     EXPECT_EQ(focused(), d->cmdAgain);
     EXPECT_EQ(d->lblSummary->text(), QStringLiteral("結果　正解 4　アクセントのみ 1　不正解 1\n"
-                                                    "直説法過去　正解 4　アクセントのみ 1　不正解 1"));
+                                                    "直説法過去　正解 4　アクセントのみ 1　不正解 1\n"
+                                                    "間違いの種類　アクセント 1　その他 1"));
 
     // One answer each in the history, and each item scheduled for the form
     // the table holds.
@@ -572,8 +574,8 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     yo->setText(QStringLiteral("hable"));
     frame->card().cmdSelectCard_Click(3);
 
-    // Three days on every other item is due; yo comes after them, as a new
-    // item whose answer is the stored form.
+    // Three days on every item is due; yo, checked as it is asked, comes
+    // as a new item whose answer is the stored form.
     const std::int64_t later = std::time(nullptr) + 3 * study::Day;
     d->setClock([later] { return later; });
     frame->mnuVD->trigger();
@@ -585,16 +587,19 @@ TEST_F(Drill, AFormEditedOnTheCardStartsItsItemAgainWithTheStoredForm)
     ASSERT_EQ(focused(), d->cmdStart);
     press(Qt::Key_Return);
     ASSERT_EQ(focused(), d->txtAnswer);
+    std::vector<int> asked;
     for (int n = 0; n < Item::Persons; ++n) {
         SCOPED_TRACE(n);
         const int p = personAsked();
-        EXPECT_EQ(p == 0, n == Item::Persons - 1);
+        asked.push_back(p);
         EXPECT_EQ(d->lblProgress->text().contains(QStringLiteral("復習")), p != 0);
         type(p == 0 ? "hable" : rightAnswer());
         press(Qt::Key_Return);
         EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
         press(Qt::Key_Return);
     }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     study::StudyDatabase db(studyPath());
     EXPECT_EQ(db.state(Item{1, Preterite, 0})->answer, u"hable");
     // The first form's answer stays in the history.
@@ -665,6 +670,7 @@ struct AccessKey {
 const AccessKey ChoiceKeys[] = {
     {Qt::Key_J, "chkTense_0"}, {Qt::Key_N, "cboPersons"}, {Qt::Key_O, "cboVerbs"},
     {Qt::Key_B, "spnFirst", 2}, {Qt::Key_L, "spnLastAdded", 3}, {Qt::Key_Q, "cboQuestions"},
+    {Qt::Key_M, "cboMode"}, {Qt::Key_G, "cboPattern"}, {Qt::Key_W, "cboWeak", 4},
 };
 
 // The mnemonic letters of the frame's menu bar: Alt with one of them opens
@@ -720,6 +726,7 @@ TEST_F(Drill, EveryAccessKeyOfTheChoiceReachesItsControlAndNoneTakesAMenus)
         EXPECT_EQ(focused()->objectName(), QString::fromLatin1(k.target));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+    d->cboVerbs->setCurrentIndex(0);
 
     // The settings and back: Alt+Z, its keys, Esc.
     // A button's key presses it as a click shown on the screen: a moment on.
@@ -833,7 +840,7 @@ TEST_F(Drill, EnterJudgesOnlyATypedAnswerAndHeldDownGoesNoFurther)
     ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
     ASSERT_EQ(focused(), d->txtAnswer);
     EXPECT_EQ(d->txtAnswer->placeholderText(), QStringLiteral("答えを入力してください"));
-    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("1 / 20"));
+    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("1 / 6"));
 
     // Nothing typed, or spaces only: not judged, and the field says so.
     for (const char* typed : {"", "  "}) {
@@ -851,9 +858,9 @@ TEST_F(Drill, EnterJudgesOnlyATypedAnswerAndHeldDownGoesNoFurther)
     for (int n = 0; n < 3; ++n)
         sendKey(focused(), Qt::Key_Return, true);
     EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
-    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("1 / 20"));
+    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("1 / 6"));
     sendKey(focused(), Qt::Key_Return, false);
-    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("2 / 20"));
+    EXPECT_EQ(d->lblProgress->text(), QStringLiteral("2 / 6"));
     EXPECT_TRUE(d->lblResult->text().isEmpty());
     // Nor does a held Enter answer the next question.
     type(rightAnswer());
@@ -968,6 +975,209 @@ TEST_F(Drill, TheChoiceSaysWhenTheNextReviewsFallDue)
     activate();
     ASSERT_TRUE(openDrill().isEmpty());
     EXPECT_EQ(drill()->lblNextDue->text(), QStringLiteral("復習の予定はありません"));
+}
+
+// The preterite alone chosen on the page, in the mode given, and started.
+void startPreterite(ui::frmDrill* d, int mode)
+{
+    for (int t = 0; t < Item::Tenses; ++t)
+        d->chkTense[static_cast<std::size_t>(t)]->setChecked(t == Preterite);
+    d->cboMode->setCurrentIndex(mode);
+    d->cmdStart->click();
+}
+
+enum ModeEntry { WriteMode, RecognizeMode, AllPersonsMode };
+
+// The summary lists each mistake with its class; 間違えたものをもう一度
+// (Alt+M) asks exactly those at once.
+TEST_F(Drill, TheMistakesAreListedAndAskedAgainAtOnce)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    backAfterTheBox(d->chkTense[0]);
+    startPreterite(d, WriteMode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtAnswer; }));
+    for (int n = 0; n < Item::Persons; ++n) {
+        const int p = personAsked();
+        ASSERT_GE(p, 0);
+        type(Steps[p].typed);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    // In the order answered: habló typed without its accent, hablamos wrong.
+    ASSERT_EQ(d->lstMistakes->topLevelItemCount(), 2);
+    std::vector<QStringList> rows;
+    for (int r = 0; r < 2; ++r) {
+        QStringList row;
+        for (int c = 0; c < 4; ++c)
+            row << d->lstMistakes->topLevelItem(r)->text(c);
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("hablar ／ 直説法過去 ／ nosotros"), QStringLiteral("hablábamos"),
+                                    QStringLiteral("hablamos"), QStringLiteral("その他")}));
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("hablar ／ 直説法過去 ／ él/ella/usted"), QStringLiteral("hablo"),
+                                    QStringLiteral("habló"), QStringLiteral("アクセント")}));
+    EXPECT_TRUE(d->cmdRetry->isVisible());
+
+    press(Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->pages->currentIndex() == ui::frmDrill::QuestionPage; }));
+    EXPECT_EQ(d->lblProgress->text().section(u' ', 1), QStringLiteral("/ 2"));
+    std::vector<int> again;
+    for (int n = 0; n < 2; ++n) {
+        again.push_back(personAsked());
+        type(rightAnswer());
+        press(Qt::Key_Return);
+        EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+        press(Qt::Key_Return);
+    }
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, (std::vector<int>{2, 3}));
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    EXPECT_FALSE(d->lstMistakes->isVisible());
+    EXPECT_FALSE(d->cmdRetry->isVisible());
+    EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 8);
+}
+
+// 形を見分ける: a form shown; the verb typed, its tense and person chosen.
+TEST_F(Drill, RecognizeAsksTheVerbTenseAndPersonOfAForm)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    backAfterTheBox(d->chkTense[0]);
+    startPreterite(d, RecognizeMode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtAnswer; }));
+    EXPECT_TRUE(d->cboAnswerTense->isVisible());
+    const auto personShown = [&] {
+        for (int p = 0; p < Item::Persons; ++p)
+            if (d->lblQuestion->text() == QString::fromUtf8(Preterites[p]))
+                return p;
+        return -1;
+    };
+    for (int n = 0; n < 2; ++n) {
+        const int p = personShown();
+        ASSERT_GE(p, 0) << d->lblQuestion->text().toStdString();
+        // Only the verb given: not judged yet.
+        type("hablar");
+        press(Qt::Key_Return);
+        EXPECT_EQ(d->lblResult->text(), QStringLiteral("不定詞を入力し、時制と人称を選んでください"));
+        d->cboAnswerTense->setCurrentIndex(d->cboAnswerTense->findData(Preterite));
+        // The first question named right, the second with the wrong person;
+        // Enter on the person chosen judges as on the field.
+        const int named = n == 0 ? p : (p + 1) % Item::Persons;
+        d->cboAnswerPerson->setCurrentIndex(named);
+        d->cboAnswerPerson->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Return);
+        const QString right = QStringLiteral("hablar ／ 直説法過去 ／ ") + QString::fromUtf8(Persons[p]);
+        EXPECT_EQ(d->lblResult->text(), (n == 0 ? QStringLiteral("正解：") : QStringLiteral("不正解：")) + right);
+        press(Qt::Key_Return);
+    }
+    press(Qt::Key_Escape);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    ASSERT_EQ(d->lstMistakes->topLevelItemCount(), 1);
+    EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 2);
+}
+
+// 全人称: the tense's six persons typed at once, Enter from field to field,
+// each judged and recorded.
+TEST_F(Drill, AllPersonsJudgesEachPersonOfTheTense)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    backAfterTheBox(d->chkTense[0]);
+    startPreterite(d, AllPersonsMode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtPersons[0]; }));
+    EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去"));
+    EXPECT_FALSE(d->txtAnswer->isVisible());
+    // Nothing typed anywhere: not judged.
+    for (int p = 0; p < Item::Persons; ++p)
+        press(Qt::Key_Return);
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("答えを入力してください"));
+    d->txtPersons[0]->setFocus(Qt::OtherFocusReason);
+    for (int p = 0; p < Item::Persons; ++p) {
+        EXPECT_EQ(focused(), d->txtPersons[static_cast<std::size_t>(p)]);
+        EXPECT_EQ(d->lblPersons[static_cast<std::size_t>(p)]->text(), QString::fromUtf8(Persons[p]));
+        type(p == 3 ? "hablábamos" : Preterites[p]);
+        press(Qt::Key_Return);
+    }
+    EXPECT_EQ(d->lblResult->text(), QStringLiteral("6 人称中 5 つ正解"));
+    EXPECT_EQ(d->lblPersonResults[3]->text(), QStringLiteral("不正解：hablamos"));
+    EXPECT_EQ(d->lblPersonResults[0]->text(), QStringLiteral("正解"));
+    EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 6);
+    press(Qt::Key_Return);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    EXPECT_EQ(d->lstMistakes->topLevelItemCount(), 1);
+}
+
+// 苦手な活用: the items whose recent answers fell into the class chosen.
+TEST_F(Drill, AWeakSpotDrillAsksTheItemsOfItsClass)
+{
+    writeRecords(Hablar);
+    {
+        study::StudyDatabase db(studyPath());
+        const std::int64_t at = std::time(nullptr) - study::Day;
+        db.recordAnswer({Item{1, Preterite, 3}, u"hablamos", u"hablemos", Outcome::Wrong, study::Grade::Again,
+                         Mistake::Ending, at});
+        db.recordAnswer({Item{1, Preterite, 1}, u"hablaste", u"hablastes", Outcome::Wrong, study::Grade::Again,
+                         Mistake::Spelling, at});
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    d->cboVerbs->setCurrentIndex(d->cboVerbs->findText(QStringLiteral("苦手な活用")));
+    ASSERT_TRUE(d->cboWeak->isEnabled());
+    d->cboWeak->setCurrentIndex(d->cboWeak->findText(QStringLiteral("語尾")));
+    d->cmdStart->click();
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
+    EXPECT_EQ(d->lblQuestion->text(), QStringLiteral("hablar ／ 直説法過去 ／ nosotros"));
+    EXPECT_EQ(d->lblProgress->text().left(5), QStringLiteral("1 / 1"));
+}
+
+// A pattern chosen: the verbs that follow it, and no other.
+TEST_F(Drill, APatternChosenAsksItsVerbsOnly)
+{
+    std::vector<Fields> table = Hablar;
+    Fields pensar = Hablar[0];
+    pensar.values[0] = u"pensar";
+    const char16_t* forms[] = {u"pensé", u"pensaste", u"pensó", u"pensamos", u"pensasteis", u"pensaron"};
+    for (int p = 0; p < Item::Persons; ++p)
+        pensar.values[static_cast<std::size_t>(41 + p)] = forms[p];
+    table.push_back(pensar);
+    writeRecords(table);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    const int stemChange = d->cboPattern->findText(QStringLiteral("語幹母音変化 e→ie"));
+    ASSERT_GT(stemChange, 0);
+    d->cboPattern->setCurrentIndex(stemChange);
+    startPreterite(d, WriteMode);
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
+    EXPECT_EQ(d->lblProgress->text().left(5), QStringLiteral("1 / 6"));
+    // Six questions, pensar's: each one answered leaves the question asked.
+    for (int n = 0; n < Item::Persons; ++n) {
+        EXPECT_TRUE(d->lblQuestion->text().startsWith(QStringLiteral("pensar ／"))) << d->lblQuestion->text().toStdString();
+        type("x");
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    EXPECT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 // The drill and the history in the built program on a real X server,
-// driven from the keyboard as a learner would, with screenshots of a
-// question and of the chart under the build folder (copied to docs/).
+// driven from the keyboard as a learner would, with screenshots of the
+// choice, a question, the summary and the chart under the build folder
+// (copied to docs/).
 
 #include "XSession.h"
-
-#include <cstring>
-#include <set>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +12,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
-#include "study/Outcome.h"
 #include "study/StudyDatabase.h"
 #include "verbdata/VerbFile.h"
 #include "verbdata/VerbRecord.h"
@@ -67,24 +66,20 @@ protected:
 
     std::string dataFile() const { return folder.filePath(QStringLiteral("esp_verb.dat")).toStdString(); }
 
-    // hablar and comer with their present tense.
-    static constexpr const char16_t* verbs[2][7] = {
-        {u"hablar", u"hablo", u"hablas", u"habla", u"hablamos", u"habláis", u"hablan"},
-        {u"comer", u"como", u"comes", u"come", u"comemos", u"coméis", u"comen"},
-    };
+    // One verb whose present tense is one form for every person: the drill
+    // asks its persons in an order of its own, and the right answer is the
+    // same whichever comes.
     void writeTable()
     {
         verbdata::VerbFile file;
         file.open(dataFile(), 1060);
-        for (int n = 0; n < 2; ++n) {
-            verbdata::VerbRecord r;
-            for (int i = 0; i < verbdata::VerbRecord::FieldCount; ++i)
-                r.setField(i, u"");
-            r.setInfinitive(verbs[n][0]);
-            for (int p = 0; p < 6; ++p)
-                r.setForms(p, verbs[n][p + 1]);
-            file.write(n + 1, r);
-        }
+        verbdata::VerbRecord r;
+        for (int i = 0; i < verbdata::VerbRecord::FieldCount; ++i)
+            r.setField(i, u"");
+        r.setInfinitive(u"hablar");
+        for (int p = 0; p < 6; ++p)
+            r.setForms(p, u"habla");
+        file.write(1, r);
     }
 
     void start()
@@ -156,7 +151,7 @@ protected:
     QProcess program;
 };
 
-TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
+TEST_F(DrillWindow, ADrillChosenAnsweredAndItsMistakeAskedAgainThenTheChart)
 {
     writeTable();
     const std::string study = study::StudyDatabase::pathBeside(dataFile());
@@ -166,8 +161,12 @@ TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
     // Up and running without the study database.
     ASSERT_TRUE(waitUntil([&] { return !x.grab(x.geometry(frame)).isNull(); }, WindowTimeoutMs));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(study)));
+    const auto answers = [&] {
+        return study::StudyDatabase(study, study::StudyDatabase::Access::ReadOnly).answerCount();
+    };
 
-    // 表示 → 活用練習, Enter starts with every tense, the first form asked.
+    // 表示 → 活用練習; Alt+Q reaches the question count, 10 問 chosen with
+    // the arrow, and Enter there starts.
     ASSERT_TRUE(x.pressKey(frame, "alt+v"));
     ASSERT_TRUE(x.pressKey(frame, "d"));
     const QRect whole = x.geometry(frame);
@@ -175,30 +174,45 @@ TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
                             [](const QImage& i) { return pixelsOf(i, LightGreen) > 20000; }).isNull())
         << "the drill did not come up\n" << log();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(study)));
+    ASSERT_TRUE(x.pressKey(frame, "alt+q"));
+    ASSERT_TRUE(x.pressKey(frame, "Up"));
     ASSERT_TRUE(x.pressKey(frame, "Return"));
-    // Typed in ASCII, which xdotool types reliably, each recorded as given
-    // and judged against the form of the item asked (the questions are
-    // shuffled, so which that is the history tells).
-    const char* const answers[] = {"hablo", "hablaz", "habla", "hablamos", "hablais"};
+
+    // An Enter with nothing typed is not an answer; then right, wrong
+    // (the screenshot: the table's form shown), and right to the end.
+    ASSERT_TRUE(x.pressKey(frame, "Return"));
     int given = 0;
-    for (const char* answer : answers) {
+    for (const char* answer : {"habla", "hablaz", "habla", "habla", "habla", "habla"}) {
         if (given > 0) {
             ASSERT_TRUE(x.pressKey(frame, "Return"));
         }
         ASSERT_TRUE(typeKeys(frame, answer));
         ASSERT_TRUE(x.pressKey(frame, "Return"));
         ++given;
-        ASSERT_TRUE(waitUntil(
-            [&] { return study::StudyDatabase(study, study::StudyDatabase::Access::ReadOnly).answerCount() == given; },
-            WindowTimeoutMs))
-            << log();
+        ASSERT_TRUE(waitUntil([&] { return answers() == given; }, WindowTimeoutMs)) << log();
+        if (given == 2) {
+            ASSERT_FALSE(screenshot(QStringLiteral("drill"), whole,
+                                    [](const QImage& i) { return pixelsOf(i, LightGreen) > 20000; }).isNull())
+                << log();
+        }
     }
-    const QImage question = screenshot(QStringLiteral("drill"), whole,
-                                       [](const QImage& i) { return pixelsOf(i, LightGreen) > 20000; });
-    ASSERT_FALSE(question.isNull()) << log();
+    // Enter once more: the summary, with the mistake listed.
+    ASSERT_TRUE(x.pressKey(frame, "Return"));
+    ASSERT_FALSE(screenshot(QStringLiteral("drill-summary"), whole,
+                            [](const QImage& i) { return pixelsOf(i, LightGreen) > 20000; }).isNull())
+        << log();
 
-    // Esc: the summary; then 表示 → 学習の記録.
-    ASSERT_TRUE(x.pressKey(frame, "Escape"));
+    // 間違えたものをもう一度, the button before 選び直す, which has the focus,
+    // pressed with Space (its access key clicks a moment later, after keys
+    // typed at once): the one mistake asked again, answered right.
+    ASSERT_TRUE(x.pressKey(frame, "shift+Tab"));
+    ASSERT_TRUE(x.pressKey(frame, "space"));
+    ASSERT_TRUE(typeKeys(frame, "habla"));
+    ASSERT_TRUE(x.pressKey(frame, "Return"));
+    ASSERT_TRUE(waitUntil([&] { return answers() == 7; }, WindowTimeoutMs)) << log();
+    ASSERT_TRUE(x.pressKey(frame, "Return"));
+
+    // Then 表示 → 学習の記録.
     ASSERT_TRUE(x.pressKey(frame, "alt+v"));
     ASSERT_TRUE(x.pressKey(frame, "h"));
     const QImage chart = screenshot(QStringLiteral("history"), whole,
@@ -210,19 +224,20 @@ TEST_F(DrillWindow, AQuestionAnsweredFromTheKeyboardAndTheHistoryChart)
     EXPECT_EQ(program.exitCode(), 0) << log();
     study::StudyDatabase db(study, study::StudyDatabase::Access::ReadOnly);
     const auto history = db.history(0, INT64_MAX);
-    ASSERT_EQ(history.size(), std::size(answers));
-    std::set<std::int64_t> items;
+    const study::Outcome R = study::Outcome::Right;
+    const study::Outcome outcomes[] = {R, study::Outcome::Wrong, R, R, R, R, R};
+    ASSERT_EQ(history.size(), std::size(outcomes));
+    std::set<int> persons;
     for (std::size_t k = 0; k < history.size(); ++k) {
-        const study::Item& item = history[k].item;
-        ASSERT_TRUE(item.record == 1 || item.record == 2) << k;
-        EXPECT_EQ(item.tense, 0) << k;
-        items.insert(item.code());
-        const std::u16string typed(answers[k], answers[k] + std::strlen(answers[k]));
-        EXPECT_EQ(history[k].typed, typed) << k;
-        EXPECT_EQ(history[k].outcome,
-                  study::judgeAnswer(typed, verbs[item.record - 1][item.person + 1])) << k;
+        EXPECT_EQ(history[k].outcome, outcomes[k]) << k;
+        EXPECT_EQ(history[k].item.record, 1);
+        EXPECT_EQ(history[k].item.tense, 0);
+        if (k < 6)
+            persons.insert(history[k].item.person);
     }
-    EXPECT_EQ(items.size(), std::size(answers));
+    // Each person once, and the mistake's item again.
+    EXPECT_EQ(persons.size(), 6u);
+    EXPECT_EQ(history[6].item, history[1].item);
 }
 
 } // namespace

@@ -3,23 +3,25 @@
 #include <ctime>
 #include <utility>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QKeyEvent>
-#include <QScrollArea>
-#include <QTreeWidget>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "services/VerbPatterns.h"
 #include "study/StudyError.h"
+#include "study/Time.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MdiFrame.h"
@@ -35,8 +37,10 @@ namespace ui {
 
 using namespace toolkit;
 using study::Item;
+using vocabulary::DrillOnlyTenseNames;
 using vocabulary::PersonNames;
 using vocabulary::TenseNames;
+using vocabulary::tenseName;
 
 namespace {
 
@@ -53,8 +57,16 @@ const VerbsEntry VerbsEntries[] = {
     {u"復習の時期が来たもの", study::DrillChoice::Verbs::Due},
     {u"番号の範囲", study::DrillChoice::Verbs::Range},
     {u"最後に登録したもの", study::DrillChoice::Verbs::LastAdded},
+    {u"苦手な活用", study::DrillChoice::Verbs::Weak},
 };
 constexpr int VerbsEntryCount = static_cast<int>(std::size(VerbsEntries));
+
+// The modes combo's entries, in study::DrillChoice::Mode's order.
+const char16_t* const ModeNames[] = {u"形を書く", u"形を見分ける", u"全人称"};
+constexpr int ModeCount = static_cast<int>(std::size(ModeNames));
+
+// 苦手な活用 looks at the answers of this many days back.
+constexpr std::int64_t WeakDays = 30;
 
 // The questions combo's entries, and the one chosen at first (20).
 const int QuestionCounts[] = {10, 20, 50};
@@ -113,7 +125,7 @@ frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::st
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(pages);
 
     // The choice scrolls rather than squeezes its rows when the window is
@@ -170,6 +182,13 @@ bool frmDrill::eventFilter(QObject* watched, QEvent* event)
                 cmdStart_Click();
                 return true;
             }
+            // And on the question page, from the tense or person chosen.
+            QWidget* focus = QApplication::focusWidget();
+            if (event->type() == QEvent::KeyPress && watched == pages->widget(QuestionPage)
+                && (focus == cboAnswerTense || focus == cboAnswerPerson)) {
+                txtAnswer_Enter();
+                return true;
+            }
         }
     }
     return ChildForm::eventFilter(watched, event);
@@ -178,17 +197,27 @@ bool frmDrill::eventFilter(QObject* watched, QEvent* event)
 void frmDrill::buildChoice(QWidget* page)
 {
     auto* form = new QVBoxLayout(page);
-    form->setContentsMargins(4, 4, 4, 4);
+    form->setContentsMargins(2, 2, 2, 2);
     form->setSpacing(4);
 
+    // Four a row, as narrow as their names allow: the window's width.
     auto* tenses = new QGridLayout;
     tenses->setVerticalSpacing(2);
+    tenses->setHorizontalSpacing(2);
     for (int t = 0; t < Item::Tenses; ++t) {
         auto* box = new QCheckBox(fromU16(TenseNames[t]), page);
         box->setObjectName(QStringLiteral("chkTense_%1").arg(t));
         box->setChecked(true);
         tenses->addWidget(box, t / 4, t % 4);
         chkTense[static_cast<std::size_t>(t)] = box;
+    }
+    // The tenses the table does not hold, made by the rules: off at first.
+    for (int t = 0; t < Item::DrillOnlyTenses; ++t) {
+        auto* box = new QCheckBox(fromU16(DrillOnlyTenseNames[static_cast<std::size_t>(t)]), page);
+        box->setObjectName(QStringLiteral("chkDrillOnly_%1").arg(t));
+        box->setToolTip(QStringLiteral("表にない時制：規則で作った形を出題します"));
+        tenses->addWidget(box, 2 + t / 4, t % 4);
+        chkDrillOnly[static_cast<std::size_t>(t)] = box;
     }
     form->addWidget(buddyLabel(QStringLiteral("時制(&J)"), chkTense[0], page));
     form->addLayout(tenses);
@@ -217,11 +246,20 @@ void frmDrill::buildChoice(QWidget* page)
     cboPersons->insertItem(AllPersons, QStringLiteral("すべての人称"));
     cboPersons->insertItem(WithoutVosotros, QStringLiteral("vosotros を除く"));
     addRow(0, 0, QStringLiteral("人称(&N)"), cboPersons);
+    cboMode = combo("cboMode");
+    for (const char16_t* name : ModeNames)
+        cboMode->addItem(QString::fromUtf16(name));
+    addRow(0, 1, QStringLiteral("形式(&M)"), cboMode);
 
     cboVerbs = combo("cboVerbs");
     for (const VerbsEntry& entry : VerbsEntries)
         cboVerbs->addItem(QString::fromUtf16(entry.text));
     addRow(1, 0, QStringLiteral("動詞(&O)"), cboVerbs);
+    cboPattern = combo("cboPattern");
+    cboPattern->addItem(QStringLiteral("すべて"));
+    for (const services::VerbPattern& pattern : services::verbPatterns())
+        cboPattern->addItem(fromU16(pattern.label), QString::fromStdString(pattern.key));
+    addRow(1, 1, QStringLiteral("活用型(&G)"), cboPattern);
 
     auto spin = [page](const char* name, int value) {
         auto* s = new QSpinBox(page);
@@ -245,6 +283,10 @@ void frmDrill::buildChoice(QWidget* page)
         cboQuestions->addItem(QStringLiteral("%1 問").arg(n));
     cboQuestions->setCurrentIndex(FirstQuestionsEntry);
     addRow(3, 0, QStringLiteral("問題数(&Q)"), cboQuestions);
+    cboWeak = combo("cboWeak");
+    for (int m = static_cast<int>(study::Mistake::AccentOnly); m < study::MistakeCount; ++m)
+        cboWeak->addItem(QString::fromUtf16(MistakeNames[m]), m);
+    addRow(3, 1, QStringLiteral("苦手な活用(&W)"), cboWeak);
     form->addLayout(rows);
 
     auto showRows = [this] {
@@ -252,6 +294,7 @@ void frmDrill::buildChoice(QWidget* page)
         spnFirst->setEnabled(verbs == study::DrillChoice::Verbs::Range);
         spnLast->setEnabled(verbs == study::DrillChoice::Verbs::Range);
         spnLastAdded->setEnabled(verbs == study::DrillChoice::Verbs::LastAdded);
+        cboWeak->setEnabled(verbs == study::DrillChoice::Verbs::Weak);
     };
     connect(cboVerbs, &QComboBox::currentIndexChanged, this, showRows);
     showRows();
@@ -357,6 +400,54 @@ void frmDrill::buildQuestion(QWidget* page)
     AccentKeys::install(*txtAnswer, true);
     connect(txtAnswer, &QLineEdit::returnPressed, this, [this] { txtAnswer_Enter(); });
     form->addWidget(txtAnswer);
+    // 形を見分ける: the verb typed above, its tense and person chosen here.
+    rowRecognize_ = new QWidget(page);
+    auto* recognize = new QHBoxLayout(rowRecognize_);
+    recognize->setContentsMargins(0, 0, 0, 0);
+    cboAnswerTense = new QComboBox(rowRecognize_);
+    cboAnswerTense->setObjectName(QStringLiteral("cboAnswerTense"));
+    for (int t = 0; t < Item::AllTenses; ++t)
+        cboAnswerTense->addItem(fromU16(tenseName(t)), t);
+    cboAnswerPerson = new QComboBox(rowRecognize_);
+    cboAnswerPerson->setObjectName(QStringLiteral("cboAnswerPerson"));
+    for (const auto& person : PersonNames)
+        cboAnswerPerson->addItem(fromU16(person));
+    recognize->addWidget(buddyLabel(QStringLiteral("時制(&J)"), cboAnswerTense, rowRecognize_));
+    recognize->addWidget(cboAnswerTense);
+    recognize->addWidget(buddyLabel(QStringLiteral("人称(&N)"), cboAnswerPerson, rowRecognize_));
+    recognize->addWidget(cboAnswerPerson);
+    recognize->addStretch();
+    rowRecognize_->setVisible(false);
+    form->addWidget(rowRecognize_);
+    // 全人称: a field per person; Enter goes on to the next, and on the
+    // last one judges them all.
+    auto* persons = new QGridLayout;
+    for (int p = 0; p < Item::Persons; ++p) {
+        const auto k = static_cast<std::size_t>(p);
+        lblPersons[k] = new QLabel(page);
+        txtPersons[k] = new TextField(page);
+        txtPersons[k]->setObjectName(QStringLiteral("txtPersons_%1").arg(p));
+        txtPersons[k]->setFont(formFont(MsMincho, 12));
+        AccentKeys::install(*txtPersons[k], true);
+        lblPersons[k]->setBuddy(txtPersons[k]);
+        lblPersonResults[k] = new QLabel(page);
+        lblPersonResults[k]->setObjectName(QStringLiteral("lblPersonResults_%1").arg(p));
+        persons->addWidget(lblPersons[k], p, 0);
+        persons->addWidget(txtPersons[k], p, 1);
+        persons->addWidget(lblPersonResults[k], p, 2);
+        lblPersons[k]->setVisible(false);
+        txtPersons[k]->setVisible(false);
+        lblPersonResults[k]->setVisible(false);
+        connect(txtPersons[k], &QLineEdit::returnPressed, this, [this, k] {
+            if (!answered_ && question_ && k + 1 < question_->items.size()) {
+                txtPersons[k + 1]->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            txtAnswer_Enter();
+        });
+    }
+    persons->setColumnStretch(2, 1);
+    form->addLayout(persons);
     lblResult = new QLabel(page);
     lblResult->setObjectName(QStringLiteral("lblResult"));
     lblResult->setFont(formFont(MsMincho, 12));
@@ -473,6 +564,13 @@ study::DrillChoice frmDrill::choiceShown() const
     choice.lastAdded = spnLastAdded->value();
     choice.questions = QuestionCounts[cboQuestions->currentIndex()];
     choice.accentCountsAsRight = chkAccentRight->isChecked();
+    choice.drillOnlyTenses = 0;
+    for (int t = 0; t < Item::DrillOnlyTenses; ++t)
+        if (chkDrillOnly[static_cast<std::size_t>(t)]->isChecked())
+            choice.drillOnlyTenses = static_cast<std::uint8_t>(choice.drillOnlyTenses | (1u << t));
+    choice.mode = static_cast<study::DrillChoice::Mode>(cboMode->currentIndex());
+    choice.weakKind = static_cast<study::Mistake>(cboWeak->currentData().toInt());
+    choice.newPerDay = spnNewPerDay->value();
     return choice;
 }
 
@@ -486,11 +584,15 @@ void frmDrill::keepChoice() const
     Settings::writeInt(key("lastRecord"), choice.lastRecord);
     Settings::writeInt(key("lastAdded"), choice.lastAdded);
     Settings::writeInt(key("questions"), choice.questions);
+    Settings::writeInt(key("drillOnlyTenses"), choice.drillOnlyTenses);
+    Settings::writeInt(key("mode"), cboMode->currentIndex());
+    Settings::writeString(key("pattern"), cboPattern->currentData().toString());
+    Settings::writeInt(key("weak"), cboWeak->currentData().toInt());
 }
 
 void frmDrill::restoreChoice()
 {
-    const int tenses = Settings::readInt(key("tenses"), 0xFF, 1, 0xFF);
+    const int tenses = Settings::readInt(key("tenses"), 0xFF, 0, 0xFF);
     for (int t = 0; t < Item::Tenses; ++t)
         chkTense[static_cast<std::size_t>(t)]->setChecked(tenses & (1 << t));
     cboPersons->setCurrentIndex(Settings::readInt(key("persons"), AllPersons, AllPersons, WithoutVosotros));
@@ -502,6 +604,16 @@ void frmDrill::restoreChoice()
     for (int i = 0; i < static_cast<int>(std::size(QuestionCounts)); ++i)
         if (QuestionCounts[i] == questions)
             cboQuestions->setCurrentIndex(i);
+    const int drillOnly = Settings::readInt(key("drillOnlyTenses"), 0, 0, 0xFF);
+    for (int t = 0; t < Item::DrillOnlyTenses; ++t)
+        chkDrillOnly[static_cast<std::size_t>(t)]->setChecked(drillOnly & (1 << t));
+    cboMode->setCurrentIndex(Settings::readInt(key("mode"), 0, 0, ModeCount - 1));
+    // A pattern the program no longer knows is none.
+    const int pattern = cboPattern->findData(Settings::readString(key("pattern"), QString()));
+    cboPattern->setCurrentIndex(pattern > 0 ? pattern : 0);
+    const int weak = cboWeak->findData(Settings::readInt(key("weak"), static_cast<int>(study::Mistake::AccentOnly),
+                                                         0, study::MistakeCount - 1));
+    cboWeak->setCurrentIndex(weak >= 0 ? weak : 0);
 }
 
 void frmDrill::cmdStart_Click()
@@ -509,13 +621,14 @@ void frmDrill::cmdStart_Click()
     if (pages->currentIndex() != ChoicePage)
         return;
     const study::DrillChoice choice = choiceShown();
-    if (choice.tenses == 0) {
+    if (choice.tenses == 0 && choice.drillOnlyTenses == 0) {
         lblChoice->setText(QStringLiteral("時制を一つ以上選んでください"));
         chkTense[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
     keepChoice();
-    startDrill(choice);
+    const QString pattern = cboPattern->currentData().toString();
+    startDrill(choice, pattern.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{pattern.toStdString()});
 }
 
 void frmDrill::cmdToday_Click()
@@ -527,31 +640,49 @@ void frmDrill::cmdToday_Click()
     choice.accentCountsAsRight = chkAccentRight->isChecked();
     // Every review due today, however many.
     choice.questions = Item::MaxRecord * Item::FormsPerVerb;
-    startDrill(choice);
+    startDrill(choice, {});
 }
 
 void frmDrill::cmdRetry_Click()
 {
-    if (pages->currentIndex() != SummaryPage || mistakes_.empty())
+    if (pages->currentIndex() != SummaryPage || !drill_ || drill_->mistakes().empty())
         return;
-    // Until the drill takes a list of items: the mistakes' verbs and tenses.
-    study::DrillChoice choice = choiceShown();
-    startDrill(choice);
+    // Exactly the items answered wrong, in the drill's own mode.
+    study::DrillChoice choice = choice_;
+    choice.verbs = study::DrillChoice::Verbs::Items;
+    choice.items.clear();
+    for (const study::MistakeEntry& m : drill_->mistakes())
+        choice.items.push_back(m.item);
+    choice.questions = static_cast<int>(choice.items.size());
+    startDrill(choice, {});
 }
 
-void frmDrill::startDrill(const study::DrillChoice& choice)
+void frmDrill::startDrill(study::DrillChoice choice, const std::vector<std::string>& patterns)
 {
     lblChoice->clear();
-    mistakes_.clear();
-    drill_ = std::make_unique<study::Drill>(database_.get(), source_.verbs(), choice,
+    const std::int64_t now = clock_();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(now);
+    choice.startOfToday = local.date().startOfDay().toSecsSinceEpoch();
+    choice.newPerDay = spnNewPerDay->value();
+    choice.weakSince = now - WeakDays * study::Day;
+    choice.seed = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
+    choice_ = choice;
+    drill_ = std::make_unique<study::Drill>(database_.get(), patterns.empty() ? source_.verbs() : source_.verbs(patterns),
+                                            choice,
                                             [this](const Item& item) { return source_.form(item); });
+    drill_->setInfinitives([this](int record) { return source_.infinitive(record); });
     if (const auto& error = drill_->recordingError()) {
         MsgBox(QString::fromStdString(error->message()));
         database_.reset();
     }
-    planned_ = choice.questions;
     showPage(QuestionPage, txtAnswer);
     askNext();
+}
+
+QString frmDrill::itemText(const Item& item)
+{
+    return QStringLiteral("%1 ／ %2 ／ %3")
+        .arg(fromU16(source_.infinitive(item.record)), fromU16(tenseName(item.tense)), fromU16(PersonNames[item.person]));
 }
 
 void frmDrill::askNext()
@@ -568,19 +699,52 @@ void frmDrill::askNext()
         return;
     }
     const Item& item = question_->item;
-    const std::u16string infinitive = source_.infinitive(item.record);
-    lblQuestion->setText(QStringLiteral("%1 ／ %2 ／ %3")
-                             .arg(fromU16(infinitive), fromU16(TenseNames[item.tense]),
-                                  fromU16(PersonNames[item.person])));
+    const auto mode = choice_.mode;
+    const bool recognize = mode == study::DrillChoice::Mode::Recognize;
+    const bool allPersons = mode == study::DrillChoice::Mode::AllPersons;
+    if (recognize)
+        lblQuestion->setText(fromU16(question_->form));
+    else if (allPersons)
+        lblQuestion->setText(QStringLiteral("%1 ／ %2").arg(fromU16(source_.infinitive(item.record)),
+                                                           fromU16(tenseName(item.tense))));
+    else
+        lblQuestion->setText(itemText(item));
     lblProgress->setText(QStringLiteral("%1 / %2%3")
                              .arg(drill_->asked())
-                             .arg(planned_)
+                             .arg(drill_->planned())
                              .arg(question_->due ? QStringLiteral("（復習）") : QString()));
     lblResult->clear();
     lblRule->clear();
+    txtAnswer->setVisible(!allPersons);
     txtAnswer->setReadOnly(false);
     txtAnswer->clear();
-    txtAnswer->setFocus(Qt::OtherFocusReason);
+    txtAnswer->setPlaceholderText(recognize ? QStringLiteral("不定詞を入力してください")
+                                            : QStringLiteral("答えを入力してください"));
+    cboAnswerTense->setVisible(recognize);
+    cboAnswerPerson->setVisible(recognize);
+    rowRecognize_->setVisible(recognize);
+    cboAnswerTense->setEnabled(true);
+    cboAnswerPerson->setEnabled(true);
+    cboAnswerTense->setCurrentIndex(-1);
+    cboAnswerPerson->setCurrentIndex(-1);
+    QWidget* first = txtAnswer;
+    for (int p = 0; p < Item::Persons; ++p) {
+        const auto k = static_cast<std::size_t>(p);
+        const bool asked = allPersons && static_cast<std::size_t>(p) < question_->items.size();
+        lblPersons[k]->setVisible(asked);
+        txtPersons[k]->setVisible(asked);
+        lblPersonResults[k]->setVisible(asked);
+        lblPersonResults[k]->clear();
+        if (!asked)
+            continue;
+        lblPersons[k]->setText(fromU16(PersonNames[question_->items[k].person]));
+        txtPersons[k]->clear();
+        txtPersons[k]->setReadOnly(false);
+        if (p == 0)
+            first = txtPersons[k];
+    }
+    setFocusProxy(first);
+    first->setFocus(Qt::OtherFocusReason);
     answered_ = false;
 }
 
@@ -592,6 +756,40 @@ void frmDrill::txtAnswer_Enter()
         askNext();
         return;
     }
+    switch (choice_.mode) {
+    case study::DrillChoice::Mode::Write:
+        judgeWrite();
+        break;
+    case study::DrillChoice::Mode::Recognize:
+        judgeRecognize();
+        break;
+    case study::DrillChoice::Mode::AllPersons:
+        judgeAllPersons();
+        break;
+    }
+}
+
+namespace {
+
+QString resultText(const study::AnswerResult& result)
+{
+    const QString form = fromU16(result.form);
+    switch (result.outcome) {
+    case study::Outcome::Right:
+        return QStringLiteral("正解");
+    case study::Outcome::AccentOnly:
+        return QStringLiteral("アクセントだけ違います：%1（%2）")
+            .arg(form, result.countedRight ? QStringLiteral("正解に数えます") : QStringLiteral("不正解に数えます"));
+    case study::Outcome::Wrong:
+        break;
+    }
+    return QStringLiteral("不正解：%1").arg(form);
+}
+
+} // namespace
+
+void frmDrill::judgeWrite()
+{
     const QString typed = txtAnswer->text();
     // Nothing typed is no answer: a stray Enter judges nothing.
     if (typed.trimmed().isEmpty()) {
@@ -601,30 +799,79 @@ void frmDrill::txtAnswer_Enter()
     const study::AnswerResult result = drill_->answer(toU16(typed), clock_());
     answered_ = true;
     txtAnswer->setReadOnly(true);
-    const QString form = fromU16(result.form);
-    switch (result.outcome) {
-    case study::Outcome::Right:
-        lblResult->setText(QStringLiteral("正解"));
-        break;
-    case study::Outcome::AccentOnly:
-        lblResult->setText(QStringLiteral("アクセントだけ違います：%1（%2）")
-                               .arg(form, result.countedRight ? QStringLiteral("正解に数えます")
-                                                              : QStringLiteral("不正解に数えます")));
-        break;
-    case study::Outcome::Wrong:
-        lblResult->setText(QStringLiteral("不正解：%1").arg(form));
-        break;
-    }
-    if (result.outcome != study::Outcome::Right)
-        mistakes_.push_back({question_->item, toU16(typed), result.form,
-                             result.outcome == study::Outcome::AccentOnly ? study::Mistake::AccentOnly
-                                                                          : study::Mistake::Other});
+    QString shown = resultText(result);
+    // The class when it tells more than the form does.
+    if (result.mistake != study::Mistake::None && result.mistake != study::Mistake::AccentOnly
+        && result.mistake != study::Mistake::Other)
+        shown += QStringLiteral("（%1）").arg(QString::fromUtf16(MistakeNames[static_cast<int>(result.mistake)]));
+    lblResult->setText(shown);
     source_.forget();
-    const std::u16string rule = source_.ruleDiffers(question_->item);
-    if (!rule.empty())
-        lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)));
+    if (question_->item.stored()) {
+        const std::u16string rule = source_.ruleDiffers(question_->item);
+        if (!rule.empty())
+            lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)));
+    }
     if (result.recordingFailed)
         tellLost(*result.recordingFailed);
+}
+
+void frmDrill::judgeRecognize()
+{
+    const QString typed = txtAnswer->text();
+    if (typed.trimmed().isEmpty() || cboAnswerTense->currentIndex() < 0 || cboAnswerPerson->currentIndex() < 0) {
+        lblResult->setText(QStringLiteral("不定詞を入力し、時制と人称を選んでください"));
+        return;
+    }
+    const study::AnswerResult result = drill_->recognize(toU16(typed.trimmed()), cboAnswerTense->currentData().toInt(),
+                                                         cboAnswerPerson->currentIndex(), clock_());
+    answered_ = true;
+    txtAnswer->setReadOnly(true);
+    cboAnswerTense->setEnabled(false);
+    cboAnswerPerson->setEnabled(false);
+    txtAnswer->setFocus(Qt::OtherFocusReason);
+    const QString right = itemText(question_->item);
+    switch (result.outcome) {
+    case study::Outcome::Right:
+        lblResult->setText(QStringLiteral("正解：%1").arg(right));
+        break;
+    case study::Outcome::AccentOnly:
+        lblResult->setText(QStringLiteral("アクセントだけ違います：%1").arg(right));
+        break;
+    case study::Outcome::Wrong:
+        lblResult->setText(QStringLiteral("不正解：%1").arg(right));
+        break;
+    }
+    if (result.recordingFailed)
+        tellLost(*result.recordingFailed);
+}
+
+void frmDrill::judgeAllPersons()
+{
+    const std::size_t count = question_->items.size();
+    std::vector<std::u16string> typed;
+    bool any = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        typed.push_back(toU16(txtPersons[k]->text()));
+        any = any || !txtPersons[k]->text().trimmed().isEmpty();
+    }
+    if (!any) {
+        lblResult->setText(QStringLiteral("答えを入力してください"));
+        return;
+    }
+    const std::vector<study::AnswerResult> results = drill_->answerAll(typed, clock_());
+    answered_ = true;
+    int right = 0;
+    for (std::size_t k = 0; k < results.size() && k < count; ++k) {
+        txtPersons[k]->setReadOnly(true);
+        lblPersonResults[k]->setText(resultText(results[k]));
+        right += results[k].outcome == study::Outcome::Right || results[k].countedRight;
+    }
+    lblResult->setText(QStringLiteral("%1 人称中 %2 つ正解").arg(count).arg(right));
+    for (const study::AnswerResult& result : results)
+        if (result.recordingFailed) {
+            tellLost(*result.recordingFailed);
+            break;
+        }
 }
 
 void frmDrill::showNextDue()
@@ -680,11 +927,17 @@ void frmDrill::showSummary()
     if (drill_->asked() == 0)
         text = QStringLiteral("出題できる活用形がありません（選んだ時制・人称・動詞の活用形が空か、"
                               "復習の時期が来た項目がありません）");
-    for (int t = 0; t < Item::Tenses; ++t) {
+    for (int t = 0; t < Item::AllTenses; ++t) {
         const study::Tally& tally = summary.tenses[static_cast<std::size_t>(t)];
         if (tally.total() != 0)
-            text += QStringLiteral("\n%1　%2").arg(fromU16(TenseNames[t]), tallyText(tally));
+            text += QStringLiteral("\n%1　%2").arg(fromU16(tenseName(t)), tallyText(tally));
     }
+    QString classes;
+    for (int m = static_cast<int>(study::Mistake::AccentOnly); m < study::MistakeCount; ++m)
+        if (const int n = summary.mistakes[static_cast<std::size_t>(m)])
+            classes += QStringLiteral("　%1 %2").arg(QString::fromUtf16(MistakeNames[m])).arg(n);
+    if (!classes.isEmpty())
+        text += QStringLiteral("\n間違いの種類") + classes;
     if (!drill_->recording())
         text += QStringLiteral("\n（この練習は記録されていません）");
     // A database that failed is not tried again while the window lives;
@@ -693,19 +946,20 @@ void frmDrill::showSummary()
         database_.reset();
     lblSummary->setText(text);
     lstMistakes->clear();
-    for (const MistakeShown& m : mistakes_) {
-        const QString question = QStringLiteral("%1 ／ %2 ／ %3")
-                                     .arg(fromU16(source_.infinitive(m.item.record)), fromU16(TenseNames[m.item.tense]),
-                                          fromU16(PersonNames[m.item.person]));
-        auto* row = new QTreeWidgetItem(lstMistakes, {question, fromU16(m.typed), fromU16(m.form),
+    const std::vector<study::MistakeEntry>& mistakes = drill_->mistakes();
+    for (const study::MistakeEntry& m : mistakes) {
+        // 形を見分ける: what the learner named, beside the form shown.
+        const QString typed = m.named ? QStringLiteral("%1（%2）").arg(fromU16(m.typed), itemText(*m.named))
+                                      : fromU16(m.typed);
+        auto* row = new QTreeWidgetItem(lstMistakes, {itemText(m.item), typed, fromU16(m.form),
                                                       QString::fromUtf16(MistakeNames[static_cast<int>(m.mistake)])});
         row->setFont(1, formFont(MsMincho, 11));
         row->setFont(2, formFont(MsMincho, 11));
     }
     for (int c = 0; c < lstMistakes->columnCount(); ++c)
         lstMistakes->resizeColumnToContents(c);
-    lstMistakes->setVisible(!mistakes_.empty());
-    cmdRetry->setVisible(!mistakes_.empty());
+    lstMistakes->setVisible(!mistakes.empty());
+    cmdRetry->setVisible(!mistakes.empty());
     showPage(SummaryPage, cmdAgain);
 }
 

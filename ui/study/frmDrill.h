@@ -64,6 +64,11 @@ public:
     const study::Drill* drill() const { return drill_.get(); }
 
     std::array<QCheckBox*, 8> chkTense{};
+    // The tenses the drill makes from the table's forms (Item::FirstDrillOnly on).
+    std::array<QCheckBox*, 8> chkDrillOnly{};
+    QComboBox* cboMode = nullptr;
+    QComboBox* cboPattern = nullptr;
+    QComboBox* cboWeak = nullptr;
     QComboBox* cboPersons = nullptr;
     QComboBox* cboVerbs = nullptr;
     QSpinBox* spnFirst = nullptr;
@@ -85,6 +90,13 @@ public:
     QLabel* lblProgress = nullptr;
     QLabel* lblQuestion = nullptr;
     toolkit::TextField* txtAnswer = nullptr;
+    // 形を見分ける: the tense and person the learner names.
+    QComboBox* cboAnswerTense = nullptr;
+    QComboBox* cboAnswerPerson = nullptr;
+    // 全人称: one field per person, each with its judgement.
+    std::array<QLabel*, 6> lblPersons{};
+    std::array<toolkit::TextField*, 6> txtPersons{};
+    std::array<QLabel*, 6> lblPersonResults{};
     QLabel* lblResult = nullptr;
     QLabel* lblRule = nullptr;
 
@@ -110,12 +122,18 @@ private:
     study::DrillChoice choiceShown() const;
     void restoreChoice();
     void keepChoice() const;
-    void startDrill(const study::DrillChoice& choice);
+    // A drill of the choice among the verbs of `patterns` (all when none).
+    void startDrill(study::DrillChoice choice, const std::vector<std::string>& patterns);
     // The scheduler's parameters from the settings; with `reschedule`,
     // every item scheduled again by them.
     void applyParameters(bool reschedule);
     void openDatabase();
     void askNext();
+    void judgeWrite();
+    void judgeRecognize();
+    void judgeAllPersons();
+    // The question's item as the lists name it: "hablar ／ 直説法過去 ／ yo".
+    QString itemText(const study::Item& item);
     void showSummary();
     // Says the database was lost mid-drill, and lets go of it.
     void tellLost(const study::StudyError& error);
@@ -126,14 +144,9 @@ private:
     std::unique_ptr<study::StudyDatabase> database_;
     std::unique_ptr<study::Drill> drill_;
     std::optional<study::Question> question_;
-    // The mistakes of the drill, as the summary lists them.
-    struct MistakeShown {
-        study::Item item;
-        std::u16string typed;
-        std::u16string form;
-        study::Mistake mistake;
-    };
-    std::vector<MistakeShown> mistakes_;
+    QWidget* rowRecognize_ = nullptr;
+    // The choice of the drill under way, for its mistakes asked again.
+    study::DrillChoice choice_;
     bool answered_ = false;
     int planned_ = 0;
     // The retention aimed at as the settings page was opened.
