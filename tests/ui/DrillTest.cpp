@@ -1180,4 +1180,40 @@ TEST_F(Drill, APatternChosenAsksItsVerbsOnly)
     EXPECT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
 }
 
+// 今日の復習 (Alt+R): the items due today, whatever the choice, and no
+// new ones.
+TEST_F(Drill, TodaysReviewsAskTheItemsDueAndNothingElse)
+{
+    writeRecords(Hablar);
+    {
+        study::StudyDatabase db(studyPath());
+        const std::int64_t at = std::time(nullptr) - 30 * study::Day;
+        db.recordAnswer({Item{1, Preterite, 1}, u"hablaste", u"x", Outcome::Wrong, study::Grade::Again, Mistake::Other, at});
+        db.recordAnswer({Item{1, Preterite, 4}, u"hablastéis", u"x", Outcome::Wrong, study::Grade::Again, Mistake::Other, at});
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->lblNextDue->text(), QStringLiteral("復習：今日 2 件"));
+    // A choice that would not ask them: another tense only.
+    for (int t = 0; t < Item::Tenses; ++t)
+        d->chkTense[static_cast<std::size_t>(t)]->setChecked(t == 0);
+    backAfterTheBox(d->cmdStart);
+    press(Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->pages->currentIndex() == ui::frmDrill::QuestionPage; }));
+    std::vector<int> asked;
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(d->lblProgress->text(), QStringLiteral("%1 / 2（復習）").arg(n + 1));
+        asked.push_back(personAsked());
+        type(rightAnswer());
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<int>{1, 4}));
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+}
+
 } // namespace

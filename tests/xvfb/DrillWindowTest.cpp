@@ -82,6 +82,26 @@ protected:
         file.write(1, r);
     }
 
+    // hablar and comer with their present tense, for the pictures.
+    void writeTwoVerbs()
+    {
+        verbdata::VerbFile file;
+        file.open(dataFile(), 1060);
+        const char16_t* verbs[2][7] = {
+            {u"hablar", u"hablo", u"hablas", u"habla", u"hablamos", u"habláis", u"hablan"},
+            {u"comer", u"como", u"comes", u"come", u"comemos", u"coméis", u"comen"},
+        };
+        for (int n = 0; n < 2; ++n) {
+            verbdata::VerbRecord r;
+            for (int i = 0; i < verbdata::VerbRecord::FieldCount; ++i)
+                r.setField(i, u"");
+            r.setInfinitive(verbs[n][0]);
+            for (int p = 0; p < 6; ++p)
+                r.setForms(p, verbs[n][p + 1]);
+            file.write(n + 1, r);
+        }
+    }
+
     void start()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -238,6 +258,51 @@ TEST_F(DrillWindow, ADrillChosenAnsweredAndItsMistakeAskedAgainThenTheChart)
     // Each person once, and the mistake's item again.
     EXPECT_EQ(persons.size(), 6u);
     EXPECT_EQ(history[6].item, history[1].item);
+}
+
+// The pictures for the manual, of two real verbs: the choice, a question
+// answered wrong with the table's form shown, and the summary's mistakes.
+// "hablo" is typed for every question: right only where it is asked.
+TEST_F(DrillWindow, ThePicturesOfAChoiceAQuestionAndASummary)
+{
+    writeTwoVerbs();
+    const std::string study = study::StudyDatabase::pathBeside(dataFile());
+    start();
+    const unsigned long frame = waitForFrame();
+    ASSERT_NE(frame, 0u) << "no main window appeared\n" << log();
+    ASSERT_TRUE(waitUntil([&] { return !x.grab(x.geometry(frame)).isNull(); }, WindowTimeoutMs));
+    const auto answers = [&] {
+        return QFileInfo::exists(QString::fromStdString(study))
+            ? study::StudyDatabase(study, study::StudyDatabase::Access::ReadOnly).answerCount()
+            : 0;
+    };
+    const auto green = [](const QImage& i) { return pixelsOf(i, LightGreen) > 20000; };
+    ASSERT_TRUE(x.pressKey(frame, "alt+v"));
+    ASSERT_TRUE(x.pressKey(frame, "d"));
+    const QRect whole = x.geometry(frame);
+    ASSERT_FALSE(screenshot(QStringLiteral("drill-choice-verbs"), whole, green).isNull()) << log();
+    ASSERT_TRUE(x.pressKey(frame, "Return"));
+    std::int64_t given = 0;
+    bool shot = false;
+    while (given < 4) {
+        if (given > 0) {
+            ASSERT_TRUE(x.pressKey(frame, "Return"));
+        }
+        ASSERT_TRUE(typeKeys(frame, "hablo"));
+        ASSERT_TRUE(x.pressKey(frame, "Return"));
+        ++given;
+        ASSERT_TRUE(waitUntil([&] { return answers() == given; }, WindowTimeoutMs)) << log();
+        const auto history = study::StudyDatabase(study, study::StudyDatabase::Access::ReadOnly).history(0, INT64_MAX);
+        // The picture of the first answer judged wrong.
+        if (!shot && history.back().outcome == study::Outcome::Wrong) {
+            shot = true;
+            ASSERT_FALSE(screenshot(QStringLiteral("drill-verbs"), whole, green).isNull()) << log();
+        }
+    }
+    ASSERT_TRUE(x.pressKey(frame, "Escape"));
+    ASSERT_FALSE(screenshot(QStringLiteral("drill-summary-verbs"), whole, green).isNull()) << log();
+    x.requestClose(frame);
+    ASSERT_TRUE(program.waitForFinished(ExitTimeoutMs)) << log();
 }
 
 } // namespace
