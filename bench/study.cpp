@@ -17,16 +17,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "StudyHistory.h"
 #include "study/Drill.h"
 #include "study/Fsrs.h"
 #include "study/StudyDatabase.h"
@@ -37,8 +35,8 @@ using namespace study;
 
 constexpr int Verbs = Item::MaxRecord;
 constexpr std::uint64_t AllForms = (std::uint64_t(1) << Item::FormsPerVerb) - 1 - (std::uint64_t(1) << 42);
-constexpr std::int64_t Now = 1'750'000'000;
-constexpr std::int64_t Span = 200 * Day;
+constexpr std::int64_t Now = bench::HistoryNow;
+constexpr std::int64_t Span = bench::HistorySpan;
 
 struct Env {
     std::string folder;
@@ -59,115 +57,13 @@ std::u16string formOf(const Item& item)
     return text;
 }
 
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "bench_study: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-// The history as the drill would have written it, in one transaction: the
-// same rows recordAnswer writes, far faster than one commit each.
-void fill()
-{
-    { StudyDatabase layout(env.path); }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(env.path.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-              "INSERT INTO answers(item, answered_at, outcome, typed, grade, mistake) VALUES(?, ?, ?, ?, ?, ?)", -1,
-              &insert, nullptr),
-        db);
-    std::mt19937_64 random(16);
-    const Fsrs fsrs;
-    struct Schedule {
-        MemoryState memory;
-        std::int64_t firstAnswered = 0;
-    };
-    std::unordered_map<std::int64_t, Schedule> schedules;
-    std::vector<Item> seen;
-    int taken = 0; // ordered: items taken so far, in record order
-    for (long long n = 0; n < env.answers; ++n) {
-        Item item;
-        if (!env.ordered) {
-            int form = static_cast<int>(random() % 47);
-            if (form >= 42)
-                ++form;
-            item = Item::ofForm(1 + static_cast<int>(random() % Verbs), form);
-        } else if (seen.empty() || random() % 2 == 0) {
-            int form = taken % 47;
-            if (form >= 42)
-                ++form;
-            item = Item::ofForm(1 + taken / 47, form);
-            ++taken;
-            seen.push_back(item);
-        } else {
-            item = seen[random() % seen.size()];
-        }
-        const int roll = static_cast<int>(random() % 10);
-        const Outcome outcome = roll < 8 ? Outcome::Right : roll == 8 ? Outcome::AccentOnly : Outcome::Wrong;
-        const Grade grade = gradeOf(outcome, true);
-        const std::int64_t at = Now - Span + n * Span / env.answers;
-        const auto found = schedules.find(item.code());
-        const Schedule after = found == schedules.end() ? Schedule{fsrs.review({}, grade, at), at}
-                                                        : Schedule{fsrs.review(found->second.memory, grade, at),
-                                                              found->second.firstAnswered};
-        schedules[item.code()] = after;
-        sqlite3_bind_int64(insert, 1, item.code());
-        sqlite3_bind_int64(insert, 2, at);
-        sqlite3_bind_int(insert, 3, static_cast<int>(outcome));
-        sqlite3_bind_text(insert, 4, "forma", -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 5, static_cast<int>(grade));
-        sqlite3_bind_int(insert, 6, static_cast<int>(outcome == Outcome::Right ? Mistake::None
-                : outcome == Outcome::AccentOnly                               ? Mistake::AccentOnly
-                                                                               : Mistake::Other));
-        check(sqlite3_step(insert), db);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    check(sqlite3_prepare_v2(db,
-              "INSERT INTO items(id, answer, state, stability, difficulty, step, reps, lapses, scheduled_days,"
-              " reviewed_at, due, first_answered) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              -1, &insert, nullptr),
-        db);
-    for (const auto& [code, s] : schedules) {
-        const std::u16string answer = formOf(Item::fromCode(code));
-        sqlite3_bind_int64(insert, 1, code);
-        sqlite3_bind_text16(insert, 2, answer.data(), static_cast<int>(answer.size() * 2), SQLITE_TRANSIENT);
-        const MemoryState& m = s.memory;
-        sqlite3_bind_int(insert, 3, static_cast<int>(m.state));
-        sqlite3_bind_double(insert, 4, m.stability);
-        sqlite3_bind_double(insert, 5, m.difficulty);
-        sqlite3_bind_int(insert, 6, m.step);
-        sqlite3_bind_int(insert, 7, m.reps);
-        sqlite3_bind_int(insert, 8, m.lapses);
-        sqlite3_bind_int(insert, 9, m.scheduledDays);
-        sqlite3_bind_int64(insert, 10, m.lastReview);
-        sqlite3_bind_int64(insert, 11, m.due);
-        sqlite3_bind_int64(insert, 12, s.firstAnswered);
-        check(sqlite3_step(insert), db);
-        sqlite3_reset(insert);
-        env.scheduled += 1;
-        env.dueNow += m.due <= Now;
-    }
-    sqlite3_finalize(insert);
-    // Each verb's scheduled forms, as recordAnswer keeps them.
-    check(sqlite3_exec(db,
-              "INSERT INTO verbs(record, scheduled) SELECT id / 48, sum(1 << (id % 48)) FROM items GROUP BY id / 48;"
-              "COMMIT",
-              nullptr, nullptr, nullptr),
-        db);
-    sqlite3_close(db);
-}
-
-DrillChoice choiceOf(DrillChoice::Verbs verbs, bool shuffle)
+// A drill as long as a drill may be, its questions interleaved by a seed.
+DrillChoice choiceOf(DrillChoice::Verbs verbs)
 {
     DrillChoice choice;
     choice.verbs = verbs;
-    choice.questions = 1 << 30;
-    choice.shuffleNew = shuffle;
+    choice.questions = 1000;
+    choice.newPerDay = 1000;
     choice.seed = 5;
     return choice;
 }
@@ -187,35 +83,32 @@ void FirstQuestionDue(benchmark::State& state)
 {
     StudyDatabase db(env.path);
     for (auto _ : state) {
-        Drill drill(&db, env.verbs, choiceOf(DrillChoice::Verbs::All, false), formOf);
+        Drill drill(&db, env.verbs, choiceOf(DrillChoice::Verbs::All), formOf);
         benchmark::DoNotOptimize(drill.next(Now));
     }
 }
 BENCHMARK(FirstQuestionDue)->Unit(benchmark::kMicrosecond);
 
-// A drill's first question when nothing is due: every scheduled item read
-// once to find the new ones (in record order, or shuffled).
+// A drill's first question when nothing is due: new items drawn at random.
 void FirstQuestionNew(benchmark::State& state)
 {
     StudyDatabase db(env.path);
     const std::int64_t before = Now - Span; // nothing due yet
     for (auto _ : state) {
-        Drill drill(&db, env.verbs, choiceOf(DrillChoice::Verbs::All, state.range(0) != 0), formOf);
+        Drill drill(&db, env.verbs, choiceOf(DrillChoice::Verbs::All), formOf);
         benchmark::DoNotOptimize(drill.next(before));
     }
 }
-BENCHMARK(FirstQuestionNew)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirstQuestionNew)->Unit(benchmark::kMicrosecond);
 
-// Each following question in a running drill, due items first, then new
-// ones (in record order, or shuffled).
+// Each following question in a running drill: due items, or new ones.
 void NextQuestion(benchmark::State& state)
 {
     StudyDatabase db(env.path);
     const bool due = state.range(0) == 0;
     const std::int64_t now = due ? Now : Now - Span;
     auto start = [&] {
-        auto drill
-            = std::make_unique<Drill>(&db, env.verbs, choiceOf(DrillChoice::Verbs::All, state.range(0) == 2), formOf);
+        auto drill = std::make_unique<Drill>(&db, env.verbs, choiceOf(DrillChoice::Verbs::All), formOf);
         drill->next(now);
         return drill;
     };
@@ -232,7 +125,7 @@ void NextQuestion(benchmark::State& state)
         benchmark::DoNotOptimize(question);
     }
 }
-BENCHMARK(NextQuestion)->Arg(0)->Arg(1)->Arg(2)->ArgName("due0_new1_shuffled2")->Unit(benchmark::kMicrosecond);
+BENCHMARK(NextQuestion)->Arg(0)->Arg(1)->ArgName("due0_new1")->Unit(benchmark::kMicrosecond);
 
 // Recording an answer: schedule and history in one transaction, committed
 // to the disk (synchronous=FULL) before it returns.
@@ -292,7 +185,9 @@ int main(int argc, char* argv[])
     env.path = env.folder + "/" + StudyDatabase::FileName;
     for (int r = 1; r <= Verbs; ++r)
         env.verbs.push_back({r, AllForms});
-    fill();
+    const bench::HistoryMade made = bench::writeHistory(env.path, {env.answers, env.ordered, Verbs}, formOf);
+    env.scheduled = made.scheduled;
+    env.dueNow = made.dueNow;
     std::fprintf(stderr,
         "bench_study: %d verbs, %lld answers, %lld items scheduled (%lld verbs), %lld due now, database %.1f MiB\n",
         Verbs, env.answers, env.scheduled, static_cast<long long>(StudyDatabase(env.path).scheduledForms().size()),

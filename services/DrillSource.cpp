@@ -42,6 +42,9 @@ public:
         }
     }
 
+    // Whether a slot starting with `first` can be blank.
+    bool mayBeBlank(unsigned char first) const { return first == 0x20 || first == 0x00 || first == lead_; }
+
     bool blank(const unsigned char* slot) const
     {
         constexpr int Size = verbdata::FieldCodec::SlotSize;
@@ -76,7 +79,7 @@ void DrillSource::scan(const std::function<void(int record, std::uint64_t filled
     while (forms < VerbRecord::FormCount && (VerbRecord::FirstForm + forms + 1) * SlotSize <= static_cast<int>(length))
         ++forms;
     // Blocks that stay in the processor's cache, read one at a time.
-    constexpr int BlockRecords = 64;
+    constexpr int BlockRecords = 128;
     std::vector<char> block(BlockRecords * length);
     for (int first = 1; first <= count; first += BlockRecords) {
         const int n = std::min(BlockRecords, count - first + 1);
@@ -85,8 +88,9 @@ void DrillSource::scan(const std::function<void(int record, std::uint64_t filled
             const char* bytes = block.data() + static_cast<std::size_t>(i) * length;
             const auto* form = reinterpret_cast<const unsigned char*>(bytes) + VerbRecord::FirstForm * SlotSize;
             std::uint64_t filled = 0;
+            // Most forms are filled, and tell it by their first byte.
             for (int k = 0; k < forms; ++k, form += SlotSize)
-                if (!slots.blank(form))
+                if (!slots.mayBeBlank(form[0]) || !slots.blank(form))
                     filled |= std::uint64_t(1) << k;
             if (filled != 0)
                 take(first + i, filled, bytes);
