@@ -7,8 +7,10 @@
 //
 //   start/*     what the window does on 開始: the verbs read from the table,
 //               the drill made, its first question picked and its verb's
-//               infinitive read; beside it, the verbs alone and the way the
-//               start read them before (every record read and decoded);
+//               infinitive read, on the session's first start (cold: which
+//               records hold verbs not yet known) and on a later one;
+//               beside it, the verbs alone, the file's bytes alone and the
+//               way the start read the verbs before (every record decoded);
 //   answer      one answer as the window gives it (judged, classified,
 //               recorded on the disk, the rule's form looked up, the next
 //               question picked), each timed beside one bare SQLite
@@ -91,19 +93,29 @@ void StartFirstQuestion(benchmark::State& state)
     DrillChoice choice = windowChoice(now);
     if (!due)
         choice.startOfToday = Now + 1;
-    services::DrillSource source(env->rec);
+    // The window keeps its source: after its first start it knows which
+    // records hold verbs. The first start of a session (cold) learns it.
+    const bool cold = state.range(1) != 0;
+    auto source = std::make_unique<services::DrillSource>(env->rec);
+    source->verbs();
     for (auto _ : state) {
-        Drill drill(&db, source.verbs(), choice, [&](const Item& item) { return source.form(item); });
-        source.forget();
+        if (cold) {
+            state.PauseTiming();
+            source = std::make_unique<services::DrillSource>(env->rec);
+            state.ResumeTiming();
+        }
+        Drill drill(&db, source->verbs(), choice, [&](const Item& item) { return source->form(item); },
+                    source->classifier());
+        source->forget();
         std::optional<Question> question = drill.next(now);
         if (!question) {
             state.SkipWithError("no question");
             break;
         }
-        benchmark::DoNotOptimize(source.infinitive(question->item.record));
+        benchmark::DoNotOptimize(source->infinitive(question->item.record));
     }
 }
-BENCHMARK(StartFirstQuestion)->Arg(0)->Arg(1)->ArgName("due0_new1")->Name("start/first_question")
+BENCHMARK(StartFirstQuestion)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"due0_new1", "cold"})->Name("start/first_question")
     ->Unit(benchmark::kMillisecond);
 
 void StartVerbs(benchmark::State& state)
@@ -271,7 +283,7 @@ void Answer(benchmark::State& state)
     // A drill of reviews, made again (not timed) when it has asked them all.
     auto start = [&] {
         drill = std::make_unique<Drill>(&db, source.verbs(), choice,
-                                        [&](const Item& item) { return source.form(item); });
+                                        [&](const Item& item) { return source.form(item); }, source.classifier());
         source.forget();
         question = drill->next(now);
     };

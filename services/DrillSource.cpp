@@ -7,6 +7,7 @@
 #include "conjugation/Conjugator.h"
 #include "verbdata/FieldCodec.h"
 #include "vocabulary/RecordLayout.h"
+#include "MistakeClassifier.h"
 #include "VerbPatterns.h"
 
 namespace services {
@@ -65,7 +66,16 @@ private:
     unsigned char trail_ = 0;
 };
 
+const conjugation::Conjugator& conjugator()
+{
+    static const conjugation::Conjugator engine;
+    return engine;
+}
+
+constexpr std::uint64_t AllDrillOnly = (std::uint64_t(1) << conjugation::Conjugator::DrillOnlyFormCount) - 1;
+
 } // namespace
+
 
 void DrillSource::scan(const std::function<void(int record, std::uint64_t filled, const char* bytes)>& take)
 {
@@ -98,11 +108,36 @@ void DrillSource::scan(const std::function<void(int record, std::uint64_t filled
     }
 }
 
+DrillSource::Known& DrillSource::known(int record, const char* bytes)
+{
+    if (known_.size() <= static_cast<std::size_t>(record))
+        known_.resize(static_cast<std::size_t>(record) + 1);
+    Known& k = known_[static_cast<std::size_t>(record)];
+    const char* infinitive = bytes + vocabulary::field::Infinitive * verbdata::FieldCodec::SlotSize;
+    if (!k.read || !std::equal(k.bytes.begin(), k.bytes.end(), infinitive)) {
+        std::copy(infinitive, infinitive + k.bytes.size(), k.bytes.begin());
+        k.read = true;
+        std::array<char16_t, 20> text;
+        k.verb = conjugator().traits(infinitiveOf(k, text)).verb;
+        k.patternsRead = false;
+    }
+    return k;
+}
+
+std::u16string_view DrillSource::infinitiveOf(const Known& k, std::array<char16_t, 20>& text)
+{
+    const std::size_t units
+        = verbdata::FieldCodec::local().decode(k.bytes.data(), verbdata::FieldCodec::SlotSize, text.data());
+    return trimmed(std::u16string_view(text.data(), units));
+}
+
 std::vector<study::DrillVerb> DrillSource::verbs()
 {
     std::vector<study::DrillVerb> drillVerbs;
     drillVerbs.reserve(static_cast<std::size_t>(rec_.recordCount()));
-    scan([&](int record, std::uint64_t filled, const char*) { drillVerbs.push_back({record, filled}); });
+    scan([&](int record, std::uint64_t filled, const char* bytes) {
+        drillVerbs.push_back({record, filled, known(record, bytes).verb ? AllDrillOnly : 0});
+    });
     return drillVerbs;
 }
 
@@ -112,26 +147,28 @@ std::vector<study::DrillVerb> DrillSource::verbs(const std::vector<std::string>&
     const std::uint64_t wanted = patternBits(patternKeys);
     if (wanted == 0)
         return drillVerbs;
-    verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
-    char16_t text[verbdata::FieldCodec::SlotSize];
     scan([&](int record, std::uint64_t filled, const char* bytes) {
-        const std::size_t units
-            = codec.decode(bytes + vocabulary::field::Infinitive * verbdata::FieldCodec::SlotSize,
-                           verbdata::FieldCodec::SlotSize, text);
-        const std::u16string_view infinitive = trimmed(std::u16string_view(text, units));
-        // A verb's patterns stay while its infinitive does: asked once.
-        auto [known, added] = patterns_.try_emplace(record);
-        if (added || known->second.infinitive != infinitive)
-            known->second = {std::u16string(infinitive), patternBits(infinitive)};
-        if (known->second.bits & wanted)
-            drillVerbs.push_back({record, filled});
+        Known& k = known(record, bytes);
+        if (!k.patternsRead) {
+            std::array<char16_t, 20> text;
+            k.patterns = patternBits(infinitiveOf(k, text));
+            k.patternsRead = true;
+        }
+        if (k.patterns & wanted)
+            drillVerbs.push_back({record, filled, k.verb ? AllDrillOnly : 0});
     });
     return drillVerbs;
 }
 
 std::u16string DrillSource::form(const study::Item& item)
 {
-    return std::u16string(trimmed(record(item.record).fieldView(item.field())));
+    if (item.stored())
+        return std::u16string(trimmed(record(item.record).fieldView(item.field())));
+    if (drillOnlyRecord_ != item.record) {
+        drillOnly_ = conjugator().drillOnlyForms(trimmed(record(item.record).fieldView(vocabulary::field::Infinitive)));
+        drillOnlyRecord_ = item.record;
+    }
+    return drillOnly_[static_cast<std::size_t>(item.slot())];
 }
 
 std::u16string DrillSource::infinitive(int n)
@@ -141,16 +178,28 @@ std::u16string DrillSource::infinitive(int n)
 
 std::u16string DrillSource::ruleDiffers(const study::Item& item)
 {
-    static const conjugation::Conjugator conjugator;
+    if (!item.stored())
+        return {};
     std::array<std::u16string, VerbRecord::FieldCount> fields;
     const VerbRecord& r = record(item.record);
     for (int i = 0; i < VerbRecord::FieldCount; ++i)
         fields[static_cast<std::size_t>(i)] = trimmed(r.fieldView(i));
-    const conjugation::CardCheck check = conjugator.check(fields);
+    const conjugation::CardCheck check = conjugator().check(fields);
     const int field = item.field();
     if (check.verdicts[static_cast<std::size_t>(field)] != conjugation::CardCheck::Verdict::Differs)
         return {};
     return check.rule.field(field);
+}
+
+study::Drill::Classifier DrillSource::classifier()
+{
+    return [this](const study::Item& item, std::u16string_view typed, std::u16string_view form) {
+        std::array<std::u16string, VerbRecord::FieldCount> fields;
+        const VerbRecord& r = record(item.record);
+        for (int i = 0; i < VerbRecord::FieldCount; ++i)
+            fields[static_cast<std::size_t>(i)] = trimmed(r.fieldView(i));
+        return classifyMistake(item, typed, form, fields);
+    };
 }
 
 } // namespace services

@@ -240,4 +240,46 @@ TEST_F(DrillSourceTest, PatternsFollowAnInfinitiveStoredSince)
     EXPECT_EQ(verbs[0].record, 3);
 }
 
+// The drill-only tenses come from the rules, for verbs only; a wrong answer
+// is classified from the record as the file holds it.
+TEST_F(DrillSourceTest, MakesTheDrillOnlyFormsAndClassifiesMistakes)
+{
+    VerbRecord notAVerb;
+    notAVerb.setInfinitive(u"xyz");
+    notAVerb.setForms(0, u"xyz");
+    rec.CloseDataFile();
+    servicestest::writeTable(dir.file("esp_verb.dat"), {servicestest::byRule(u"hablar"), notAVerb});
+    rec.OpenDataFile(dir.file("esp_verb.dat"));
+    services::DrillSource source(rec);
+    const std::vector<study::DrillVerb> verbs = source.verbs(); // vivir, record 3, stays
+    ASSERT_EQ(verbs.size(), 3u);
+    EXPECT_EQ(verbs[0].drillOnly, (std::uint64_t(1) << 48) - 1);
+    EXPECT_EQ(verbs[1].drillOnly, 0u);
+
+    const struct {
+        study::Item item;
+        std::u16string form;
+    } forms[] = {
+        {{1, 8, 0}, u"he hablado"}, {{1, 14, 5}, u"hubieran hablado"}, {{1, 15, 2}, u"hablase"},
+        {{1, 0, 0}, u"hablo"}, {{2, 8, 0}, u""},
+    };
+    for (const auto& f : forms) {
+        EXPECT_EQ(source.form(f.item), f.form) << f.item.tense << "/" << f.item.person;
+        EXPECT_EQ(source.ruleDiffers(f.item), u"") << f.item.tense << "/" << f.item.person;
+    }
+
+    const study::Drill::Classifier classify = source.classifier();
+    const struct {
+        study::Item item;
+        std::u16string typed;
+        study::Mistake mistake;
+    } answers[] = {
+        {{1, 0, 0}, u"hablas", study::Mistake::Person},
+        {{1, 0, 0}, u"hablé", study::Mistake::Tense},
+        {{1, 8, 0}, u"ha hablado", study::Mistake::Person},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(classify(a.item, a.typed, source.form(a.item)), a.mistake) << std::string(a.typed.begin(), a.typed.end());
+}
+
 } // namespace
