@@ -135,6 +135,7 @@ std::vector<study::DrillVerb> DrillSource::verbs()
 {
     std::vector<study::DrillVerb> drillVerbs;
     drillVerbs.reserve(static_cast<std::size_t>(rec_.recordCount()));
+    known_.resize(std::max(known_.size(), static_cast<std::size_t>(rec_.recordCount()) + 1));
     scan([&](int record, std::uint64_t filled, const char* bytes) {
         drillVerbs.push_back({record, filled, known(record, bytes).verb ? AllDrillOnly : 0});
     });
