@@ -73,7 +73,7 @@ const Step Steps[] = {
     {"hablé", Outcome::Right, "正解", ""},
     {"Hablaste ", Outcome::Right, "正解", ""},
     {"hablo", Outcome::AccentOnly, nullptr, ""},
-    {"hablábamos", Outcome::Wrong, "不正解：hablamos", ""},
+    {"hablábamos", Outcome::Wrong, "不正解：hablamos（語尾）", ""},
     {"hablastéis", Outcome::Right, "正解", "規則では hablasteis"},
     {"hablaron", Outcome::Right, "正解", ""},
 };
@@ -233,7 +233,7 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
     EXPECT_EQ(focused(), d->cmdAgain);
     EXPECT_EQ(d->lblSummary->text(), QStringLiteral("結果　正解 4　アクセントのみ 1　不正解 1\n"
                                                     "直説法過去　正解 4　アクセントのみ 1　不正解 1\n"
-                                                    "間違いの種類　アクセント 1　その他 1"));
+                                                    "間違いの種類　アクセント 1　語尾 1"));
 
     // One answer each in the history, and each item scheduled for the form
     // the table holds.
@@ -703,8 +703,9 @@ TEST_F(Drill, EveryAccessKeyOfTheChoiceReachesItsControlAndNoneTakesAMenus)
             QString text;
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 text = label->text();
-                if (text.contains(u'&'))
+                if (text.contains(u'&')) {
                     EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
+                }
             } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
                 text = button->text();
             }
@@ -1020,7 +1021,7 @@ TEST_F(Drill, TheMistakesAreListedAndAskedAgainAtOnce)
     }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows[0], (QStringList{QStringLiteral("hablar ／ 直説法過去 ／ nosotros"), QStringLiteral("hablábamos"),
-                                    QStringLiteral("hablamos"), QStringLiteral("その他")}));
+                                    QStringLiteral("hablamos"), QStringLiteral("語尾")}));
     EXPECT_EQ(rows[1], (QStringList{QStringLiteral("hablar ／ 直説法過去 ／ él/ella/usted"), QStringLiteral("hablo"),
                                     QStringLiteral("habló"), QStringLiteral("アクセント")}));
     EXPECT_TRUE(d->cmdRetry->isVisible());
@@ -1214,6 +1215,39 @@ TEST_F(Drill, TodaysReviewsAskTheItemsDueAndNothingElse)
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<int>{1, 4}));
     ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+}
+
+// A tense the table does not hold, chosen alone: its forms made by the
+// rules, asked and judged like the table's.
+TEST_F(Drill, ADrillOnlyTenseIsAskedFromTheRulesForms)
+{
+    writeRecords(Hablar);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    for (int t = 0; t < Item::Tenses; ++t)
+        d->chkTense[static_cast<std::size_t>(t)]->setChecked(false);
+    EXPECT_EQ(d->chkDrillOnly[0]->text(), QStringLiteral("直説法現在完了"));
+    d->chkDrillOnly[0]->setChecked(true);
+    d->cmdStart->click();
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
+    const char* perfect[] = {"he hablado", "has hablado", "ha hablado", "hemos hablado", "habéis hablado",
+                             "han hablado"};
+    for (int n = 0; n < Item::Persons; ++n) {
+        int p = -1;
+        for (int k = 0; k < Item::Persons; ++k)
+            if (d->lblQuestion->text() == QStringLiteral("hablar ／ 直説法現在完了 ／ ") + QString::fromUtf8(Persons[k]))
+                p = k;
+        ASSERT_GE(p, 0) << d->lblQuestion->text().toStdString();
+        type(perfect[p]);
+        press(Qt::Key_Return);
+        EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    EXPECT_TRUE(d->lblSummary->text().contains(QStringLiteral("直説法現在完了　正解 6")));
 }
 
 } // namespace

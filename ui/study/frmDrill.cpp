@@ -668,8 +668,8 @@ void frmDrill::startDrill(study::DrillChoice choice, const std::vector<std::stri
     choice.seed = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
     choice_ = choice;
     drill_ = std::make_unique<study::Drill>(database_.get(), patterns.empty() ? source_.verbs() : source_.verbs(patterns),
-                                            choice,
-                                            [this](const Item& item) { return source_.form(item); });
+                                            choice, [this](const Item& item) { return source_.form(item); },
+                                            source_.classifier());
     drill_->setInfinitives([this](int record) { return source_.infinitive(record); });
     if (const auto& error = drill_->recordingError()) {
         MsgBox(QString::fromStdString(error->message()));
