@@ -123,6 +123,12 @@ protected:
 // A fit that stands in for the optimizer: it gives `result` and notes
 // what the window showed while it ran.
 struct StubFit {
+    StubFit(study::FitResult r, double retentionSet = 0.9)
+        : result(r)
+        , retention(retentionSet)
+    {
+    }
+
     study::FitResult result;
     double retention = 0.9;
     int calls = 0;
@@ -301,7 +307,7 @@ TEST_P(HistoryFit, ShowsBothLossesAndKeepsTheWeightsOnlyWhenBetter)
               QStringLiteral("復習の間隔を決める重みを、400 件の回答に合わせます。"));
     // The fit starts from the retention the drill asks for.
     QSettings().setValue(QStringLiteral("drill/desiredRetention"), 85);
-    StubFit stub{{otherWeights(), c.before, c.after, c.better, 400}, 0.85};
+    StubFit stub({otherWeights(), c.before, c.after, c.better, 400}, 0.85);
     history->setFitter(stub.fitter(history));
 
     const QStringList boxes = answering({QMessageBox::Ok}, [&] { history->cmdFit->click(); });
@@ -400,7 +406,7 @@ TEST_F(History, AtTheFramesSizeEveryControlHasRoomAndEachAccessKeyItsOwn)
     EXPECT_FALSE(history->mistakes->weekly());
     alt(Qt::Key_T);
     EXPECT_EQ(history->tabs->currentIndex(), 0);
-    StubFit stub{{otherWeights(), 0.5, 0.5, false, 400}};
+    StubFit stub({otherWeights(), 0.5, 0.5, false, 400});
     history->setFitter(stub.fitter(history));
     EXPECT_EQ(answering({QMessageBox::Ok}, [&] {
         alt(Qt::Key_J);
@@ -422,7 +428,7 @@ TEST_F(History, BetterWeightsThatCannotBeKeptAreLeft)
     activate();
     ui::frmHistory* history = openHistory();
     ASSERT_NE(history, nullptr);
-    StubFit stub{{otherWeights(), 0.5, 0.4, true, 400}};
+    StubFit stub({otherWeights(), 0.5, 0.4, true, 400});
     history->setFitter(stub.fitter(history));
     const QByteArray config = qgetenv("XDG_CONFIG_HOME");
     const QByteArray home = qgetenv("HOME");
