@@ -21,33 +21,7 @@ constexpr int AllTenses = TenseCount + DrillOnlyTenses;
 // Every form a drill may ask of the verb, by tense and person.
 using Paradigm = std::array<std::array<std::u16string, PersonCount>, AllTenses>;
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\u00A0' || c == u'\0'; }
-
-char16_t lower(char16_t c)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'))
-        return static_cast<char16_t>(c + 0x20);
-    return c;
-}
-
-// As judgeAnswer reads an answer: small letters, blanks around gone and a
-// run of them inside one space.
-std::u16string normalised(std::u16string_view text)
-{
-    std::u16string out;
-    bool blank = false;
-    for (char16_t c : text) {
-        if (isBlank(c)) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += u' ';
-        blank = false;
-        out += lower(c);
-    }
-    return out;
-}
+using study::normalisedAnswer;
 
 // The written accents off (ü and ñ are letters of their own here).
 std::u16string plain(std::u16string text)
@@ -106,7 +80,7 @@ std::pair<std::u16string_view, std::u16string_view> pronounAndRest(std::u16strin
 // The infinitive's stem, small letters without accents or -se: "busc", "segu", "o" (oír).
 std::u16string infinitiveStem(std::u16string_view infinitive)
 {
-    std::u16string v = plain(normalised(infinitive));
+    std::u16string v = plain(normalisedAnswer(infinitive));
     if (endsWith(v, u"se") && v.size() > 4)
         v.resize(v.size() - 2);
     if (v.size() < 2)
@@ -184,7 +158,7 @@ bool missesStem(std::u16string_view typed, const std::u16string& form, const std
             changes.emplace(r.substr(0, r.size() - common), m.substr(0, m.size() - common));
         }
     auto [formPronoun, formRest] = pronounAndRest(form);
-    const std::u16string t = normalised(typed);
+    const std::u16string t = normalisedAnswer(typed);
     auto [typedPronoun, typedRest] = pronounAndRest(t);
     if (formPronoun != typedPronoun)
         return false;
@@ -232,7 +206,7 @@ std::vector<std::u16string_view> endingsOf(int tense)
 bool missesEnding(std::u16string_view typed, const std::u16string& form, int tense)
 {
     auto [formPronoun, formRest] = pronounAndRest(form);
-    const std::u16string t = plain(normalised(typed));
+    const std::u16string t = plain(normalisedAnswer(typed));
     auto [typedPronoun, typedRest] = pronounAndRest(t);
     if (formPronoun != typedPronoun)
         return false;
@@ -286,8 +260,8 @@ Mistake classifyMistake(const study::Item& item, std::u16string_view typed, std:
     for (int t = 0; t < AllTenses; ++t)
         for (int p = 0; p < PersonCount; ++p)
             table[std::size_t(t)][std::size_t(p)] = t < TenseCount
-                ? normalised(record[std::size_t(vocabulary::fieldOf(t, p))])
-                : normalised(drillOnly[std::size_t((t - TenseCount) * PersonCount + p)]);
+                ? normalisedAnswer(record[std::size_t(vocabulary::fieldOf(t, p))])
+                : normalisedAnswer(drillOnly[std::size_t((t - TenseCount) * PersonCount + p)]);
 
     auto otherPerson = [&](auto match) {
         for (int p = 0; p < PersonCount; ++p)
@@ -307,7 +281,7 @@ Mistake classifyMistake(const study::Item& item, std::u16string_view typed, std:
     if (otherTense(same))
         return Mistake::Tense;
 
-    const std::u16string right = normalised(form);
+    const std::u16string right = normalisedAnswer(form);
     if (missesSpelling(typed, right, infinitive))
         return Mistake::Spelling;
 

@@ -31,8 +31,16 @@ char16_t withoutAccent(char16_t c)
     }
 }
 
-// Lower case, blanks trimmed and each run of them made one space.
-std::u16string normalised(std::u16string_view text)
+std::u16string stripped(std::u16string text)
+{
+    for (char16_t& c : text)
+        c = withoutAccent(c);
+    return text;
+}
+
+} // namespace
+
+std::u16string normalisedAnswer(std::u16string_view text)
 {
     std::u16string out;
     bool blank = false;
@@ -49,19 +57,10 @@ std::u16string normalised(std::u16string_view text)
     return out;
 }
 
-std::u16string stripped(std::u16string text)
-{
-    for (char16_t& c : text)
-        c = withoutAccent(c);
-    return text;
-}
-
-} // namespace
-
 Outcome judgeAnswer(std::u16string_view typed, std::u16string_view expected)
 {
-    const std::u16string a = normalised(typed);
-    const std::u16string b = normalised(expected);
+    const std::u16string a = normalisedAnswer(typed);
+    const std::u16string b = normalisedAnswer(expected);
     if (a == b)
         return Outcome::Right;
     if (stripped(a) == stripped(b))
