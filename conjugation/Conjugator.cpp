@@ -166,6 +166,37 @@ std::u16string className(std::u16string_view verb)
     return u"(-ir)";
 }
 
+// "<head> 型", and what the verb does otherwise when its model is not its
+// head verb's own: bendecir and maldecir keep the regular future and
+// participle (bendeciré, bendecido), predecir the regular tú form.
+std::u16string derivedName(const VerbModel& model, std::u16string_view shown)
+{
+    std::u16string name = std::u16string(shown) + u" 型";
+    const VerbModel& head = *ModelTable::instance().find(model.head).model;
+    if (&head == &model)
+        return name;
+    // The model's own name says it, when it names the head the same way.
+    if (model.name.size() > name.size() + 1 && model.name.substr(0, name.size() + 1) == name + u" ")
+        return std::u16string(model.name);
+    struct Part {
+        std::u16string_view VerbModel::*field;
+        std::u16string_view shown;
+    };
+    static constexpr Part Parts[] = {
+        {&VerbModel::firstPerson, u"現在 yo"}, {&VerbModel::present, u"直説法現在"},
+        {&VerbModel::strongStem, u"点過去"},   {&VerbModel::preterite, u"点過去"},
+        {&VerbModel::futureStem, u"未来・過去未来"}, {&VerbModel::imperativeTu, u"命令法 tú"},
+        {&VerbModel::participle, u"過去分詞"}, {&VerbModel::gerund, u"現在分詞"},
+    };
+    std::u16string regular;
+    for (const Part& part : Parts)
+        if (!(head.*part.field).empty() && (model.*part.field).empty() && regular.find(part.shown) == std::u16string::npos)
+            regular += (regular.empty() ? u"" : u"・") + std::u16string(part.shown);
+    if (!regular.empty())
+        name += u" (" + regular + (regular.back() < 0x3000 ? u" は規則形)" : u"は規則形)");
+    return name;
+}
+
 } // namespace
 
 Conjugation Conjugator::conjugate(std::u16string_view infinitive) const
@@ -238,7 +269,7 @@ Conjugation Conjugator::conjugate(std::u16string_view infinitive, bool regularly
         if (verb == shown || verb == model.head)
             result.model = std::u16string(model.name);
         else
-            result.model = std::u16string(shown) + u" 型";
+            result.model = derivedName(model, shown);
     }
     // Spelling changes are worth naming where the model does not already.
     if (model.head.empty() && choice.source != ModelChoice::Source::Ending) {

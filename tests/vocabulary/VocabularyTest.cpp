@@ -8,6 +8,7 @@
 
 #include "support/Utf8.h"
 #include "vocabulary/Names.h"
+#include "vocabulary/TenseNotes.h"
 
 using support::utf8;
 using namespace vocabulary;
@@ -63,4 +64,23 @@ TEST(Names, EveryTenseADrillAsksHasANameOfItsOwn)
     EXPECT_EQ(utf8(tenseName(TenseCount + 7)), "接続法過去 se 形");
     EXPECT_THROW(tenseName(-1), std::out_of_range);
     EXPECT_THROW(tenseName(TenseCount + DrillOnlyTenseCount), std::out_of_range);
+}
+
+// Each tense's note opens with its title and gives the name textbooks use.
+TEST(TenseNotes, EveryTenseHasANoteUnderItsTitle)
+{
+    for (int tense = 0; tense < TenseCount + DrillOnlyTenseCount; ++tense) {
+        std::u16string_view note = tenseNote(tense);
+        EXPECT_EQ(utf8(note.substr(0, tenseName(tense).size())), utf8(tenseName(tense))) << tense;
+        EXPECT_GT(note.size(), tenseName(tense).size() + 10) << utf8(tenseName(tense));
+    }
+    EXPECT_THROW(tenseNote(-1), std::out_of_range);
+    EXPECT_THROW(tenseNote(TenseCount + DrillOnlyTenseCount), std::out_of_range);
+    const struct {
+        int tense;
+        std::u16string_view name;
+    } textbook[] = {{tense::Preterite, u"点過去"}, {tense::Imperfect, u"線過去"},
+                    {TenseCount + 1, u"大過去"}, {tense::Conditional, u"可能法"}};
+    for (const auto& t : textbook)
+        EXPECT_NE(tenseNote(t.tense).find(t.name), std::u16string_view::npos) << utf8(t.name);
 }
