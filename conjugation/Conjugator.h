@@ -7,6 +7,7 @@
 
 #include "CardCheck.h"
 #include "Conjugation.h"
+#include "Explanation.h"
 #include "VerbTraits.h"
 
 namespace conjugation {
@@ -40,6 +41,12 @@ public:
     std::array<std::u16string, DrillOnlyFormCount> drillOnlyForms(std::u16string_view infinitive) const;
     // The same from a verb already conjugated (by either function above).
     std::array<std::u16string, DrillOnlyFormCount> drillOnlyForms(const Conjugation& verb) const;
+
+    // Every form of the verb with the steps that made it: the stem, the
+    // ending, the spelling that keeps a sound, the written accent, the
+    // reflexive pronoun's place, haber for the compound tenses. The forms
+    // are conjugate()'s and drillOnlyForms()' own.
+    Explanation explain(std::u16string_view infinitive) const;
 
     // `stored`: the card's 53 texts (blanks around them ignored, a run of
     // blanks inside taken as one). The infinitive is field 0.
