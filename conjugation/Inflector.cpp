@@ -209,6 +209,8 @@ public:
         cls_ = endsWith(verb, u"ar") ? Class::A : endsWith(verb, u"er") ? Class::E : Class::I;
         plain_ = std::u16string(verb.substr(0, verb.size() - 2));
         stressed_ = changed(plain_, m_.change);
+        if (m_.diphthongOverH)
+            stressed_.stress = -1; // the letters' own stress, which the regular endings write no accent for
         raised_ = m_.raises ? raised(plain_, m_.change) : plain_;
     }
 
@@ -223,6 +225,7 @@ public:
         nonFinite();
         imperative();
         modelVariants();
+        leaveOutMissing();
     }
 
 private:
@@ -470,6 +473,24 @@ private:
         // hablad, comed, vivid, oíd
         out_.field[Imperative + 4] = std::u16string(verb_.substr(0, verb_.size() - 1)) + u"d";
         copy(Imperative + 5, PresentSubjunctive + 5);
+    }
+
+    // The tenses the verb does not have: nothing to give, nothing to accept.
+    void leaveOutMissing()
+    {
+        std::u16string_view list = m_.missing;
+        while (!list.empty()) {
+            while (!list.empty() && list.front() == u' ')
+                list.remove_prefix(1);
+            std::size_t end = std::min(list.find(u' '), list.size());
+            std::u16string_view tense = list.substr(0, end);
+            list.remove_prefix(end);
+            int first = tense == u"fut" ? Future : tense == u"cond" ? Conditional : tense == u"imp" ? Imperative : -1;
+            for (int p = 0; first >= 0 && p < 6; ++p) {
+                out_.field[std::size_t(first + p)].clear();
+                out_.variants[std::size_t(first + p)].clear();
+            }
+        }
     }
 
     void modelVariants()

@@ -79,7 +79,10 @@ constexpr VerbModel Andar{.head = u"andar", .name = u"不規則動詞 andar", .s
 constexpr VerbModel Asir{.head = u"asir", .name = u"不規則動詞 asir", .firstPerson = u"asgo"};
 constexpr VerbModel Ducir{.head = u"ducir", .name = u"conducir 型 (-zc-・過去 -duje)", .shownHead = u"conducir",
     .firstPerson = u"duzco", .strongStem = u"duj"};
+// The verbs built on escribir also take -scripto, as the Río de la Plata writes them.
 constexpr VerbModel Scribir{.head = u"scribir", .name = u"過去分詞が不規則 (escrito)", .shownHead = u"escribir",
+    .participle = u"scrito", .variants = u"pp=scripto"};
+constexpr VerbModel Escribir{.head = u"scribir", .name = u"過去分詞が不規則 (escrito)", .shownHead = u"escribir",
     .participle = u"scrito"};
 constexpr VerbModel Abrir{.head = u"abrir", .name = u"過去分詞が不規則 (abierto)", .participle = u"abierto"};
 constexpr VerbModel Cubrir{.head = u"cubrir", .name = u"過去分詞が不規則 (cubierto)", .participle = u"cubierto"};
@@ -128,6 +131,18 @@ constexpr VerbModel AccentU{.head = {}, .name = u"u→ú", .change = WeakStresse
 // Verbs stressed either way by the academy's leave: the first is given.
 constexpr VerbModel AccentIEither{.head = {}, .name = u"i→í (i も可)", .change = WeakStressed, .alsoChange = None};
 constexpr VerbModel UnaccentedEither{.head = {}, .name = u"規則動詞 (ú も可)", .alsoChange = WeakStressed};
+// soler: no future, conditional or imperative.
+constexpr VerbModel Soler{.head = {}, .name = u"o→ue (未来・過去未来・命令形なし)", .change = OtoUE,
+    .missing = u"fut cond imp"};
+// placer: the literary plugo, pluguiera beside plació, placiera.
+constexpr VerbModel Placer{.head = {}, .name = u"c→zc (plugo・pluguiera も可)", .insertsZ = true,
+    .variants = u"pret3=plugo pret6=pluguieron ra3=pluguiera ra6=pluguieran"};
+// desahuciar: a-hu is one syllable, so the i keeps no stress (desahucio).
+constexpr VerbModel Desahuciar{.head = {}, .name = u"規則動詞", .diphthongOverH = true};
+// desosar: the ue at the start of a syllable is written hue (deshueso).
+constexpr VerbModel Desosar{.head = {}, .name = u"o→ue (deshueso)", .change = OtoUE,
+    .present = u"deshueso deshuesas deshuesa desosamos desosáis deshuesan",
+    .subjunctive = u"deshuese deshueses deshuese desosemos desoséis deshuesen"};
 constexpr VerbModel Zc{.head = {}, .name = u"c→zc (conocer 型)", .insertsZ = true};
 constexpr VerbModel Uir{.head = {}, .name = u"y の挿入 (construir 型)", .change = InsertY};
 constexpr VerbModel Eer{.head = {}, .name = u"i→y (leer 型)"};
@@ -145,7 +160,7 @@ constexpr Family Families[] = {
     {&Estar, u"estar"},
     {&Haber, u"haber"},
     {&Dar, u"dar"},
-    {&Ver, u"ver prever entrever rever"},
+    {&Ver, u"ver prever entrever rever antever"},
     {&Saber, u"saber"},
     {&Caber, u"caber"},
     {&Poder, u"poder"},
@@ -158,7 +173,7 @@ constexpr Family Families[] = {
     {&Hacer, u"*hacer"},
     {&Facer, u"*facer"},
     {&Decir, u"decir"},
-    {&DecirDerived, u"contradecir predecir desdecir interdecir"},
+    {&DecirDerived, u"contradecir predecir desdecir interdecir antedecir"},
     {&Bendecir, u"bendecir maldecir"},
     {&Traer, u"*traer"},
     {&Caer, u"*caer"},
@@ -166,6 +181,7 @@ constexpr Family Families[] = {
     {&Andar, u"andar desandar"},
     {&Asir, u"asir desasir"},
     {&Ducir, u"*ducir"},
+    {&Escribir, u"escribir"},
     {&Scribir, u"*scribir"},
     {&Abrir, u"*abrir"},
     {&Cubrir, u"*cubrir"},
@@ -190,11 +206,11 @@ constexpr Family Families[] = {
            u"estregar gobernar helar deshelar herrar invernar manifestar mentar merendar negar renegar "
            u"nevar pensar repensar plegar replegar quebrar requebrar resquebrar recomendar regar remendar "
            u"reventar segar sembrar sentar serrar sosegar soterrar temblar retemblar tentar tropezar errar "
-           u"desmembrar trasegar desenterrar abnegar "
+           u"desmembrar trasegar desenterrar abnegar desherbar salpimentar incensar subarrendar enhestar "
            u"ascender atender cerner condescender contender defender descender desatender distender encender "
            u"entender extender heder hender malentender perder tender trascender transcender verter "
            u"sobrentender sobreentender subtender desentender "
-           u"cernir concernir discernir"},
+           u"cernir concernir discernir hendir"},
     {&EIeRaising, u"*sentir *ferir *vertir *gerir *mentir injerir herir malherir zaherir hervir requerir adherir "
                   u"arrepentir"},
     {&OUe, u"acordar recordar concordar discordar desacordar acostar recostar almorzar amolar apostar "
@@ -202,8 +218,11 @@ constexpr Family Families[] = {
            u"descontar recontar costar degollar mostrar demostrar denostar descornar desollar poblar despoblar "
            u"repoblar encontrar encordar engrosar esforzar forzar reforzar renovar resollar sonar resonar "
            u"consonar asonar rodar rogar soldar soltar soñar tostar trocar trastrocar tronar atronar volar "
-           u"sobrevolar revolar volcar revolcar holgar agorar desolar acollar "
-           u"*cocer doler condoler llover moler demoler morder remorder *mover oler soler *torcer"},
+           u"sobrevolar revolar volcar revolcar holgar agorar desolar acollar descollar amoblar moblar "
+           u"emporcar mancornar entortar regoldar "
+           u"*cocer doler condoler llover moler demoler morder remorder *mover oler *torcer"},
+    {&Soler, u"soler"},
+    {&Desosar, u"desosar"},
     {&OUeRaising, u"*dormir"},
     {&EI, u"*pedir *medir *petir *vestir *seguir *regir *legir *servir gemir rendir *teñir *ceñir *reñir "
           u"*streñir concebir derretir embestir henchir heñir desleír"},
@@ -212,14 +231,18 @@ constexpr Family Families[] = {
     {&AccentI, u"enviar reenviar desviar variar desvariar ampliar confiar desconfiar fiar guiar criar "
                u"malcriar espiar expiar liar desliar aliar piar enfriar resfriar vaciar desafiar esquiar "
                u"hastiar averiar contrariar ataviar extraviar descarriar amnistiar chirriar rociar porfiar "
-               u"arriar ansiar estriar extasiar inventariar *grafiar "
+               u"arriar ansiar estriar extasiar inventariar *grafiar aviar gloriar cariar "
                u"aislar ahijar airar desairar enraizar ahincar ahitar prohijar europeizar homogeneizar "
                u"judaizar arcaizar hebraizar amohinar prohibir cohibir descafeinar rehilar"},
-    {&AccentU, u"reunir rehusar ahumar sahumar aullar maullar aunar embaular rehundir ahuchar"},
+    {&AccentU, u"reunir rehusar ahumar sahumar aullar maullar aunar embaular rehundir ahuchar aupar"},
     {&UnaccentedEither, u"adecuar evacuar licuar"},
     {&AccentIEither, u"repatriar expatriar"},
     // Exceptions to the endings below.
     {&Regular, u"mecer remecer"},
+    {&Placer, u"placer"},
+    {&Desahuciar, u"desahuciar"},
+    // The Academy's own models of regular verbs with a change of spelling.
+    {&Regular, u"averiguar coger cazar zurcir vencer sacar dirigir distinguir delinquir anunciar"},
     // The everyday regular verbs, so that a learner's first verbs are
     // named as regular by the table, not taken as regular for want of it.
     {&Regular, u"hablar trabajar estudiar cantar bailar comprar tomar llamar llevar dejar pasar mirar esperar "

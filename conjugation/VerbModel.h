@@ -54,6 +54,12 @@ struct VerbModel {
     // Other spellings a check accepts, "slot=form" blank-separated, slots
     // named pp, ger, pres1..6, impf, fut, subj, ra, cond, pret, imp1..6.
     std::u16string_view variants = {};
+    // Tenses the verb does not have, blank-separated ("fut cond imp": soler):
+    // their fields stay empty.
+    std::u16string_view missing = {};
+    // A vowel, h and i/u that make one syllable (desahucio), not the hiatus
+    // the letters would otherwise be taken for (prohíbo).
+    bool diphthongOverH = false;
     // The head of the family whose forms these are a variety of, when it is
     // not `shownHead` or `head` (satisfacer's are hacer's).
     std::u16string_view family = {};

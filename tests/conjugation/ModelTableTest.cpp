@@ -25,9 +25,9 @@ const Named Names[] = {
     {u"tuitear", u"規則動詞 (-ar)", true},
     {u"rugir", u"規則動詞 (-ir)・綴り g→j", true},
     {u"buscar", u"規則動詞 (-ar)・綴り c→qu", false},
-    {u"sacar", u"規則動詞 (-ar)・綴り c→qu", true},
-    {u"averiguar", u"規則動詞 (-ar)・綴り gu→gü", true},
-    {u"coger", u"規則動詞 (-er)・綴り g→j", true},
+    {u"sacar", u"規則動詞 (-ar)・綴り c→qu", false},
+    {u"averiguar", u"規則動詞 (-ar)・綴り gu→gü", false},
+    {u"coger", u"規則動詞 (-er)・綴り g→j", false},
     {u"pensar", u"e→ie", false},
     {u"colgar", u"o→ue・綴り g→gu", false},
     {u"sentir", u"e→ie, e→i", false},
@@ -88,8 +88,21 @@ TEST(ModelTableTest, EveryListedVerbGivesEveryForm)
         }
         conjugation::Conjugation c = cj.conjugate(verb);
         ASSERT_TRUE(c.conjugated()) << utf8(verb);
+        // A defective verb leaves out the tenses it does not have (soler: "fut cond imp").
+        std::u16string_view missing = choice.model->missing;
+        auto lacks = [&](int i) {
+            static constexpr std::u16string_view Names[] = {u"pres", u"impf", u"fut", u"subj", u"ra", u"cond", u"pret", u"imp"};
+            if (!vocabulary::isForm(i))
+                return false;
+            std::u16string_view name = Names[vocabulary::tenseOf(i)];
+            for (std::size_t at = missing.find(name); at != std::u16string_view::npos; at = missing.find(name, at + 1))
+                if ((at == 0 || missing[at - 1] == u' ') &&
+                    (at + name.size() == missing.size() || missing[at + name.size()] == u' '))
+                    return true;
+            return false;
+        };
         for (int i = 0; i < layout::FieldCount; ++i)
-            EXPECT_EQ(c.field(i).empty(), !(layout::isRuleField(i) || i == layout::Infinitive))
+            EXPECT_EQ(c.field(i).empty(), !(layout::isRuleField(i) || i == layout::Infinitive) || lacks(i))
                 << utf8(verb) << ", field " << i;
     }
 }
