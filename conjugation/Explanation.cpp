@@ -105,6 +105,8 @@ public:
         }
         baseSteps(field, out);
         accentSteps(field, out);
+        if (verb_ == u"haber" && field == Present + 2)
+            out.push_back({RuleKind::Impersonal, u"「…がある」の無人称の用法では hay（Hay un libro.）"});
         if (given_.reflexive)
             pronounSteps(field, out);
         return out;
@@ -199,7 +201,7 @@ private:
             } else if (p == 0 && m.insertsZ) {
                 out.push_back({RuleKind::ChangedStem, u"c→zc（o・a の前）"});
             } else if (stemStressed(p)) {
-                return stemChange(out);
+                return stemChange(out, form);
             } else {
                 return false;
             }
@@ -216,7 +218,7 @@ private:
                 const u16string& yo = base_.field(Present);
                 irregular(out, u"直説法現在 yo の形 " + yo + u" からの語幹 " + yo.substr(0, yo.size() - 1) + u"-");
             } else if (stemStressed(p) || m.change == StemChange::InsertY) {
-                return stemChange(out);
+                return stemChange(out, form);
             } else if (m.raises) {
                 out.push_back({RuleKind::ChangedStem, raisedText()});
             } else {
@@ -278,7 +280,7 @@ private:
         }
     }
 
-    bool stemChange(std::vector<RuleStep>& out) const
+    bool stemChange(std::vector<RuleStep>& out, const u16string& form) const
     {
         const VerbModel& m = *model_;
         if (m.change == StemChange::WeakStressed) {
@@ -299,7 +301,15 @@ private:
         u16string_view text = changeText(m.change);
         if (text.empty())
             return false;
-        out.push_back({RuleKind::ChangedStem, u16string(text)});
+        u16string line(text);
+        // The diphthong is written otherwise where it opens the word or follows g.
+        if (m.change == StemChange::EtoIE && stem_.front() == u'e' && form.starts_with(u"ye"))
+            line.insert(line.size() - 1, u"。語頭では ye と書く");
+        else if (m.change == StemChange::OtoUE && stem_.front() == u'o' && form.starts_with(u"hue"))
+            line.insert(line.size() - 1, u"。語頭では hue と書く");
+        else if (m.change == StemChange::OtoUE && contains(form, u"güe"))
+            line.insert(line.size() - 1, u"。g の後では güe と書く");
+        out.push_back({RuleKind::ChangedStem, std::move(line)});
         return true;
     }
 

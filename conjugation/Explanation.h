@@ -21,6 +21,7 @@ enum class RuleKind : std::uint8_t {
     PronounPlace,    // me lavo, lávate
     Compound,        // he hablado
     Missing,         // a form the verb does not have (the imperative's yo)
+    Impersonal,      // the form used without a subject: haber's "hay"
 };
 
 // One step that made a form, with its sentence for the learner.
