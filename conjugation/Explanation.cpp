@@ -100,7 +100,8 @@ public:
             return out;
         }
         if (form.empty()) {
-            out.push_back({RuleKind::Missing, u"この動詞にはこの形がない"});
+            out.push_back({RuleKind::Missing, model_->missing.empty() ? u16string(u"この動詞にはこの形がない")
+                                                                      : u"欠如動詞：" + verb_ + u" にはこの時制の形がない"});
             return out;
         }
         baseSteps(field, out);
@@ -320,6 +321,12 @@ private:
         u16string_view end = ending(field);
         bool whole = false, strong = false;
         bool own = form != rule && modelStem(field, out, whole, strong);
+        if (form != rule && !own && model_->diphthongOverH && withoutAccents(form) == withoutAccents(rule)) {
+            out.push_back({RuleKind::RegularStem, u"規則的な語幹 " + stem_ + u"-", true});
+            out.push_back({RuleKind::Ending, u"語尾 -" + u16string(end), true});
+            out.push_back({RuleKind::WrittenAccent, u"h をはさんだ母音が二重母音になるので強勢符号なし（分立ではない）"});
+            return;
+        }
         if (form != rule && !own) {
             // The model changed it in a way the steps above do not name.
             irregular(out, u"不規則形 " + form + u"（規則では " + rule + u"）");
