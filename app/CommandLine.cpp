@@ -141,6 +141,9 @@ std::string checkSummary(const services::CheckCounts& counts)
                    std::to_string(counts.differingFields) + " 個あります。";
     else
         summary += "規則と異なる項目はありません。";
+    if (counts.tooLong)
+        summary += "20 バイトに入りきらない形が " + std::to_string(counts.tooLong) +
+                   " 個あり、入る所までは規則どおりです。";
     if (counts.regularByDefault)
         summary += "表にない " + std::to_string(counts.regularByDefault) + " 件は規則動詞として点検しました。";
     if (counts.empty || counts.notAVerb) {
@@ -318,6 +321,8 @@ int CommandLine::check() const
                 text += '\t';
                 appendStored(text, d.stored);
                 text += '\t';
+                if (d.tooLong)
+                    text += "入りきらない形：";
                 exchange::appendUtf8(text, d.rule);
                 text += '\n';
             }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "conjugation/Conjugator.h"
+#include "verbdata/FieldCodec.h"
 
 namespace services {
 
@@ -44,6 +45,7 @@ CheckCounts& CheckCounts::operator+=(const CheckCounts& o)
     empty += o.empty;
     notAVerb += o.notAVerb;
     regularByDefault += o.regularByDefault;
+    tooLong += o.tooLong;
     differingRecords += o.differingRecords;
     differingFields += o.differingFields;
     return *this;
@@ -64,10 +66,21 @@ void checkRecord(const conjugation::Conjugator& conjugator, std::int64_t number,
     for (int f = 0; f < Fields; ++f) {
         if (result.verdicts[std::size_t(f)] != conjugation::CardCheck::Verdict::Differs)
             continue;
-        differs = true;
-        ++out.counts.differingFields;
-        out.differences.push_back(
-            {number, f, std::u16string(verbdata::withoutFilling(stored[std::size_t(f)])), result.rule.field(f)});
+        const std::u16string& rule = result.rule.field(f);
+        std::u16string_view held = verbdata::withoutFilling(stored[std::size_t(f)]);
+        verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
+        bool cut = false;
+        if (codec.encodedLength(rule) > std::size_t(verbdata::FieldCodec::SlotSize)) {
+            const verbdata::FieldCodec::Slot slot = codec.encode(rule);
+            cut = verbdata::withoutFilling(codec.decode(slot.data())) == held;
+        }
+        if (cut) {
+            ++out.counts.tooLong;
+        } else {
+            differs = true;
+            ++out.counts.differingFields;
+        }
+        out.differences.push_back({number, f, std::u16string(held), rule, cut});
     }
     out.counts.differingRecords += differs;
 }

@@ -19,16 +19,21 @@ namespace services {
 // How the whole-table check went, record by record.
 struct CheckCounts {
     std::int64_t checked = 0, empty = 0, notAVerb = 0, regularByDefault = 0, differingRecords = 0, differingFields = 0;
+    // Fields whose rule form takes more than the field's 20 bytes, stored as
+    // far as it goes: no stored text could ever agree, nor is this one wrong.
+    std::int64_t tooLong = 0;
 
     CheckCounts& operator+=(const CheckCounts& o);
 };
 
-// A stored field that differs from the rules' form.
+// A stored field that differs from the rules' form, or holds as much of a
+// rule form too long for the field as the field can (`tooLong`).
 struct CheckDifference {
     std::int64_t record = 0;
     int field = 0;
     std::u16string stored; // without its filling
     std::u16string rule;
+    bool tooLong = false;
 };
 
 // One block of records, checked: its differences in record order.

@@ -326,6 +326,14 @@ const std::vector<CheckCase> checkCases = {
     {"ManyBlocksInRecordOrder",
      [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), manyRecords()); }, 1,
      manyRecordsDifferences(), {"1000 件を点検しました", "10 件に 10 個"}},
+    // internacionalizáramos takes 22 bytes: the field holds its first 20, which no check calls wrong.
+    {"FormTooLongForItsField",
+     [](const support::TempDir& d) {
+         support::writeBytes(d.file("esp_verb.dat"),
+                             record({{0, "internacionalizar"}, {32, "internacionaliz\x85\x76ram"}}));
+     },
+     0, "1\t接続法過去 ra 形 4\tinternacionalizáram\t入りきらない形：internacionalizáramos\n",
+     {"1 件を点検しました", "規則と異なる項目はありません", "20 バイトに入りきらない形が 1 個"}},
     {"EmptyTable", [](const support::TempDir& d) { support::writeBytes(d.file("esp_verb.dat"), ""); }, 0, "",
      {"0 件を点検しました"}},
     // The file's name leading nowhere: opening would create the link's target.

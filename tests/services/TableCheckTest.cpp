@@ -6,6 +6,7 @@
 #include "services/OpenTable.h"
 #include "services/TableCheck.h"
 #include "support/TempDir.h"
+#include "verbdata/FieldCodec.h"
 
 namespace {
 
@@ -61,6 +62,46 @@ TEST(TableCheck, GivesEveryBlockInRecordOrderWithItsDifferences)
     EXPECT_EQ(counts.notAVerb, 1);
     EXPECT_EQ(counts.differingRecords, 3);
     EXPECT_EQ(counts.differingFields, 4);
+}
+
+// A rule form longer than the field's 20 bytes is stored as far as it goes:
+// that is no difference, and it is said to be one that cannot fit. A wrong
+// form of the same length still differs.
+TEST(TableCheck, AFormTooLongForItsFieldIsNotADifference)
+{
+    const std::u16string_view verb = u"internacionalizar";
+    std::vector<VerbRecord> records{servicestest::byRule(verb), servicestest::byRule(verb)};
+    const int raNosotros = VerbRecord::FirstForm + 27; // internacionalizáramos, 22 bytes
+    records[1].setForms(27, u"internacionalizaramos");
+    support::TempDir dir;
+    servicestest::writeTable(dir.file("esp_verb.dat"), records);
+
+    const conjugation::Conjugation rule = conjugation::Conjugator().conjugate(verb);
+    std::int64_t longForms = 0;
+    for (int f = 0; f < VerbRecord::FieldCount; ++f)
+        longForms += verbdata::FieldCodec::local().encodedLength(rule.field(f)) > 20;
+    ASSERT_GT(longForms, 0);
+
+    services::ReadOnlyTable table(dir.file("esp_verb.dat"));
+    std::vector<services::CheckDifference> differences;
+    const services::CheckCounts counts = services::checkTable(table.record(), [&](const services::CheckedBlock& block) {
+        differences.insert(differences.end(), block.differences.begin(), block.differences.end());
+    });
+    EXPECT_EQ(counts.tooLong, 2 * longForms - 1);
+    EXPECT_EQ(counts.differingFields, 1);
+    EXPECT_EQ(counts.differingRecords, 1);
+    int wrong = 0;
+    for (const services::CheckDifference& d : differences) {
+        if (d.tooLong) {
+            EXPECT_EQ(d.stored, d.rule.substr(0, d.stored.size())) << d.field;
+        } else {
+            ++wrong;
+            EXPECT_EQ(d.record, 2);
+            EXPECT_EQ(d.field, raNosotros);
+            EXPECT_EQ(d.rule, u"internacionalizáramos");
+        }
+    }
+    EXPECT_EQ(wrong, 1);
 }
 
 TEST(TableCheck, AnEmptyTableGivesNoBlock)
