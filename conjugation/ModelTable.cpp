@@ -173,7 +173,8 @@ constexpr Family Families[] = {
     {&Hacer, u"*hacer"},
     {&Facer, u"*facer"},
     {&Decir, u"decir"},
-    {&DecirDerived, u"contradecir predecir desdecir interdecir antedecir"},
+    // Any other verb built on decir is one of these, never a -cir verb of the endings (conozco).
+    {&DecirDerived, u"contradecir predecir desdecir interdecir antedecir *decir"},
     {&Bendecir, u"bendecir maldecir"},
     {&Traer, u"*traer"},
     {&Caer, u"*caer"},
@@ -196,7 +197,7 @@ constexpr Family Families[] = {
     {&Erguir, u"erguir"},
     {&Raer, u"raer"},
     {&Pudrir, u"pudrir"},
-    {&Yacer, u"yacer"},
+    {&Yacer, u"*yacer"},
     {&Roer, u"*roer"},
 
     {&EIe, u"acertar desacertar acrecentar alentar desalentar apacentar apretar arrendar asentar aserrar "

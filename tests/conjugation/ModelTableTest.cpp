@@ -144,4 +144,20 @@ TEST(ModelTableTest, VerbsBuiltOnAHeadTakeItsForms)
         EXPECT_EQ(utf8(cj.conjugate(d.verb).field(d.field)), utf8(d.form)) << utf8(d.verb);
 }
 
+// A verb built on a head that an ending would also fit (-decir and -yacer
+// end in vowel + -cir/-cer, as conocer does) follows its head, not the ending.
+TEST(ModelTableTest, AnEndingNeverCatchesAVerbBuiltOnAHead)
+{
+    const auto& table = conjugation::ModelTable::instance();
+    for (const char16_t* verb : {u"entredecir", u"subyacer"}) {
+        conjugation::ModelChoice choice = table.find(verb);
+        EXPECT_EQ(choice.source, conjugation::ModelChoice::Source::Table) << utf8(verb);
+        ASSERT_NE(choice.model, nullptr);
+        EXPECT_FALSE(choice.model->head.empty()) << utf8(verb);
+    }
+    conjugation::Conjugator cj;
+    EXPECT_EQ(utf8(cj.conjugate(u"entredecir").field(layout::Present)), "entredigo");
+    EXPECT_EQ(utf8(cj.conjugate(u"entredecir").field(layout::PastParticiple)), "entredicho");
+}
+
 } // namespace
