@@ -175,8 +175,9 @@ TEST(ExplanationTest, ExplainsTheEnginesOwnFormsEach)
         EXPECT_EQ(utf8(e.model), utf8(c.model));
         for (int i = 0; i < layout::FieldCount; ++i) {
             EXPECT_EQ(utf8(e.fields[std::size_t(i)].form), utf8(c.field(i))) << utf8(verb) << " " << i;
-            if (layout::isRuleField(i))
+            if (layout::isRuleField(i)) {
                 EXPECT_FALSE(e.fields[std::size_t(i)].steps.empty()) << utf8(verb) << " " << i;
+            }
         }
         for (std::size_t i = 0; i < drill.size(); ++i) {
             EXPECT_EQ(utf8(e.drillOnly[i].form), utf8(drill[i])) << utf8(verb) << " drill " << i;
