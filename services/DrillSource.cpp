@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "conjugation/Conjugator.h"
+#include "conjugation/Explanation.h"
 #include "verbdata/FieldCodec.h"
 #include "vocabulary/RecordLayout.h"
 #include "MistakeClassifier.h"
@@ -190,6 +191,21 @@ std::u16string DrillSource::ruleDiffers(const study::Item& item)
     if (check.verdicts[static_cast<std::size_t>(field)] != conjugation::CardCheck::Verdict::Differs)
         return {};
     return check.rule.field(field);
+}
+
+std::u16string DrillSource::reason(const study::Item& item)
+{
+    const std::u16string verb = infinitive(item.record);
+    if (!explanation_ || explained_ != verb) {
+        explanation_ = std::make_shared<const conjugation::Explanation>(conjugator().explain(verb));
+        explained_ = verb;
+    }
+    if (!explanation_->conjugated)
+        return {};
+    const conjugation::FormExplanation& form = item.stored()
+                                                   ? explanation_->fields[static_cast<std::size_t>(item.field())]
+                                                   : explanation_->drillOnly[static_cast<std::size_t>(item.slot())];
+    return conjugation::reasonOf(form);
 }
 
 study::Drill::Classifier DrillSource::classifier()

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "study/Drill.h"
 #include "study/Item.h"
 #include "verbdata/VerbRecord.h"
+
+namespace conjugation {
+struct Explanation;
+}
 
 namespace services {
 
@@ -39,6 +44,11 @@ public:
     // The rules' form where it differs from the table's, or nothing (and
     // nothing for a drill-only item: the rules made it).
     std::u16string ruleDiffers(const study::Item& item);
+    // Why the rules' form of the item is what it is (reasonOf, one line):
+    // the right answer's reason for a drill-only item or a stored one the
+    // rules agree with, the rules' own form's where ruleDiffers gives one.
+    // Nothing for a text that is no verb. Explained once per infinitive.
+    std::u16string reason(const study::Item& item);
     // What kind of mistake a wrong answer is, from the item's record as
     // the file holds it (classifyMistake); the source must outlive it.
     study::Drill::Classifier classifier();
@@ -78,6 +88,10 @@ private:
     // The drill-only forms of one record, as the rules make them.
     int drillOnlyRecord_ = 0;
     std::array<std::u16string, study::Item::DrillOnlyTenses * study::Item::Persons> drillOnly_;
+    // The rules' explanation of the last infinitive explained: a drill
+    // asks one verb's forms in a row, and its mistakes' list again.
+    std::u16string explained_;
+    std::shared_ptr<const conjugation::Explanation> explanation_;
 };
 
 } // namespace services

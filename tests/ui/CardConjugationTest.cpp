@@ -364,10 +364,13 @@ TEST_F(Conjugating, CheckMarksExactlyTheFieldsThatDifferAndChangesNothing)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], u"4 か所が規則と異なります (e→i (reír))\n空欄の 1 項目は点検していません。"_s);
     EXPECT_EQ(marked(), ReirFaults);
-    EXPECT_EQ(verbo(1)->toolTip(), u"規則では: reído"_s);
-    EXPECT_EQ(verbo(5)->toolTip(), u"規則では: río"_s);
-    EXPECT_EQ(verbo(27)->toolTip(), u"規則では: riais（riáis も可）"_s);
-    EXPECT_EQ(verbo(38)->toolTip(), u"規則では: reiríamos"_s);
+    EXPECT_EQ(verbo(1)->toolTip(), u"規則では: reído — 強勢符号 í：隣の母音と別の音節（分立）であることを示す"_s);
+    EXPECT_EQ(verbo(5)->toolTip(),
+              u"規則では: río — 語幹母音 e→i（強勢のある音節）、強勢符号 í：隣の母音と別の音節（分立）であることを示す"_s);
+    EXPECT_EQ(verbo(27)->toolTip(),
+              u"規則では: riais（riáis も可） — 語幹母音 e→i（語尾に強勢、二重母音か a が続く）、"
+              u"1 音節の語なので強勢符号なし（2010 年の正書法）。従来の riáis も認められる"_s);
+    EXPECT_EQ(verbo(38)->toolTip(), u"規則では: reiríamos — 規則形"_s);
     EXPECT_EQ(verbo(43)->palette().color(QPalette::Base), plain);
 
     EXPECT_EQ(cardTexts(), before);
@@ -391,6 +394,40 @@ TEST_F(Conjugating, CheckOfAVerbNotInTheTableSaysItWasTakenAsRegular)
                                    u"表にない動詞のため、規則動詞として点検しました。"_s});
     EXPECT_EQ(marked(), std::set<int>{35});
 }
+
+// A marked field's tooltip says why the rules' form is what it is: the
+// form, " — ", and the rule's reason as the engine words it.
+struct TipCase {
+    const char* name;
+    const char16_t* infinitive;
+    int field;
+    const char16_t* stored;
+    const char16_t* tip;
+};
+
+void PrintTo(const TipCase& c, std::ostream* os) { support::printName(c, os); }
+
+class CheckTips : public Conjugating, public ::testing::WithParamInterface<TipCase> {};
+
+TEST_P(CheckTips, GiveTheRulesFormAndWhy)
+{
+    const TipCase& c = GetParam();
+    showCard({recordOf(QString::fromUtf16(c.infinitive), {{c.field, QString::fromUtf16(c.stored)}})});
+    ASSERT_EQ(check().size(), 1);
+    ASSERT_EQ(marked(), std::set<int>{c.field});
+    EXPECT_EQ(verbo(c.field)->toolTip(), QString::fromUtf16(c.tip));
+    EXPECT_EQ(verbo(c.field)->accessibleDescription(), QString::fromUtf16(c.tip));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CheckTips,
+    ::testing::Values(
+        TipCase{"StemVowel", u"pensar", 5, u"penso", u"規則では: pienso — 語幹母音 e→ie（強勢のある音節）"},
+        TipCase{"IrregularStem", u"tener", 41, u"tení",
+                u"規則では: tuve — 不規則な語幹 tuv-（点過去）、強変化の語尾 -e（強勢は語幹に、強勢符号なし）"},
+        TipCase{"SoundSpelling", u"buscar", 41, u"buscé",
+                u"規則では: busqué — 綴り字の変化 c→qu（e の前で [k] の音を保つ）"},
+        TipCase{"Regular", u"hablar", 5, u"habla", u"規則では: hablo — 規則形"}),
+    support::caseName);
 
 // ---------------------------------------------------------------- marks go
 

@@ -16,6 +16,8 @@
 
 #include "verbdata/FieldCodec.h"
 #include "verbdata/VerbFile.h"
+#include "vocabulary/Names.h"
+#include "vocabulary/TenseNotes.h"
 #include "ui/frame/frmCard.h"
 #include "ui/frame/frmTable.h"
 #include "toolkit/Application.h"
@@ -219,6 +221,28 @@ TEST_F(CardTest, WindowAndControlsStandWhereTheFormPutsThem)
         EXPECT_EQ(verbo(i)->font().pointSizeF(), 9.0);
         EXPECT_FALSE(verbo(i)->hasFrame());
     }
+}
+
+// Each tense's title tells what the tense is for, under the names the
+// learner's textbooks use; the caption stays the tense's name.
+TEST_F(CardTest, TenseTitlesTellWhatEachTenseIsFor)
+{
+    startOn(1, 1);
+    QSet<QString> tips;
+    for (int b = 0; b < 8; ++b) {
+        SCOPED_TRACE(b);
+        auto* l = find<toolkit::Label>(QStringLiteral("V_TITLE_%1").arg(b));
+        ASSERT_NE(l, nullptr);
+        const QString caption = QString::fromStdU16String(std::u16string(vocabulary::TenseNames[std::size_t(b)]));
+        EXPECT_EQ(l->Caption(), caption);
+        EXPECT_EQ(l->toolTip(), QString::fromStdU16String(std::u16string(vocabulary::tenseNote(b))));
+        // The note opens with the tense it is about.
+        EXPECT_TRUE(l->toolTip().startsWith(caption)) << l->toolTip().toStdString();
+        tips << l->toolTip();
+    }
+    EXPECT_EQ(tips.size(), 8);
+    EXPECT_TRUE(find<toolkit::Label>(u"V_TITLE_1"_qs)->toolTip().contains(u"線過去"_qs));
+    EXPECT_TRUE(find<toolkit::Label>(u"V_TITLE_6"_qs)->toolTip().contains(u"点過去"_qs));
 }
 
 // ---------------------------------------------------------------- buttons

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <QApplication>
@@ -73,8 +74,8 @@ const Step Steps[] = {
     {"hablé", Outcome::Right, "正解", ""},
     {"Hablaste ", Outcome::Right, "正解", ""},
     {"hablo", Outcome::AccentOnly, nullptr, ""},
-    {"hablábamos", Outcome::Wrong, "不正解：hablamos（語尾）", ""},
-    {"hablastéis", Outcome::Right, "正解", "規則では hablasteis"},
+    {"hablábamos", Outcome::Wrong, "不正解：hablamos（語尾）\n理由：規則形", ""},
+    {"hablastéis", Outcome::Right, "正解", "規則では hablasteis — 規則形"},
     {"hablaron", Outcome::Right, "正解", ""},
 };
 
@@ -222,8 +223,8 @@ TEST_P(DrillAccentSetting, AWholeDrillByKeyboardIsJudgedCountedAndRecorded)
         type(step.typed);
         press(Qt::Key_Return);
         const QString shown = step.shown ? QString::fromUtf8(step.shown)
-                                         : (accentRight ? QStringLiteral("アクセントだけ違います：habló（正解に数えます）")
-                                                        : QStringLiteral("アクセントだけ違います：habló（不正解に数えます）"));
+                                         : (accentRight ? QStringLiteral("アクセントだけ違います：habló（正解に数えます）\n理由：規則形")
+                                                        : QStringLiteral("アクセントだけ違います：habló（不正解に数えます）\n理由：規則形"));
         EXPECT_EQ(d->lblResult->text(), shown);
         EXPECT_EQ(d->lblRule->text(), QString::fromUtf8(step.rule));
         // Enter again goes on.
@@ -1115,12 +1116,88 @@ TEST_F(Drill, AllPersonsJudgesEachPersonOfTheTense)
         press(Qt::Key_Return);
     }
     EXPECT_EQ(d->lblResult->text(), QStringLiteral("6 人称中 5 つ正解"));
-    EXPECT_EQ(d->lblPersonResults[3]->text(), QStringLiteral("不正解：hablamos"));
+    EXPECT_EQ(d->lblPersonResults[3]->text(), QStringLiteral("不正解：hablamos — 規則形"));
     EXPECT_EQ(d->lblPersonResults[0]->text(), QStringLiteral("正解"));
     EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 6);
     press(Qt::Key_Return);
     ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
     EXPECT_EQ(d->lstMistakes->topLevelItemCount(), 1);
+}
+
+// tener with its preterite only.
+const std::vector<Fields> Tener = {
+    {{u"tener", u"tenido", u"teniendo", u"", u"",
+      u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",
+      u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",
+      u"tuve", u"tuviste", u"tuvo", u"tuvimos", u"tuvisteis", u"tuvieron"}},
+};
+
+// A wrong answer says why the right one is what it is, below the
+// 不正解 line, and the summary's list gives it again: for a stored tense
+// and for one the drill makes.
+TEST_F(Drill, AWrongAnswerSaysWhyTheFormIsWhatItIs)
+{
+    struct Asked {
+        const char* question;
+        const char* right;
+        const char* reason; // nullptr: answered right
+    };
+    const Asked asked[] = {
+        {"直説法過去 ／ yo", "tuve", "不規則な語幹 tuv-（点過去）、強変化の語尾 -e（強勢は語幹に、強勢符号なし）"},
+        {"直説法過去 ／ tú", "tuviste", nullptr},
+        {"直説法過去 ／ él/ella/usted", "tuvo", nullptr},
+        {"直説法過去 ／ nosotros", "tuvimos", nullptr},
+        {"直説法過去 ／ vosotros", "tuvisteis", nullptr},
+        {"直説法過去 ／ ellos/ellas/ustedes", "tuvieron", nullptr},
+        {"接続法過去 se 形 ／ yo", "tuviese", "不規則な語幹（点過去 tuvieron から）"},
+        {"接続法過去 se 形 ／ tú", "tuvieses", nullptr},
+        {"接続法過去 se 形 ／ él/ella/usted", "tuviese", nullptr},
+        {"接続法過去 se 形 ／ nosotros", "tuviésemos", nullptr},
+        {"接続法過去 se 形 ／ vosotros", "tuvieseis", nullptr},
+        {"接続法過去 se 形 ／ ellos/ellas/ustedes", "tuviesen", nullptr},
+    };
+    writeRecords(Tener);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ASSERT_TRUE(openDrill().isEmpty());
+    ui::frmDrill* d = drill();
+    ASSERT_NE(d, nullptr);
+    backAfterTheBox(d->chkTense[0]);
+    for (int t = 0; t < Item::Tenses; ++t)
+        d->chkTense[static_cast<std::size_t>(t)]->setChecked(t == Preterite);
+    d->chkDrillOnly[7]->setChecked(true);
+    d->cmdStart->click();
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::QuestionPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == d->txtAnswer; }));
+    std::map<QString, QString> reasons; // by the right form, as the list shows it
+    for (std::size_t n = 0; n < std::size(asked); ++n) {
+        const Asked* a = nullptr;
+        for (const Asked& each : asked)
+            if (d->lblQuestion->text() == QStringLiteral("tener ／ ") + QString::fromUtf8(each.question))
+                a = &each;
+        ASSERT_NE(a, nullptr) << d->lblQuestion->text().toStdString();
+        SCOPED_TRACE(a->question);
+        type(a->reason ? "tenia" : a->right);
+        press(Qt::Key_Return);
+        if (a->reason) {
+            EXPECT_EQ(d->lblResult->text(), QStringLiteral("不正解：%1\n理由：%2")
+                                                .arg(QString::fromUtf8(a->right), QString::fromUtf8(a->reason)));
+            reasons[QString::fromUtf8(a->right)] = QString::fromUtf8(a->reason);
+        } else {
+            EXPECT_EQ(d->lblResult->text(), QStringLiteral("正解"));
+        }
+        // The table and the rules agree: no line of the rules' own.
+        EXPECT_EQ(d->lblRule->text(), QString());
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(d->pages->currentIndex(), ui::frmDrill::SummaryPage);
+    ASSERT_EQ(d->lstMistakes->columnCount(), 5);
+    EXPECT_EQ(d->lstMistakes->headerItem()->text(4), QStringLiteral("理由"));
+    ASSERT_EQ(d->lstMistakes->topLevelItemCount(), 2);
+    std::map<QString, QString> listed;
+    for (int r = 0; r < 2; ++r)
+        listed[d->lstMistakes->topLevelItem(r)->text(2)] = d->lstMistakes->topLevelItem(r)->text(4);
+    EXPECT_EQ(listed, reasons);
 }
 
 // 苦手な活用: the items whose recent answers fell into the class chosen.

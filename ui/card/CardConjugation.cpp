@@ -4,6 +4,7 @@
 
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
+#include "conjugation/Explanation.h"
 #include "toolkit/Colors.h"
 #include "toolkit/TextField.h"
 #include "FieldLimitValidator.h"
@@ -108,6 +109,9 @@ QString CardConjugation::check()
         return fromU16(result.rule.summary());
 
     const std::vector<int> differing = result.differing();
+    // Why the rules' form is what it is, once for all the marked fields.
+    const conjugation::Explanation why
+        = differing.empty() ? conjugation::Explanation{} : conjugation::Conjugator().explain(texts[0]);
     for (int i : differing) {
         QString tip = QStringLiteral("規則では: %1").arg(fromU16(result.rule.field(i)));
         const auto& variants = result.rule.forms.variants[std::size_t(i)];
@@ -117,6 +121,8 @@ QString CardConjugation::check()
                 others << fromU16(variant);
             tip += QStringLiteral("（%1 も可）").arg(others.join(QStringLiteral("・")));
         }
+        if (const std::u16string reason = conjugation::reasonOf(why.fields[std::size_t(i)]); !reason.empty())
+            tip += QStringLiteral(" — %1").arg(fromU16(reason));
         mark(i, tip);
     }
 

@@ -17,6 +17,7 @@
 #include "FrameServices.h"
 #include "ui/common/Texts.h"
 #include "vocabulary/Names.h"
+#include "vocabulary/TenseNotes.h"
 
 namespace ui {
 
@@ -156,6 +157,8 @@ void frmCard::buildFields()
             label("", fromU16(TenseNames[static_cast<std::size_t>(b)]), block.titleLeft, block.titleTop,
                   block.titleWidth, 255, b == 0 ? 9 : 9.75);
         V_TITLE[static_cast<std::size_t>(b)]->setObjectName(QStringLiteral("V_TITLE_%1").arg(b));
+        // What the tense is for: the caption stays the tense's name alone.
+        V_TITLE[static_cast<std::size_t>(b)]->setToolTip(fromU16(tenseNote(b)));
     }
 
     auto place = [](int index) -> QRect {

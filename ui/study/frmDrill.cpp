@@ -456,6 +456,7 @@ void frmDrill::buildQuestion(QWidget* page)
     lblRule = new QLabel(page);
     lblRule->setObjectName(QStringLiteral("lblRule"));
     lblRule->setForegroundRole(QPalette::PlaceholderText);
+    lblRule->setWordWrap(true);
     form->addWidget(lblRule);
     form->addWidget(new QLabel(QStringLiteral("Enter で答え、もう一度 Enter で次へ。Esc で終わります。"), page));
     form->addStretch();
@@ -473,7 +474,8 @@ void frmDrill::buildSummary(QWidget* page)
     lstMistakes->setAccessibleName(QStringLiteral("間違えたもの"));
     lstMistakes->setRootIsDecorated(false);
     lstMistakes->setHeaderLabels(
-        {QStringLiteral("問題"), QStringLiteral("入力"), QStringLiteral("表の形"), QStringLiteral("種類")});
+        {QStringLiteral("問題"), QStringLiteral("入力"), QStringLiteral("表の形"), QStringLiteral("種類"),
+         QStringLiteral("理由")});
     form->addWidget(lstMistakes, 1);
     auto* buttons = new QHBoxLayout;
     cmdRetry = new QPushButton(QStringLiteral("間違えたものをもう一度(&M)"), page);
@@ -771,6 +773,9 @@ void frmDrill::txtAnswer_Enter()
 
 namespace {
 
+// Between a form and why it is what it is, as the card's tooltips put it.
+const QString WhySeparator = QStringLiteral(" — ");
+
 QString resultText(const study::AnswerResult& result)
 {
     const QString form = fromU16(result.form);
@@ -788,6 +793,12 @@ QString resultText(const study::AnswerResult& result)
 
 } // namespace
 
+QString frmDrill::whyText(const study::Item& item)
+{
+    const std::u16string reason = source_.reason(item);
+    return reason.empty() ? QString() : WhySeparator + fromU16(reason);
+}
+
 void frmDrill::judgeWrite()
 {
     const QString typed = txtAnswer->text();
@@ -804,13 +815,16 @@ void frmDrill::judgeWrite()
     if (result.mistake != study::Mistake::None && result.mistake != study::Mistake::AccentOnly
         && result.mistake != study::Mistake::Other)
         shown += QStringLiteral("（%1）").arg(QString::fromUtf16(MistakeNames[static_cast<int>(result.mistake)]));
-    lblResult->setText(shown);
     source_.forget();
-    if (question_->item.stored()) {
-        const std::u16string rule = source_.ruleDiffers(question_->item);
-        if (!rule.empty())
-            lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)));
-    }
+    const std::u16string rule = source_.ruleDiffers(question_->item);
+    // Why the right answer is what it is, on a line of its own; where the
+    // table's form is not the rules', why the rules' is, beside theirs.
+    if (!rule.empty())
+        lblRule->setText(QStringLiteral("規則では %1").arg(fromU16(rule)) + whyText(question_->item));
+    else if (result.outcome != study::Outcome::Right)
+        if (const std::u16string reason = source_.reason(question_->item); !reason.empty())
+            shown += QStringLiteral("\n理由：%1").arg(fromU16(reason));
+    lblResult->setText(shown);
     if (result.recordingFailed)
         tellLost(*result.recordingFailed);
 }
@@ -863,7 +877,12 @@ void frmDrill::judgeAllPersons()
     int right = 0;
     for (std::size_t k = 0; k < results.size() && k < count; ++k) {
         txtPersons[k]->setReadOnly(true);
-        lblPersonResults[k]->setText(resultText(results[k]));
+        QString shown = resultText(results[k]);
+        // The reason explains the rules' form: left out where the table's differs.
+        if (results[k].outcome != study::Outcome::Right && k < question_->items.size()
+            && source_.ruleDiffers(question_->items[k]).empty())
+            shown += whyText(question_->items[k]);
+        lblPersonResults[k]->setText(shown);
         right += results[k].outcome == study::Outcome::Right || results[k].countedRight;
     }
     lblResult->setText(QStringLiteral("%1 人称中 %2 つ正解").arg(count).arg(right));
@@ -946,13 +965,21 @@ void frmDrill::showSummary()
         database_.reset();
     lblSummary->setText(text);
     lstMistakes->clear();
+    // The table may have been stored to while the drill ran.
+    source_.forget();
     const std::vector<study::MistakeEntry>& mistakes = drill_->mistakes();
     for (const study::MistakeEntry& m : mistakes) {
         // 形を見分ける: what the learner named, beside the form shown.
         const QString typed = m.named ? QStringLiteral("%1（%2）").arg(fromU16(m.typed), itemText(*m.named))
                                       : fromU16(m.typed);
+        const std::u16string rule = source_.ruleDiffers(m.item);
+        QString why = whyText(m.item);
+        if (!rule.empty())
+            why = QStringLiteral("規則では %1").arg(fromU16(rule)) + why;
+        else if (why.startsWith(WhySeparator))
+            why.remove(0, WhySeparator.size());
         auto* row = new QTreeWidgetItem(lstMistakes, {itemText(m.item), typed, fromU16(m.form),
-                                                      QString::fromUtf16(MistakeNames[static_cast<int>(m.mistake)])});
+                                                      QString::fromUtf16(MistakeNames[static_cast<int>(m.mistake)]), why});
         row->setFont(1, formFont(MsMincho, 11));
         row->setFont(2, formFont(MsMincho, 11));
     }

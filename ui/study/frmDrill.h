@@ -135,6 +135,9 @@ private:
     // The question's item as the lists name it: "hablar ／ 直説法過去 ／ yo".
     QString itemText(const study::Item& item);
     void showSummary();
+    // " — " and why the rules' form of the item is what it is; nothing when
+    // the rules cannot say.
+    QString whyText(const study::Item& item);
     // Says the database was lost mid-drill, and lets go of it.
     void tellLost(const study::StudyError& error);
 
