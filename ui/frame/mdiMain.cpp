@@ -1,6 +1,7 @@
 #include "mdiMain.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -171,12 +172,16 @@ void mdiMain::buildMenus()
     mnuVI->setChecked(Settings::spanishFieldsWithoutInputMethod());
 
     // Keys no platform's standard bindings take, nor a field's own editing:
-    // F7 checks, as it checks spelling elsewhere; Shift+F7 fills.
+    // F7 checks, as it checks spelling elsewhere; Shift+F7 fills; F8, beside
+    // them, explains.
     mnuK = menu("mnuK", QStringLiteral("活用(&K)"));
     mnuKA = item(mnuK, "mnuKA", QStringLiteral("活用を自動入力(&A)"), [this] { mnuKA_Click(); });
     mnuKA->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7));
     mnuKC = item(mnuK, "mnuKC", QStringLiteral("活用を点検(&C)"), [this] { mnuKC_Click(); });
     mnuKC->setShortcut(QKeySequence(Qt::Key_F7));
+    // Only reads the card, so it is there whichever window is in front.
+    mnuKE = item(mnuK, "mnuKE", QStringLiteral("活用の解説(&E)"), [this] { mnuKE_Click(); });
+    mnuKE->setShortcut(QKeySequence(Qt::Key_F8));
     activationUpdate_ =
         connect(area(), &QMdiArea::subWindowActivated, this, [this] { updateConjugationItems(); });
     connect(mnuK, &QMenu::aboutToShow, this, [this] { updateConjugationItems(); });
@@ -374,6 +379,29 @@ void mdiMain::mnuKC_Click()
 {
     if (cardAtHand())
         checkCardAgainstRules(card());
+}
+
+void mdiMain::mnuKE_Click()
+{
+    runHandler([this] {
+        if (!explain_) {
+            explain_ = makeExplain(*this, modRecord);
+            // The card's infinitive field tells of each record shown (the
+            // record's text set) and of a new infinitive once typed; the
+            // letters typed in between are no verb yet.
+            if (auto* infinitive = cardForm().findChild<QLineEdit*>(QStringLiteral("verbo_0"))) {
+                connect(infinitive, &QLineEdit::textChanged, explain_, [this, infinitive] {
+                    if (!infinitive->isModified())
+                        followCard(*explain_);
+                });
+                connect(infinitive, &QLineEdit::editingFinished, explain_, [this] { followCard(*explain_); });
+            }
+        }
+        explain_->show();
+        explain_->raise();
+        explain_->activateWindow();
+        explain_->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 void mdiMain::mnuVD_Click()

@@ -59,6 +59,9 @@ public:
     void mnuVH_Click();
     void mnuKA_Click();
     void mnuKC_Click();
+    // 活用の解説: the explanation window, made on first use; it follows the
+    // card's infinitive.
+    void mnuKE_Click();
 
     // Record indicator operations of record editing.
     void setLabel(const std::u16string& text) override;
@@ -105,6 +108,7 @@ public:
     QMenu* mnuK = nullptr;
     QAction* mnuKA = nullptr;
     QAction* mnuKC = nullptr;
+    QAction* mnuKE = nullptr;
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -138,6 +142,8 @@ private:
     QWidget* palette_ = nullptr;
     // The find window, the same way.
     QWidget* find_ = nullptr;
+    // The explanation window, the same way.
+    QWidget* explain_ = nullptr;
     ChildWindow<frmDrill> drill_;
     ChildWindow<frmHistory> history_;
 };
