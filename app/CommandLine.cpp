@@ -8,6 +8,7 @@
 
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
+#include "conjugation/Explanation.h"
 #include "editing/FailureText.h"
 #include "editing/ModRecord.h"
 #include "editing/RecordSearch.h"
@@ -41,6 +42,11 @@ constexpr std::string_view HelpText =
     "  --conjugate 動詞  動詞を規則で活用し、53 項目を 1 行に 1 つずつ\n"
     "                    「番号 TAB 項目名 TAB 活用形」で表示します。\n"
     "                    ファイルもウィンドウも開きません。\n"
+    "  --explain 動詞    動詞の活用の型を「型 TAB 型の説明」の 1 行で示し、続いて\n"
+    "                    53 項目と、練習だけで出題する 8 つの時制の 48 の形\n"
+    "                    (番号 53〜100、項目名は「時制名 人称の番号」) を 1 行に\n"
+    "                    1 つずつ「番号 TAB 項目名 TAB 活用形 TAB その形になる理由」で\n"
+    "                    表示します。ファイルもウィンドウも開きません。\n"
     "  --check           今いるフォルダーの esp_verb.dat を読み、規則と異なる項目を\n"
     "                    「レコード番号 TAB 項目名 TAB 保存されている形 TAB 規則の形」で\n"
     "                    表示します。ファイルには何も書き込みません。\n"
@@ -167,8 +173,8 @@ CommandLine::CommandLine(int argc, char* argv[])
         return;
     option_ = first;
     int takes = 0;
-    if (first == "--conjugate") {
-        mode_ = Mode::Conjugate;
+    if (first == "--conjugate" || first == "--explain") {
+        mode_ = first == "--conjugate" ? Mode::Conjugate : Mode::Explain;
         takes = 1;
     } else if (first == "--check") {
         mode_ = Mode::Check;
@@ -226,6 +232,8 @@ int CommandLine::run() const
         return 0;
     case Mode::Conjugate:
         return conjugate();
+    case Mode::Explain:
+        return explain();
     case Mode::Check:
         return check();
     case Mode::Find:
@@ -247,8 +255,9 @@ int CommandLine::run() const
     case Mode::Incomplete:
         if (option_ == "--find")
             say("--find には探す文字列を付けてください (例: tavorin --find tuve)。" + std::string(HelpHint));
-        else if (option_ == "--conjugate")
-            say("--conjugate には活用する動詞を 1 つ付けてください (例: tavorin --conjugate hablar)。" + std::string(HelpHint));
+        else if (option_ == "--conjugate" || option_ == "--explain")
+            say(option_ + " には活用する動詞を 1 つ付けてください (例: tavorin " + option_ + " hablar)。"
+                + std::string(HelpHint));
         else
             say(option_ + " には書き出すファイルの名前を付けてください (例: tavorin " + option_ + " esp_verb.csv)。"
                 + std::string(HelpHint));
@@ -283,6 +292,55 @@ int CommandLine::conjugate() const
         text += '\t';
         exchange::appendUtf8(text, result.field(i));
         text += '\n';
+    }
+    return finishOut(text) ? 0 : outputFailed();
+}
+
+// One form of --explain: index, caption, form and why. The infinitive and
+// the free fields have no steps, so no reason; a form the verb lacks has
+// its own sentence from the engine, or, without one, is said to be missing.
+void appendExplained(std::string& out, int index, std::u16string_view caption,
+                     const conjugation::FormExplanation& form)
+{
+    out += std::to_string(index);
+    out += '\t';
+    exchange::appendUtf8(out, caption);
+    out += '\t';
+    exchange::appendUtf8(out, form.form);
+    out += '\t';
+    if (!form.steps.empty())
+        exchange::appendUtf8(out, conjugation::reasonOf(form));
+    else if (form.form.empty() && index >= conjugation::layout::FirstForm)
+        out += "この動詞にはない形";
+    out += '\n';
+}
+
+int CommandLine::explain() const
+{
+    const conjugation::Conjugator conjugator;
+    const std::u16string verb = exchange::fromUtf8(argument_);
+    // Refused, and the stderr line, as for --conjugate.
+    const conjugation::Conjugation result = conjugator.conjugate(verb);
+    if (!result.conjugated()) {
+        say(exchange::toUtf8(result.summary()));
+        return 2;
+    }
+    if (result.regularByDefault)
+        say(exchange::toUtf8(result.summary()));
+    const conjugation::Explanation explanation = conjugator.explain(verb);
+    std::string text = "型\t";
+    exchange::appendUtf8(text, explanation.model);
+    text += '\n';
+    for (int i = 0; i < conjugation::layout::FieldCount; ++i)
+        appendExplained(text, i, vocabulary::fieldName(i), explanation.fields[std::size_t(i)]);
+    // The drill's other tenses go on from the card's last index, six
+    // persons a tense, captioned as the card's forms are: "直説法現在完了 1".
+    for (int i = 0; i < conjugation::Explanation::DrillOnlyFormCount; ++i) {
+        const int tense = vocabulary::TenseCount + i / vocabulary::PersonCount;
+        std::u16string caption(vocabulary::tenseName(tense));
+        caption += u' ';
+        caption += static_cast<char16_t>(u'1' + i % vocabulary::PersonCount);
+        appendExplained(text, conjugation::layout::FieldCount + i, caption, explanation.drillOnly[std::size_t(i)]);
     }
     return finishOut(text) ? 0 : outputFailed();
 }

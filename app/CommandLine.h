@@ -6,6 +6,8 @@ namespace app {
 
 // The program's modes without a window, named by the first argument:
 //   --conjugate VERB  the verb's 53 fields by rule, one line each
+//   --explain VERB    the verb's model, then its 53 fields and the drill's
+//                     48 other forms, each with the reason it is what it is
 //   --check           esp_verb.dat in the working folder against the rules
 //   --find TEXT [--exact] [--accents]
 //                     every field of esp_verb.dat in the working folder that
@@ -30,9 +32,10 @@ public:
     int run() const;
 
 private:
-    enum class Mode { Windows, Conjugate, Check, Find, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra, OptionAsFile };
+    enum class Mode { Windows, Conjugate, Explain, Check, Find, ExportCsv, ExportAnki, Help, Version, Unknown, Incomplete, Extra, OptionAsFile };
 
     int conjugate() const;
+    int explain() const;
     int check() const;
     int find() const;
     int exportTable() const;
@@ -41,7 +44,7 @@ private:
 
     Mode mode_ = Mode::Windows;
     std::string option_;
-    // --conjugate's verb, --find's text, the export's file, or the argument
+    // --conjugate's and --explain's verb, --find's text, the export's file, or the argument
     // too many.
     std::string argument_;
     // --find's --exact and --accents.

@@ -176,6 +176,10 @@ const std::vector<ModeCase> modeCases = {
     {"ConjugateEmpty", {"--conjugate", ""}, 2, {}, true, {"不定法が入力されていません"}},
     {"ConjugateWithoutVerb", {"--conjugate"}, 2, {}, true, {"--conjugate", "tavorin --help"}},
     {"ConjugateTwoVerbs", {"--conjugate", "hablar", "comer"}, 2, {}, true, {"「comer」", "tavorin --help"}},
+    {"ExplainNotAVerb", {"--explain", "xyz"}, 2, {}, true, {"「xyz」", "活用できません"}},
+    {"ExplainEmpty", {"--explain", ""}, 2, {}, true, {"不定法が入力されていません"}},
+    {"ExplainWithoutVerb", {"--explain"}, 2, {}, true, {"--explain", "tavorin --help"}},
+    {"ExplainTwoVerbs", {"--explain", "tener", "haber"}, 2, {}, true, {"「haber」", "tavorin --help"}},
     {"CheckWithoutTable", {"--check"}, 2, {}, true, {"esp_verb.dat がありません"}},
     {"CheckWithArgument", {"--check", "esp_verb.dat"}, 2, {}, true, {"「esp_verb.dat」", "tavorin --help"}},
     // A search neither creates the table nor searches without a text.
@@ -246,12 +250,114 @@ TEST(Help, ListsEveryOptionInJapanese)
         const Outcome run = runTavorin({option}, dir.path());
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.out, HasSubstr("使い方"));
-        for (const char* listed : {"--conjugate", "--check", "--find", "--exact", "--accents", "--export-csv", "--export-anki", "--help", "--version"})
+        for (const char* listed : {"--conjugate", "--explain", "--check", "--find", "--exact", "--accents", "--export-csv", "--export-anki", "--help", "--version"})
             EXPECT_THAT(run.out, HasSubstr(listed)) << option;
         EXPECT_THAT(run.err, IsEmpty());
     }
     EXPECT_TRUE(folderSnapshot(dir).empty());
 }
+
+// ---------------------------------------------------------------------------
+// --explain: the model's line, then the card's 53 fields and the drill's 48
+// other forms, each "index TAB caption TAB form TAB reason".
+
+struct ExplainCase {
+    std::string name;
+    std::string verb;
+    std::string model;
+    std::vector<std::string> lines; // each among stdout's
+    std::vector<std::string> errHas; // empty: nothing on stderr
+};
+void PrintTo(const ExplainCase& c, std::ostream* os) { support::printName(c, os); }
+
+const std::vector<ExplainCase> explainCases = {
+    {"Irregular", "tener", "不規則動詞 tener",
+     {"0\t不定法\ttener\t", "1\t過去分詞\ttenido\t規則形", "3\t追加項目 1\t\t",
+      "5\t直説法現在 1\ttengo\t1 人称単数の不規則形 tengo",
+      "6\t直説法現在 2\ttienes\t語幹母音 e→ie（強勢のある音節）",
+      "17\t直説法未来 1\ttendré\t不規則な未来語幹 tendr-",
+      "41\t直説法過去 1\ttuve\t不規則な語幹 tuv-（点過去）、強変化の語尾 -e（強勢は語幹に、強勢符号なし）",
+      "47\t命令法 1\t\t命令法に yo の形はない", "48\t命令法 2\tten\t命令法 tú の不規則形 ten",
+      "53\t直説法現在完了 1\the tenido\thaber の直説法現在 he ＋ 過去分詞 tenido",
+      "89\t接続法過去完了 1\thubiera tenido\thaber の接続法過去 ra 形 hubiera ＋ 過去分詞 tenido",
+      "100\t接続法過去 se 形 6\ttuviesen\t不規則な語幹（点過去 tuvieron から）"},
+     {}},
+    // decir's forms but its own future and participle: the model says so.
+    {"DerivedWithItsOwnForms", "bendecir", "decir 型 (未来・過去分詞は規則形)",
+     {"1\t過去分詞\tbendecido\t規則形", "5\t直説法現在 1\tbendigo\t語根 -decir の形：1 人称単数の不規則形 bendigo",
+      "17\t直説法未来 1\tbendeciré\t規則形",
+      "41\t直説法過去 1\tbendije\t語根 -decir の形：不規則な語幹 bendij-（点過去）、強変化の語尾 -e（強勢は語幹に、強勢符号なし）",
+      "60\t直説法過去完了 2\thabías bendecido\thaber の直説法不完了過去 habías ＋ 過去分詞 bendecido"},
+     {}},
+    {"ReflexiveWithAccents", "reírse", "e→i (reír)",
+     {"0\t不定法\treírse\t",
+      "5\t直説法現在 1\tme río\t語幹母音 e→i（強勢のある音節）、強勢符号 í：隣の母音と別の音節（分立）であることを示す、"
+      "再帰代名詞 me を活用形の前に置く",
+      "43\t直説法過去 3\tse rio\t語幹母音 e→i（語尾に強勢、二重母音か a が続く）、1 音節の語なので強勢符号なし（2010 年の正書法）。"
+      "従来の rió も認められる、再帰代名詞 se を活用形の前に置く",
+      "51\t命令法 5\treíos\t強勢符号 í：隣の母音と別の音節（分立）であることを示す、"
+      "再帰代名詞 os を肯定命令の後ろに付けて一語に書く（-d が落ちる：reíd + os → reíos）",
+      "60\t直説法過去完了 2\tte habías reído\t再帰代名詞 te を haber の前に置く、haber の直説法不完了過去 habías ＋ 過去分詞 reído、"
+      "強勢符号 í：隣の母音と別の音節（分立）であることを示す"},
+     {}},
+    // A defective verb: the forms it lacks are empty and said to be missing.
+    {"Defective", "soler", "o→ue (未来・過去未来・命令形なし)",
+     {"5\t直説法現在 1\tsuelo\t語幹母音 o→ue（強勢のある音節）",
+      "17\t直説法未来 1\t\t欠如動詞：soler にはこの時制の形がない",
+      "40\t直説法過去未来 6\t\t欠如動詞：soler にはこの時制の形がない",
+      "48\t命令法 2\t\t欠如動詞：soler にはこの時制の形がない",
+      "52\t命令法 6\t\t欠如動詞：soler にはこの時制の形がない",
+      "53\t直説法現在完了 1\the solido\thaber の直説法現在 he ＋ 過去分詞 solido",
+      "95\t接続法過去 se 形 1\tsoliese\t規則形"},
+     {}},
+    // Not in the model table: explained as regular, and stderr says so.
+    {"UnknownVerbAsRegular", "tuitear", "規則動詞 (-ar)",
+     {"5\t直説法現在 1\ttuiteo\t規則形"}, {"表にない動詞", "規則動詞"}},
+};
+
+class Explain : public ::testing::TestWithParam<ExplainCase> {};
+
+TEST_P(Explain, PrintsTheModelThenEveryFormWithItsReason)
+{
+    const ExplainCase& c = GetParam();
+    support::TempDir dir;
+    const Outcome run = runTavorin({"--explain", c.verb}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> got = lines(run.out);
+    ASSERT_EQ(got.size(), 1u + 53u + 48u);
+    EXPECT_EQ(got[0], "型\t" + c.model);
+    for (const auto& line : c.lines)
+        EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << "missing line: " << line;
+    // The card's fields as --conjugate gives them (index, caption and form),
+    // and every form after them numbered on and captioned as the card's are.
+    const std::vector<std::string> conjugated = lines(runTavorin({"--conjugate", c.verb}, dir.path()).out);
+    ASSERT_EQ(conjugated.size(), 53u);
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        const std::string& line = got[i];
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+        const std::size_t reason = line.rfind('\t');
+        if (i <= 53) {
+            EXPECT_EQ(line.substr(0, reason), conjugated[i - 1]);
+        } else {
+            EXPECT_TRUE(line.starts_with(std::to_string(i - 1) + "\t")) << line;
+        }
+        // Every form (index 5 on), or its absence, has its reason.
+        if (i > 5) {
+            EXPECT_LT(reason + 1, line.size()) << "no reason: " << line;
+        }
+    }
+    EXPECT_TRUE(got[54].starts_with("53\t直説法現在完了 1\t")) << got[54];
+    EXPECT_TRUE(got[101].starts_with("100\t接続法過去 se 形 6\t")) << got[101];
+    EXPECT_TRUE(run.out.ends_with("\n"));
+    if (c.errHas.empty()) {
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    EXPECT_TRUE(folderSnapshot(dir).empty()) << "tavorin created a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Explain, ::testing::ValuesIn(explainCases), support::caseName);
 
 // ---------------------------------------------------------------------------
 // --check on small tables written here byte for byte: 1,060-byte records of
