@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "OracleShell.h"
 #include "support/Utf8.h"
 #include "conjugation/Conjugator.h"
 
@@ -54,27 +55,10 @@ const char* const Persons[6] = {"<p1><sg>", "<p2><sg>", "<p3><sg>", "<p1><pl>", 
 // haber's tense in the oracle's tags for each compound tense, in the drill-only order.
 const char* const Auxiliary[7] = {"pri", "pii", "ifi", "fti", "cni", "prs", "pis"};
 
-bool onPath(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-int run(const std::string& command)
-{
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> lines(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-std::string shellQuoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using oracleshell::lines;
+using oracleshell::onPath;
+using oracleshell::run;
+using oracleshell::shellQuoted;
 
 std::set<std::string> alternatives(const std::string& answer)
 {

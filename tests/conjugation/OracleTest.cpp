@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "OracleShell.h"
 #include "support/Utf8.h"
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
@@ -159,28 +160,10 @@ std::set<int> slotFields(const std::string& slots)
 
 // --- Running the oracle -----------------------------------------------------
 
-bool onPath(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command, its output to a file; the command's exit status.
-int run(const std::string& command)
-{
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> lines(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-std::string shellQuoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using oracleshell::lines;
+using oracleshell::onPath;
+using oracleshell::run;
+using oracleshell::shellQuoted;
 
 bool endsWith(const std::string& s, const std::string& tail)
 {
