@@ -125,12 +125,16 @@ std::string ankiText(std::span<const VerbRecord> records, std::u16string_view de
     out += "#separator:tab\n";
     out += "#html:false\n";
     out += "#deck:" + deckName + "\n";
-    out += "#columns:表面\t裏面\tID\tタグ\n";
+    // No #columns: named columns make Anki match them to the note type's
+    // field names, which are in the profile's language; unnamed ones go by
+    // position, front and back to the first two fields whatever they're called.
     out += "#guid column:3\n";
     out += "#tags column:4\n";
+    out += "#if matches:update current\n";
 
     std::unordered_map<std::u16string, int> seen;
     std::string front;
+    std::string meaning;
     std::string back;
     for (const VerbRecord& record : records) {
         const std::u16string infinitive(trimmed(record.fieldView(field::Infinitive)));
@@ -138,6 +142,15 @@ std::string ankiText(std::span<const VerbRecord> records, std::u16string_view de
             continue;
         const int occurrence = ++seen[infinitive];
         const std::string stem = guidStem(infinitive);
+        meaning.clear();
+        for (int free : {field::Extra1, field::Extra2}) {
+            const std::u16string_view text = trimmed(record.fieldView(free));
+            if (text.empty())
+                continue;
+            if (!meaning.empty())
+                meaning += '\n';
+            appendUtf8(meaning, text);
+        }
         for (int tense = 0; tense < TenseCount; ++tense) {
             back.clear();
             for (int person = 0; person < PersonCount; ++person) {
@@ -154,6 +167,8 @@ std::string ankiText(std::span<const VerbRecord> records, std::u16string_view de
             }
             if (back.empty())
                 continue;
+            if (!meaning.empty())
+                back.insert(0, meaning + "\n\n");
             front.clear();
             appendUtf8(front, infinitive);
             front += "（";

@@ -15,25 +15,32 @@ inline constexpr std::u16string_view DefaultAnkiDeck = u"Tavorin スペイン語
 //   #separator:tab
 //   #html:false
 //   #deck:<deck>
-//   #columns:表面	裏面	ID	タグ
 //   #guid column:3
 //   #tags column:4
-// No #notetype: Anki names its stock Basic type in the profile's language
-// ("基本" in Japanese), so the import takes the type chosen in its dialog,
-// Basic by default, and fills its first two fields.
+//   #if matches:update current
+// No #columns: with column names Anki maps a column to the note type's
+// field of the same name, and the stock Basic type's fields are named in
+// the profile's language ("表面"/"裏面", "Front"/"Back" ...). Without them
+// it maps by position: the first two columns to the first two fields. No
+// #notetype either, for the same reason: the import takes the type chosen
+// in its dialog.
 //
 // One note per verb and tense, in the table's order: the front is the
 // infinitive and the tense's Japanese name, "hablar（直説法現在）"; the back
-// is the tense's forms, one "person: form" line each (a form left empty is
-// left out, and so is the imperative's first slot, which has no person). A
-// tense whose forms are all empty gives no note, nor does a record without
-// an infinitive. The back's line breaks are kept by quoting the field as CSV
+// begins with the record's two free fields (the meaning the learner wrote),
+// one line each, and an empty line when there are any; then the tense's
+// forms, one "person: form" line each (a form left empty is left out, and
+// so is the imperative's first slot, which has no person). A tense whose
+// forms are all empty gives no note, nor does a record without an
+// infinitive. The back's line breaks are kept by quoting the field as CSV
 // does, which Anki reads; a tab inside a field is written as a blank, since
 // it would split the field.
 //
-// The ID is stable per infinitive and tense (ankiGuid), so exporting again
-// updates the notes instead of adding them twice. The tag names the tense:
-// tavorin::presente ...
+// The ID is stable per infinitive and tense (ankiGuid), and the "if
+// matches" header makes Anki update the notes it already has on a second
+// import instead of keeping them as they are. The tag names the tense:
+// tavorin::presente ... Anki replaces an updated note's tags with the
+// file's, so tags added in Anki to an updated note are dropped.
 std::string ankiText(std::span<const verbdata::VerbRecord> records, std::u16string_view deck = DefaultAnkiDeck);
 
 // "tavorin-" + 16 hex digits of the infinitive (without surrounding blanks)

@@ -601,7 +601,7 @@ const std::vector<ExportCase> exportCases = {
     {"Csv", "--export-csv", "out.csv", 0, "\xEF\xBB\xBF不定法,過去分詞,現在分詞,追加項目 1,追加項目 2,直説法現在 1",
      {"\r\nhablar,hablado,,,,hablo,", "tener,,,持つ,,tengo,tenes,", "tuvé", "ba\xC3\xB1" "arse"}, {"6 件の活用表を out.csv に書き出しました"}},
     {"Anki", "--export-anki", "out.txt", 0, "#separator:tab\n#html:false\n",
-     {"#deck:", "#columns:", "#guid column:", "#tags column:", "tener"}, {"6 件の活用表を out.txt に書き出しました"}},
+     {"#deck:", "#guid column:", "#tags column:", "#if matches:update current\n", "tener"}, {"6 件の活用表を out.txt に書き出しました"}},
     {"IntoAMissingFolder", "--export-csv", "missing/out.csv", 2, "", {}, {"out.csv"}},
     // An option where the file's name goes is no file's name; "./--check" is.
     {"OptionAsFile", "--export-csv", "--check", 2, "", {}, {"「--check」", "オプション", "./--check"}},

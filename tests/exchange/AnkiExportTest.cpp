@@ -1,8 +1,9 @@
 // The Anki file: its header lines checked against Anki's text-import rules
 // (headers only at the top, each "#key:value" with a known key, the
-// separator, column numbers within the declared columns), every note line
-// with the declared number of fields and no tab inside a field; then the
-// notes themselves and their stable IDs.
+// separator, column numbers within the columns, which the first note line
+// counts when no #columns names them), every note line with that number of
+// fields and no tab inside a field; how Anki maps the columns to a note
+// type's fields; then the notes themselves and their stable IDs.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -29,9 +30,9 @@ struct AnkiFile {
 // line breaks and doubled quotes.
 AnkiFile parseAnki(const std::string& text)
 {
-    static const std::set<std::string> known = {"separator",   "html",          "tags",          "columns",
-                                                "notetype",    "deck",          "notetype column", "deck column",
-                                                "tags column", "guid column",   "if matches"};
+    static const std::set<std::string> known = {"separator",   "html",        "tags",        "columns",
+                                                "notetype",    "deck",        "notetype column", "deck column",
+                                                "tags column", "guid column", "if matches",  "match scope"};
     AnkiFile file;
     std::size_t at = 0;
     while (at < text.size() && text[at] == '#') {
@@ -110,6 +111,47 @@ std::vector<std::string> split(const std::string& text, char sep)
     return parts;
 }
 
+// The columns' names: those #columns gives, or as many empty names as the
+// first note line has fields (Anki counts the columns there when no header
+// names them).
+std::vector<std::string> columnLabels(const AnkiFile& file)
+{
+    if (file.headers.count("columns"))
+        return split(file.headers.at("columns"), '\t');
+    if (file.notes.empty())
+        return {};
+    return std::vector<std::string>(file.notes.front().size());
+}
+
+// The 1-based column that fills each field of a note type with these field
+// names, 0 for none, as Anki maps them: by name when any column is named,
+// otherwise by position, the guid and tags columns skipped either way; the
+// first field falls back to the first free column.
+std::vector<int> fieldColumns(const AnkiFile& file, const std::vector<std::string>& fieldNames)
+{
+    std::set<int> meta;
+    for (const char* key : {"guid column", "tags column", "deck column", "notetype column"})
+        if (file.headers.count(key))
+            meta.insert(std::stoi(file.headers.at(key)));
+    const std::vector<std::string> labels = columnLabels(file);
+    const int count = static_cast<int>(labels.size());
+    std::vector<int> columns(fieldNames.size(), 0);
+    columns[0] = 1;
+    const bool named = std::any_of(labels.begin(), labels.end(), [](const std::string& l) { return !l.empty(); });
+    if (named) {
+        for (std::size_t f = 0; f < fieldNames.size(); ++f)
+            for (int c = 1; c <= count; ++c)
+                if (!meta.count(c) && labels[static_cast<std::size_t>(c - 1)] == fieldNames[f])
+                    columns[f] = c;
+    } else {
+        std::size_t f = 0;
+        for (int c = 1; c <= count && f < fieldNames.size(); ++c)
+            if (!meta.count(c))
+                columns[f++] = c;
+    }
+    return columns;
+}
+
 // Checks the rules the headers set for the rest of the file.
 void checkAgainstHeaders(const AnkiFile& file)
 {
@@ -121,8 +163,12 @@ void checkAgainstHeaders(const AnkiFile& file)
     EXPECT_TRUE(separator == "tab" || separator == "\t");
     ASSERT_TRUE(file.headers.count("html"));
     EXPECT_EQ(file.headers.at("html"), "false");
-    ASSERT_TRUE(file.headers.count("columns"));
-    const std::vector<std::string> columns = split(file.headers.at("columns"), '\t');
+    // Anki takes only these three values, as written.
+    if (file.headers.count("if matches")) {
+        const std::string& v = file.headers.at("if matches");
+        EXPECT_TRUE(v == "update current" || v == "keep current" || v == "keep both") << v;
+    }
+    const std::vector<std::string> columns = columnLabels(file);
     const int count = static_cast<int>(columns.size());
     for (const char* key : {"guid column", "tags column"}) {
         ASSERT_TRUE(file.headers.count(key)) << key;
@@ -160,6 +206,7 @@ VerbRecord hablar()
     r.setPastParticiple(u"hablado");
     r.setPresentParticiple(u"hablando");
     r.setExtra1(u"話す");
+    r.setExtra2(u"（自）しゃべる");
     for (int k = 0; k < 48; ++k)
         r.setForms(k, forms[k]);
     return r;
@@ -184,8 +231,39 @@ TEST(AnkiHeaders, FollowAnkisTextImportRules)
     const AnkiFile file = parseAnki(text);
     checkAgainstHeaders(file);
     EXPECT_EQ(file.headers.at("deck"), "Tavorin スペイン語動詞");
-    EXPECT_EQ(text.substr(0, text.find("\n#columns")), "#separator:tab\n#html:false\n#deck:Tavorin スペイン語動詞");
+    EXPECT_EQ(text.substr(0, text.find("\nhablar")), "#separator:tab\n#html:false\n#deck:Tavorin スペイン語動詞\n"
+                                                     "#guid column:3\n#tags column:4\n#if matches:update current");
     EXPECT_EQ(file.notes.size(), 8u + 1u + 8u);
+}
+
+// A second import updates the notes Anki has (found by their IDs) instead
+// of keeping them as they were.
+TEST(AnkiHeaders, ASecondImportUpdatesTheNotes)
+{
+    const AnkiFile file = parseAnki(exchange::ankiText(std::vector<VerbRecord>{hablar()}));
+    ASSERT_TRUE(file.headers.count("if matches"));
+    EXPECT_EQ(file.headers.at("if matches"), "update current");
+    EXPECT_EQ(file.headers.at("guid column"), "3");
+}
+
+// Anki's stock Basic type is named, with its fields, in the profile's
+// language: whatever the names, the front fills the first field and the
+// back the second, and neither the ID nor the tags lands in a field.
+TEST(AnkiFields, FrontAndBackWhateverTheFieldNames)
+{
+    const AnkiFile file = parseAnki(exchange::ankiText(std::vector<VerbRecord>{hablar()}));
+    checkAgainstHeaders(file);
+    const std::vector<std::vector<std::string>> noteTypes = {
+        {"表面", "裏面"}, {"Front", "Back"}, {"Vorderseite", "Rückseite"}, {"Text", "Back Extra"},
+        {"Front", "Back", "Notes"},
+    };
+    for (const auto& fields : noteTypes) {
+        const std::vector<int> columns = fieldColumns(file, fields);
+        EXPECT_EQ(columns[0], 1) << fields[0];
+        EXPECT_EQ(columns[1], 2) << fields[1];
+        for (std::size_t f = 2; f < columns.size(); ++f)
+            EXPECT_EQ(columns[f], 0) << fields[f] << " is left alone";
+    }
 }
 
 TEST(AnkiHeaders, DeckNameGivenByTheCallerOnOneLine)
@@ -205,12 +283,12 @@ TEST(AnkiNotes, OnePerTenseWithThePersonsOnTheBack)
     ASSERT_EQ(file.notes.size(), 8u);
     const std::vector<std::string>& present = file.notes[0];
     EXPECT_EQ(present[0], "hablar（直説法現在）");
-    EXPECT_EQ(present[1], "yo: hablo\ntú: hablas\nél/ella/usted: habla\nnosotros: hablamos\nvosotros: habláis\n"
+    EXPECT_EQ(present[1], "話す\n（自）しゃべる\n\nyo: hablo\ntú: hablas\nél/ella/usted: habla\nnosotros: hablamos\nvosotros: habláis\n"
                           "ellos/ellas/ustedes: hablan");
     EXPECT_EQ(present[3], "tavorin::presente");
     const std::vector<std::string>& imperative = file.notes[7];
     EXPECT_EQ(imperative[0], "hablar（命令法）");
-    EXPECT_EQ(imperative[1], "tú: habla\nél/ella/usted: hable\nnosotros: hablemos\nvosotros: hablad\nellos/ellas/ustedes: hablen");
+    EXPECT_EQ(imperative[1], "話す\n（自）しゃべる\n\ntú: habla\nél/ella/usted: hable\nnosotros: hablemos\nvosotros: hablad\nellos/ellas/ustedes: hablen");
     EXPECT_EQ(imperative[3], "tavorin::imperativo");
     const char* titles[8] = {"直説法現在", "直説法不完了過去", "直説法未来", "接続法現在",
                              "接続法過去 ra 形", "直説法過去未来", "直説法過去", "命令法"};
@@ -220,6 +298,24 @@ TEST(AnkiNotes, OnePerTenseWithThePersonsOnTheBack)
         tags.insert(file.notes[t][3]);
     }
     EXPECT_EQ(tags.size(), 8u) << "one tag per tense";
+}
+
+// The meaning the learner wrote in the free fields heads every back; an
+// empty free field adds no line, and without either the forms come first.
+TEST(AnkiNotes, TheFreeFieldsHeadTheBack)
+{
+    VerbRecord second = onlyPresent(u"comer", u"como");
+    second.setExtra2(u"食べる");
+    VerbRecord none = onlyPresent(u"vivir", u"vivo");
+    VerbRecord tabbed = onlyPresent(u"ir", u"voy");
+    tabbed.setExtra1(u" 行く\tいく ");
+    const AnkiFile file = parseAnki(exchange::ankiText(std::vector<VerbRecord>{second, none, tabbed}));
+    checkAgainstHeaders(file);
+    ASSERT_EQ(file.notes.size(), 3u);
+    EXPECT_EQ(file.notes[0][1], "食べる\n\nyo: como");
+    EXPECT_EQ(file.notes[1][1], "yo: vivo");
+    EXPECT_EQ(file.notes[2][1], "行く いく\n\nyo: voy");
+    EXPECT_EQ(file.notes[0][0], "comer（直説法現在）") << "the front stays the verb and tense";
 }
 
 TEST(AnkiNotes, EmptyTensesFormsAndRecordsGiveNothing)
