@@ -116,6 +116,20 @@ bool Settings::spanishFieldsWithoutInputMethod() { return readBool(SpanishWithou
 
 void Settings::setSpanishFieldsWithoutInputMethod(bool on) { writeBool(SpanishWithoutImKey, on); }
 
+namespace {
+
+QString folderKey(const QString& kind) { return QStringLiteral("folders/") + kind; }
+
+} // namespace
+
+QString Settings::lastFolder(const QString& kind)
+{
+    const QString folder = readString(folderKey(kind), QString());
+    return QDir::isAbsolutePath(folder) ? folder : QString();
+}
+
+void Settings::setLastFolder(const QString& kind, const QString& folder) { writeString(folderKey(kind), folder); }
+
 // The weights as one line of numbers, each with all its digits.
 study::FsrsParameters::Weights Settings::fsrsWeights()
 {

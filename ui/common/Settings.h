@@ -45,6 +45,11 @@ public:
     static bool spanishFieldsWithoutInputMethod();
     static void setSpanishFieldsWithoutInputMethod(bool on);
 
+    // The folder the File menu's dialogs last chose a file of this kind in
+    // ("csv", "anki", "pdf"), as a full path; empty when none was kept.
+    static QString lastFolder(const QString& kind);
+    static void setLastFolder(const QString& kind, const QString& folder);
+
     // 学習の記録's 自分の記録に合わせる: the scheduler's weights, FSRS-6's
     // defaults until a fit to the learner's answers was kept. What is
     // stored counts only as FsrsParameters::WeightCount finite numbers.

@@ -3,12 +3,14 @@
 #include <new>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "ui/common/Settings.h"
 #include "ui/frame/FileFailure.h"
 #include "ImportPreview.h"
 #include "Printing.h"
@@ -26,9 +28,8 @@ using toolkit::MsgBox;
 
 namespace {
 
-QString chooseInDialog(ExchangeCommands::Choice choice, QWidget* parent)
+QString chooseInDialog(ExchangeCommands::Choice choice, QWidget* parent, const QString& folder)
 {
-    const QString folder = QDir::currentPath();
     switch (choice) {
     case ExchangeCommands::Choice::SaveCsv:
         return QFileDialog::getSaveFileName(parent, QStringLiteral("CSV に書き出す"), folder + QStringLiteral("/esp_verb.csv"),
@@ -47,15 +48,58 @@ QString chooseInDialog(ExchangeCommands::Choice choice, QWidget* parent)
     return {};
 }
 
-ExchangeCommands::FileChooser& chooser()
+ExchangeCommands::FolderChooser& chooser()
 {
-    static ExchangeCommands::FileChooser chosen = chooseInDialog;
+    static ExchangeCommands::FolderChooser chosen = chooseInDialog;
     return chosen;
+}
+
+// The kinds of file whose folders are kept apart: a CSV read in comes from
+// where the CSVs are, wherever the PDFs go.
+QString kindOf(ExchangeCommands::Choice choice)
+{
+    switch (choice) {
+    case ExchangeCommands::Choice::SaveCsv:
+    case ExchangeCommands::Choice::OpenCsv:
+        return QStringLiteral("csv");
+    case ExchangeCommands::Choice::SaveAnki:
+        return QStringLiteral("anki");
+    case ExchangeCommands::Choice::SavePdf:
+        return QStringLiteral("pdf");
+    }
+    return {};
 }
 
 } // namespace
 
-void ExchangeCommands::setFileChooser(FileChooser chosen) { chooser() = chosen ? std::move(chosen) : chooseInDialog; }
+void ExchangeCommands::setFileChooser(FileChooser chosen)
+{
+    if (!chosen) {
+        chooser() = chooseInDialog;
+        return;
+    }
+    chooser() = [chosen = std::move(chosen)](Choice choice, QWidget* parent, const QString&) {
+        return chosen(choice, parent);
+    };
+}
+
+void ExchangeCommands::setFolderChooser(FolderChooser chosen)
+{
+    chooser() = chosen ? std::move(chosen) : chooseInDialog;
+}
+
+QString ExchangeCommands::chooseFile(Choice choice)
+{
+    const QString kind = kindOf(choice);
+    // A folder since removed or unplugged gives way to the table's.
+    QString folder = Settings::lastFolder(kind);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::currentPath();
+    const QString path = chooser()(choice, &frame_, folder);
+    if (!path.isEmpty())
+        Settings::setLastFolder(kind, QFileInfo(path).absolutePath());
+    return path;
+}
 
 ExchangeCommands::ExchangeCommands(QWidget& frame, editing::ModRecord& modRecord)
     : frame_(frame)
@@ -93,7 +137,7 @@ bool ExchangeCommands::writtenOrTold(const std::function<void()>& write)
 
 QString ExchangeCommands::chooseTarget(Choice choice)
 {
-    const QString path = chooser()(choice, &frame_);
+    const QString path = chooseFile(choice);
     if (path.isEmpty())
         return {};
     try {
@@ -129,7 +173,7 @@ void ExchangeCommands::exportAnki()
 void ExchangeCommands::importCsv()
 {
     storeCardIfEdited();
-    const QString path = chooser()(Choice::OpenCsv, &frame_);
+    const QString path = chooseFile(Choice::OpenCsv);
     if (path.isEmpty())
         return;
     ImportPlan plan;
@@ -170,7 +214,9 @@ void ExchangeCommands::importCsv()
 void ExchangeCommands::print(bool wholeList)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    // The PDF export's page and margins; the printer's own would start the
+    // text a few millimetres from the paper's edge.
+    printer.setPageLayout(Printing::pageLayout());
     QPrintDialog dialog(&printer, &frame_);
     dialog.setWindowTitle(QStringLiteral("印刷"));
     if (dialog.exec() != QDialog::Accepted)

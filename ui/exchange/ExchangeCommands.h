@@ -28,6 +28,9 @@ public:
     enum class Choice { SaveCsv, SaveAnki, OpenCsv, SavePdf };
     // Asks for the file to write or read; empty when the user cancels.
     using FileChooser = std::function<QString(Choice, QWidget* parent)>;
+    // The same, told the folder the dialog opens in: the one a file of that
+    // kind was last chosen in (kept in the settings), else the table's.
+    using FolderChooser = std::function<QString(Choice, QWidget* parent, const QString& folder)>;
 
     ExchangeCommands(QWidget& frame, editing::ModRecord& modRecord);
 
@@ -39,8 +42,10 @@ public:
     void print(bool wholeList);
     void exportPdf(bool wholeList);
 
-    // The file dialog by default; tests give the file themselves.
+    // The file dialog by default; tests give the file themselves. An empty
+    // chooser puts the dialog back.
     static void setFileChooser(FileChooser chooser);
+    static void setFolderChooser(FolderChooser chooser);
 
 private:
     void storeCardIfEdited();
@@ -52,6 +57,9 @@ private:
     // The chooser's answer for `choice`, or empty when the user cancelled
     // or the target is refused (told in a box).
     QString chooseTarget(Choice choice);
+    // The chooser asked, in the folder last used for the kind of file;
+    // the folder of what it chose kept for the next time.
+    QString chooseFile(Choice choice);
     // The card's record or the list as a PDF file at `path`, on `layout`'s
     // page (A4 when none); a refused target or a failure told in a box, and
     // success too when `tellDone`.

@@ -36,8 +36,7 @@ QFont font(QPaintDevice& device, double points, bool bold = false)
 
 void setUpPdf(QPdfWriter& writer, const QString& title)
 {
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setPageLayout(Printing::pageLayout());
     writer.setResolution(300);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Tavorin"));
@@ -60,6 +59,12 @@ QByteArray pdfOf(const QString& title, const std::function<void(QPagedPaintDevic
 }
 
 } // namespace
+
+QPageLayout Printing::pageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
 
 void Printing::paintRecord(QPagedPaintDevice& device, const VerbRecord& record, int number)
 {

@@ -19,6 +19,10 @@ namespace ui {
 // which a PDF embeds; A4 unless the printer was set otherwise.
 class Printing {
 public:
+    // A4 with margins of 15 mm all round: the PDF export's page, and the
+    // print dialog's until the user sets another.
+    static QPageLayout pageLayout();
+
     static void paintRecord(QPagedPaintDevice& device, const verbdata::VerbRecord& record, int number);
     static void paintList(QPagedPaintDevice& device, std::span<const verbdata::VerbRecord> records);
 
