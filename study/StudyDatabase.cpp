@@ -94,6 +94,33 @@ const char* const migrations[] = {
     "ALTER TABLE items_fsrs RENAME TO items;"
     "CREATE INDEX items_due ON items(due);"
     "CREATE INDEX items_first ON items(first_answered);",
+    // 5: two machines. Each answer gets an id unique across machines
+    // (new ones 128 random bits) and the form it was given for, so that
+    // another machine can replay the schedule from answers alone; a
+    // schedule dropped for an edited form is a restart, a fact of its own;
+    // and the other machines' files keep how far they were read. Earlier
+    // answers get an id made of what they are, the same on every machine
+    // that brings the same file up to date, so that two such copies count
+    // once; their form is the schedule's where they belong to it, and
+    // none ('', which schedules nothing) before it.
+    "ALTER TABLE answers ADD COLUMN uid TEXT;"
+    "ALTER TABLE answers ADD COLUMN form TEXT NOT NULL DEFAULT '';"
+    "UPDATE answers SET uid = printf('e%d-%d-%d-%d-%d-%d-%s', id, item, answered_at, outcome, grade, mistake,"
+    "  hex(typed)),"
+    "  form = coalesce((SELECT answer FROM items WHERE items.id = answers.item"
+    "    AND answers.answered_at >= items.first_answered), '');"
+    "CREATE UNIQUE INDEX answers_uid ON answers(uid);"
+    "CREATE TABLE restarts("
+    "  id INTEGER PRIMARY KEY,"
+    "  uid TEXT NOT NULL UNIQUE,"
+    "  item INTEGER NOT NULL,"
+    "  at INTEGER NOT NULL," // unix seconds
+    "  form TEXT NOT NULL);" // the table's form the schedules after it are for
+    "CREATE INDEX restarts_item ON restarts(item, at);"
+    "CREATE TABLE sources("
+    "  name TEXT PRIMARY KEY," // the other file's name in the folder
+    "  answers INTEGER NOT NULL," // the last of its answers' row ids taken in
+    "  restarts INTEGER NOT NULL);",
 };
 static_assert(std::size(migrations) == StudyDatabase::SchemaVersion);
 // The step after which every item's memory state is replayed from its
@@ -109,6 +136,7 @@ const std::vector<std::u16string> tablesOf[] = {
     {u"answers", u"items"},
     {u"answers", u"items", u"verbs"},
     {u"answers", u"items", u"verbs"},
+    {u"answers", u"items", u"restarts", u"sources", u"verbs"},
 };
 static_assert(std::size(tablesOf) == StudyDatabase::SchemaVersion + 1);
 
@@ -120,9 +148,102 @@ std::int64_t dayOf(std::int64_t time, int utcOffsetSeconds)
 
 } // namespace
 
-std::string StudyDatabase::pathBeside(const std::string& dataFile)
+bool StudyDatabase::validMachine(std::string_view machine)
+{
+    return !machine.empty() && machine.size() <= 64 && std::all_of(machine.begin(), machine.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+std::string StudyDatabase::folderBeside(const std::string& dataFile)
+{
+    return (std::filesystem::path(dataFile).parent_path() / FolderName).string();
+}
+
+std::string StudyDatabase::pathBeside(const std::string& dataFile, std::string_view machine)
+{
+    if (!validMachine(machine))
+        throw std::invalid_argument("study: not a machine id: " + std::string(machine));
+    return (std::filesystem::path(folderBeside(dataFile)) / (std::string(machine) + Extension)).string();
+}
+
+std::string StudyDatabase::earlierPathBeside(const std::string& dataFile)
 {
     return (std::filesystem::path(dataFile).parent_path() / FileName).string();
+}
+
+std::vector<std::string> StudyDatabase::othersBeside(const std::string& dataFile, std::string_view machine)
+{
+    const std::string own = std::string(machine) + Extension;
+    std::vector<std::string> others;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folderBeside(dataFile), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name != own && name.size() > std::strlen(Extension) && name.ends_with(Extension)
+            && it->is_regular_file(ignored))
+            others.push_back(it->path().string());
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+bool StudyDatabase::anyBeside(const std::string& dataFile)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(earlierPathBeside(dataFile), ignored)
+        || !othersBeside(dataFile, std::string_view{}).empty();
+}
+
+namespace {
+
+// Renames `from` to `to` unless `to` is there; false when it did not.
+bool renameNew(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    if (std::filesystem::exists(to, error) || error)
+        return false;
+    std::filesystem::rename(from, to, error);
+    return !error;
+}
+
+} // namespace
+
+std::unique_ptr<StudyDatabase> StudyDatabase::openBeside(const std::string& dataFile, std::string_view machine)
+{
+    const std::string own = pathBeside(dataFile, machine);
+    std::error_code error;
+    std::filesystem::create_directory(folderBeside(dataFile), error);
+    if (error)
+        throw StudyError(StudyError::Kind::CannotOpen, folderBeside(dataFile) + ": " + error.message());
+    // The earlier single database moves into the folder with its WAL (the
+    // WAL first: a kill between the two leaves the answers by one name or
+    // the other, and the next start finishes); its index SQLite makes anew.
+    const std::string earlier = earlierPathBeside(dataFile);
+    std::optional<std::string> setAside;
+    if (std::filesystem::is_regular_file(earlier, error) && !std::filesystem::is_symlink(earlier, error)) {
+        std::string to = own;
+        if (std::filesystem::exists(own, error)) {
+            for (int n = 1; n < 1000; ++n) {
+                to = (std::filesystem::path(folderBeside(dataFile))
+                         / (std::string(machine) + "-earlier-" + std::to_string(n) + Extension))
+                         .string();
+                if (!std::filesystem::exists(to, error) && !std::filesystem::exists(to + "-wal", error))
+                    break;
+            }
+            setAside = to;
+        }
+        if (std::filesystem::exists(earlier + "-wal", error))
+            renameNew(earlier + "-wal", to + "-wal");
+        if (renameNew(earlier, to))
+            std::filesystem::remove(earlier + "-shm", error);
+        if (setAside) // brought up to date once, by this machine, whose name it has
+            StudyDatabase{*setAside};
+    }
+    auto database = std::make_unique<StudyDatabase>(own);
+    database->gather(othersBeside(dataFile, machine));
+    return database;
 }
 
 std::optional<StudyDatabase::FileId> StudyDatabase::fileAt(const char* path)
@@ -136,7 +257,7 @@ std::optional<StudyDatabase::FileId> StudyDatabase::fileAt(const char* path)
 
 std::vector<std::string> StudyDatabase::filesBeside(const std::string& dataFile)
 {
-    std::vector<std::string> databases{pathBeside(dataFile)};
+    std::vector<std::string> databases{earlierPathBeside(dataFile)};
     std::error_code error;
     if (std::filesystem::is_symlink(databases[0], error))
         if (const auto real = std::filesystem::canonical(databases[0], error); !error)
@@ -171,11 +292,8 @@ StudyDatabase::StudyDatabase(const std::string& path, Access access)
         int moved = 0;
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
             throw StudyError(StudyError::Kind::Replaced, path_ + ": replaced while opened");
+        readOnly_ = access == Access::ReadOnly;
         configure(access);
-        // SQLite's own name for the file, a symbolic link followed.
-        const std::string opened = sqlite3_db_filename(db_, "main");
-        wal_ = fileAt((opened + "-wal").c_str());
-        shm_ = fileAt((opened + "-shm").c_str());
     } catch (...) {
         sqlite3_close_v2(db_);
         throw;
@@ -200,17 +318,10 @@ void StudyDatabase::checkName()
         lost_.emplace(StudyError::Kind::Replaced, path_ + ": another file has the name now");
     else
         lost_.emplace(StudyError::Kind::Linked, path_ + ": the file has " + std::to_string(file->names) + " names");
-    // The answers so far go from this connection's WAL into the file
-    // opened. SQLite leaves the WAL and its index by their names once the
-    // file has moved; left there, they would be read as the journal of the
-    // file that has the name now, so they go, but only while they are this
-    // connection's own.
-    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-    const std::string opened = sqlite3_db_filename(db_, "main");
+    // Between transactions the file opened is whole and no journal of its
+    // is left: what has the name now, with whatever is beside it, is
+    // another's and stays as it is.
     release();
-    for (const auto& [name, id] : {std::pair{opened + "-wal", wal_}, std::pair{opened + "-shm", shm_}})
-        if (const std::optional<FileId> now = fileAt(name.c_str()); now && id && now->same(*id))
-            ::unlink(name.c_str());
     throw *lost_;
 }
 
@@ -238,6 +349,9 @@ void StudyDatabase::release()
     mistakes_.reset();
     reviews_.reset();
     updateMemory_.reset();
+    insertRestart_.reset();
+    events_.reset();
+    dropItem_.reset();
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -324,7 +438,7 @@ void StudyDatabase::configure(Access access)
     const Layout layout = layoutOf(db_, path_);
     const Owner owner = check(layout, path_);
     if (access == Access::ReadWrite) {
-        Statement::exec(db_, path_, "PRAGMA journal_mode=WAL");
+        Statement::exec(db_, path_, "PRAGMA journal_mode=DELETE");
         Statement::exec(db_, path_, "PRAGMA synchronous=FULL");
     }
     // A database that cannot be written is read as it is, mark or none.
@@ -442,9 +556,10 @@ ItemState StudyDatabase::recordAnswer(const Answer& answer)
     }
     {
         Statement::Run run(prepared(insertAnswer_,
-            "INSERT INTO answers(item, answered_at, outcome, typed, grade, mistake) VALUES(?, ?, ?, ?, ?, ?)"));
+            "INSERT INTO answers(uid, item, answered_at, outcome, typed, grade, mistake, form)"
+            " VALUES(lower(hex(randomblob(16))), ?, ?, ?, ?, ?, ?, ?)"));
         run.bind(code).bind(answer.at).bind(static_cast<int>(answer.outcome)).bind(answer.typed);
-        run.bind(static_cast<int>(answer.grade)).bind(static_cast<int>(answer.mistake));
+        run.bind(static_cast<int>(answer.grade)).bind(static_cast<int>(answer.mistake)).bind(answer.form);
         run.step();
     }
     if (!scheduled) {
@@ -475,6 +590,11 @@ bool StudyDatabase::syncAnswer(const Item& item, std::u16string_view form)
         Statement::Run run(prepared(unmarkVerb_, "UPDATE verbs SET scheduled = scheduled & ~? WHERE record = ?"));
         run.bind(std::int64_t(1) << item.slot()).bind(item.row());
         run.step();
+        // For the other machines' replays: the schedule ended here.
+        Statement::Run restart(prepared(insertRestart_,
+            "INSERT INTO restarts(uid, item, at, form) VALUES(lower(hex(randomblob(16))), ?, ?, ?)"));
+        restart.bind(item.code()).bind(std::max(current->memory.lastReview, std::int64_t(0))).bind(form);
+        restart.step();
     }
     transaction.commit();
     return dropped;
@@ -673,6 +793,214 @@ void StudyDatabase::replayAll()
         run.bind(m.lapses).bind(m.scheduledDays).bind(m.lastReview).bind(m.due).bind(code);
         run.step();
     }
+}
+
+namespace {
+
+// One answer or restart of another machine's file, as read there.
+struct OtherRow {
+    std::u16string uid;
+    std::int64_t item = 0;
+    std::int64_t at = 0;
+    std::int64_t outcome = 0;
+    std::u16string typed;
+    std::int64_t grade = 0;
+    std::int64_t mistake = 0;
+    std::u16string form;
+};
+
+struct OtherRows {
+    std::vector<OtherRow> answers;
+    std::vector<OtherRow> restarts;
+    std::int64_t lastAnswer = 0;
+    std::int64_t lastRestart = 0;
+};
+
+// Reads another machine's rows after the marks, read only, in one read
+// transaction; none when the file cannot be read as a database of this
+// layout now.
+std::optional<OtherRows> readOther(const std::string& path, std::int64_t answersMark, std::int64_t restartsMark)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(db, StudyDatabase::BusyTimeoutMilliseconds);
+    std::optional<OtherRows> rows;
+    try {
+        Statement::exec(db, path, "BEGIN");
+        const std::int64_t version = pragma(db, path, "PRAGMA user_version");
+        if (pragma(db, path, "PRAGMA application_id") == StudyDatabase::ApplicationId && version >= 5
+            && version <= StudyDatabase::SchemaVersion) {
+            OtherRows read;
+            read.lastAnswer = pragma(db, path, "SELECT coalesce(max(id), 0) FROM answers");
+            read.lastRestart = pragma(db, path, "SELECT coalesce(max(id), 0) FROM restarts");
+            // A file made anew since (fewer rows than were read) is read
+            // from its start: the ids tell what is in already.
+            if (read.lastAnswer < answersMark)
+                answersMark = 0;
+            if (read.lastRestart < restartsMark)
+                restartsMark = 0;
+            {
+                Statement answers(db, path,
+                    "SELECT uid, item, answered_at, outcome, typed, grade, mistake, form FROM answers"
+                    " WHERE id > ? AND id <= ? AND uid IS NOT NULL ORDER BY id");
+                Statement::Run run(answers);
+                run.bind(answersMark).bind(read.lastAnswer);
+                while (run.step())
+                    read.answers.push_back({run.text(0), run.integer(1), run.integer(2), run.integer(3), run.text(4),
+                        run.integer(5), run.integer(6), run.text(7)});
+            }
+            {
+                Statement restarts(db, path, "SELECT uid, item, at, form FROM restarts WHERE id > ? AND id <= ? ORDER BY id");
+                Statement::Run run(restarts);
+                run.bind(restartsMark).bind(read.lastRestart);
+                while (run.step())
+                    read.restarts.push_back({run.text(0), run.integer(1), run.integer(2), 0, {}, 0, 0, run.text(3)});
+            }
+            rows = std::move(read);
+        }
+    } catch (const StudyError&) {
+        rows.reset();
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+} // namespace
+
+std::int64_t StudyDatabase::gather(const std::vector<std::string>& others)
+{
+    checkName();
+    if (readOnly_)
+        return 0;
+    Transaction transaction(db_, path_);
+    std::vector<std::int64_t> items;
+    std::int64_t added = 0;
+    for (const std::string& other : others)
+        added += gatherFrom(other, items);
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    for (const std::int64_t code : items)
+        replayItem(code);
+    transaction.commit();
+    return added;
+}
+
+std::int64_t StudyDatabase::gatherFrom(const std::string& other, std::vector<std::int64_t>& items)
+{
+    const std::string name = std::filesystem::path(other).filename().string();
+    std::int64_t answersMark = 0;
+    std::int64_t restartsMark = 0;
+    {
+        Statement marks(db_, path_, "SELECT answers, restarts FROM sources WHERE name = ?");
+        Statement::Run run(marks);
+        run.bind(std::u16string(name.begin(), name.end()));
+        if (run.step()) {
+            answersMark = run.integer(0);
+            restartsMark = run.integer(1);
+        }
+    }
+    const std::optional<OtherRows> rows = readOther(other, answersMark, restartsMark);
+    if (!rows)
+        return 0;
+    std::int64_t added = 0;
+    {
+        Statement insert(db_, path_,
+            "INSERT OR IGNORE INTO answers(uid, item, answered_at, outcome, typed, grade, mistake, form)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const OtherRow& row : rows->answers) {
+            if (!Item::fromCode(row.item).valid())
+                continue; // not an answer this program gives
+            Statement::Run run(insert);
+            run.bind(row.uid).bind(row.item).bind(row.at).bind(row.outcome).bind(row.typed);
+            run.bind(gradeAt(row.grade) == static_cast<Grade>(row.grade) ? row.grade : std::int64_t(1));
+            run.bind(static_cast<int>(mistakeAt(row.mistake))).bind(row.form);
+            run.step();
+            if (sqlite3_changes(db_) > 0) {
+                ++added;
+                items.push_back(row.item);
+            }
+        }
+    }
+    {
+        Statement insert(db_, path_, "INSERT OR IGNORE INTO restarts(uid, item, at, form) VALUES(?, ?, ?, ?)");
+        for (const OtherRow& row : rows->restarts) {
+            if (!Item::fromCode(row.item).valid())
+                continue;
+            Statement::Run run(insert);
+            run.bind(row.uid).bind(row.item).bind(row.at).bind(row.form);
+            run.step();
+            if (sqlite3_changes(db_) > 0)
+                items.push_back(row.item);
+        }
+    }
+    Statement mark(db_, path_, "INSERT OR REPLACE INTO sources(name, answers, restarts) VALUES(?, ?, ?)");
+    Statement::Run run(mark);
+    run.bind(std::u16string(name.begin(), name.end())).bind(rows->lastAnswer).bind(rows->lastRestart);
+    run.step();
+    return added;
+}
+
+void StudyDatabase::replayItem(std::int64_t code)
+{
+    // Answers before restarts at the same second: a restart is made after
+    // the last answer of the schedule it ends.
+    std::optional<std::u16string> form;
+    std::vector<Review> reviews;
+    std::int64_t first = 0;
+    {
+        Statement::Run run(prepared(events_,
+            "SELECT answered_at, 0, id, form, grade FROM answers WHERE item = ?1"
+            " UNION ALL SELECT at, 1, id, form, 0 FROM restarts WHERE item = ?1"
+            " ORDER BY 1, 2, 3"));
+        run.bind(code);
+        while (run.step()) {
+            const std::int64_t at = run.integer(0);
+            std::u16string f = run.text(3);
+            if (run.integer(1) == 1) {
+                if (form && *form != f) {
+                    form.reset();
+                    reviews.clear();
+                }
+            } else if (f.empty()) {
+                form.reset(); // a form no longer known schedules nothing
+                reviews.clear();
+            } else if (form && *form == f) {
+                reviews.push_back({gradeAt(run.integer(4)), at});
+            } else {
+                form = std::move(f);
+                reviews.assign(1, {gradeAt(run.integer(4)), at});
+                first = at;
+            }
+        }
+    }
+    const Item item = Item::fromCode(code);
+    if (!form) {
+        {
+            Statement::Run run(prepared(dropItem_, "DELETE FROM items WHERE id = ?"));
+            run.bind(code);
+            run.step();
+        }
+        Statement::Run run(prepared(unmarkVerb_, "UPDATE verbs SET scheduled = scheduled & ~? WHERE record = ?"));
+        run.bind(std::int64_t(1) << item.slot()).bind(item.row());
+        run.step();
+        return;
+    }
+    const MemoryState m = fsrs_.replay(reviews);
+    {
+        Statement::Run run(prepared(upsertItem_, UpsertItem));
+        run.bind(code).bind(*form).bind(static_cast<int>(m.state)).bindReal(m.stability).bindReal(m.difficulty);
+        run.bind(m.step).bind(m.reps).bind(m.lapses).bind(m.scheduledDays).bind(m.lastReview).bind(m.due);
+        run.bind(first);
+        run.step();
+    }
+    Statement::Run run(prepared(markVerb_,
+        "INSERT INTO verbs(record, scheduled) VALUES(?, ?)"
+        " ON CONFLICT(record) DO UPDATE SET scheduled = scheduled | excluded.scheduled"));
+    run.bind(item.row()).bind(std::int64_t(1) << item.slot());
+    run.step();
 }
 
 void StudyDatabase::rescheduleAll()

@@ -91,9 +91,22 @@ struct DayMistakes {
 // so a change of parameters can schedule everything again from the
 // history (rescheduleAll).
 //
-// One transaction per answer, WAL journal with synchronous=FULL: the commit
-// is on the disk before recordAnswer returns, so a kill or a power cut
-// loses at most the answer being given.
+// One transaction per answer, SQLite's rollback journal (journal_mode
+// DELETE) with synchronous=FULL: the commit is on the disk before
+// recordAnswer returns, so a kill or a power cut loses at most the answer
+// being given, and between transactions the file alone is the whole
+// database, with no journal beside it, which is what a file synchroniser
+// may copy at any moment. (Under WAL the file alone lacks everything since
+// the last checkpoint; TRUNCATE and PERSIST leave a journal file that
+// changes at every answer for the synchroniser to carry about.)
+//
+// Two machines: each answer has an id unique across machines, and each
+// machine writes only its own file, in a folder beside the table
+// (pathBeside). gather() reads the other machines' files there, read only,
+// and takes in the answers this file lacks, so every query here reads the
+// union, and the schedules of the items they concern are replayed from it
+// in time order. A file then never has two writers, and whatever the
+// synchroniser does, no answer is lost.
 //
 // An item follows its verb by record number (its code, Item::code(), is
 // the key: a verb's drill-only forms have codes of their own, beyond the
@@ -114,18 +127,47 @@ struct DayMistakes {
 // where SQLite allows, but the drill is expected to go on without it.
 class StudyDatabase {
 public:
-    // The database's name, in the table's folder.
+    // The single database of earlier versions, in the table's folder:
+    // taken over by this machine when found (openBeside).
     static constexpr const char* FileName = "esp_verb.study.sqlite";
-    static constexpr int SchemaVersion = 4;
+    // The folder, beside the table, of every machine's database,
+    // "<machine>.sqlite" each.
+    static constexpr const char* FolderName = "esp_verb.study";
+    static constexpr const char* Extension = ".sqlite";
+    static constexpr int SchemaVersion = 5;
     static constexpr int BusyTimeoutMilliseconds = 250;
     // PRAGMA application_id of every Tavorin study database: "Tavr".
     static constexpr std::int32_t ApplicationId = 0x54617672;
 
     enum class Access { ReadWrite, ReadOnly };
 
-    // The database beside the data file `dataFile`.
-    static std::string pathBeside(const std::string& dataFile);
-    // That database and the files SQLite keeps beside it (its write-ahead
+    // True for a machine id this layer takes: 1 to 64 ASCII letters,
+    // digits, '-' and '_', so that it makes a plain file name.
+    static bool validMachine(std::string_view machine);
+    // The folder of the machines' databases beside the data file.
+    static std::string folderBeside(const std::string& dataFile);
+    // This machine's database beside the data file `dataFile`; `machine`
+    // must be valid (std::invalid_argument otherwise).
+    static std::string pathBeside(const std::string& dataFile, std::string_view machine);
+    // The earlier versions' single database beside the data file.
+    static std::string earlierPathBeside(const std::string& dataFile);
+    // The other machines' databases beside the data file: every regular
+    // file in the folder whose name ends in Extension but this machine's,
+    // in name order (a synchroniser's conflict copy among them, whose
+    // answers are taken in as well, each once).
+    static std::vector<std::string> othersBeside(const std::string& dataFile, std::string_view machine);
+    // True when any machine's database, or the earlier single one, is
+    // beside the data file: there is a history to read.
+    static bool anyBeside(const std::string& dataFile);
+    // This machine's database beside the data file, made (with its folder)
+    // if need be, with the other machines' answers gathered in. The earlier
+    // single database, when there, becomes this machine's (renamed with
+    // its WAL, then brought up to date with every answer kept), or, when
+    // this machine has one already, is moved aside into the folder under
+    // a name of this machine's and gathered from.
+    static std::unique_ptr<StudyDatabase> openBeside(const std::string& dataFile, std::string_view machine);
+
+    // The earlier single database and the files SQLite keeps beside it (its write-ahead
     // log, its shared memory index, a rollback journal), four names each
     // time, the database's first: once beside its name and, when the name
     // is a symbolic link, once more beside the file it leads to, where
@@ -140,6 +182,15 @@ public:
     StudyDatabase& operator=(const StudyDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // Takes in, from each of `others` (other machines' databases, opened
+    // read only and never written), the answers and restarts this file
+    // lacks, in one transaction, and replays the schedules of the items
+    // they concern from every answer known, in time order. A file that
+    // cannot be read now (missing, mid-copy, another program's, a later
+    // layout) is passed over: its answers come at a later gather. Returns
+    // how many answers came in.
+    std::int64_t gather(const std::vector<std::string>& others);
 
     // Throws unless the name still leads to the file opened (the same
     // device and inode) and to no other name besides. When it does not,
@@ -223,6 +274,13 @@ private:
     // Sets every scheduled item's memory state from its answers, with
     // fsrs_, inside the caller's transaction.
     void replayAll();
+    // Sets the item's schedule from its answers and restarts, inside the
+    // caller's transaction: the latest run of answers for one form, unless
+    // a restart for another form came after it.
+    void replayItem(std::int64_t code);
+    // Takes in one other file's new rows; the items they concern are added
+    // to `items`.
+    std::int64_t gatherFrom(const std::string& other, std::vector<std::int64_t>& items);
     // Each scheduled item's code with its answers since its schedule
     // began, in time order.
     std::vector<std::pair<std::int64_t, std::vector<Review>>> itemReviews();
@@ -244,10 +302,8 @@ private:
     sqlite3* db_ = nullptr;
     Fsrs fsrs_;
     FileId file_;
-    // The WAL and its index beside the file once it was opened.
-    std::optional<FileId> wal_;
-    std::optional<FileId> shm_;
     std::optional<StudyError> lost_;
+    bool readOnly_ = false;
     std::unique_ptr<Statement> selectItem_;
     std::unique_ptr<Statement> upsertItem_;
     std::unique_ptr<Statement> deleteItem_;
@@ -268,6 +324,9 @@ private:
     std::unique_ptr<Statement> mistakes_;
     std::unique_ptr<Statement> reviews_;
     std::unique_ptr<Statement> updateMemory_;
+    std::unique_ptr<Statement> insertRestart_;
+    std::unique_ptr<Statement> events_;
+    std::unique_ptr<Statement> dropItem_;
 };
 
 } // namespace study

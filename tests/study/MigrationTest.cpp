@@ -1,6 +1,10 @@
 // Layouts move forward only: an older database is brought up to date with
 // its data, a later one is refused and left exactly as it was.
 
+#include <filesystem>
+
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "RawSqlite.h"
@@ -234,6 +238,115 @@ TEST_F(MigrationTest, Version3KeepsEveryAnswerAndReplaysEachItem)
         EXPECT_TRUE(db->intact());
     }
     EXPECT_EQ(RawSqlite(path).value(Contents), before);
+}
+
+// Version 4 as its release left it beside the table: FSRS, WAL, marked;
+// its last answers still in the WAL, never folded into the file.
+void makeVersion4InWal(const std::string& path, std::int64_t t)
+{
+    makeEarlier(path, 3, t);
+    RawSqlite db(path);
+    db.exec("ALTER TABLE answers ADD COLUMN grade INTEGER NOT NULL DEFAULT 1;"
+            "ALTER TABLE answers ADD COLUMN mistake INTEGER NOT NULL DEFAULT 0;"
+            "UPDATE answers SET grade = CASE WHEN quality >= 4 THEN 3 WHEN quality = 3 THEN 2 ELSE 1 END,"
+            "  mistake = CASE outcome WHEN 0 THEN 0 WHEN 1 THEN 1 ELSE 7 END;"
+            "CREATE INDEX answers_item ON answers(item, answered_at, grade);"
+            "CREATE INDEX answers_mistake ON answers(mistake, answered_at, item);"
+            "DROP INDEX answers_time;"
+            "CREATE INDEX answers_time ON answers(answered_at, item, outcome, mistake);"
+            "CREATE TABLE items_fsrs(id INTEGER PRIMARY KEY, answer TEXT NOT NULL, state INTEGER NOT NULL,"
+            "  stability REAL NOT NULL, difficulty REAL NOT NULL, step INTEGER NOT NULL, reps INTEGER NOT NULL,"
+            "  lapses INTEGER NOT NULL, scheduled_days INTEGER NOT NULL, reviewed_at INTEGER NOT NULL,"
+            "  due INTEGER NOT NULL, first_answered INTEGER NOT NULL);"
+            "INSERT INTO items_fsrs SELECT id, answer, 2, 3.0, 5.0, 0, 1, 0, 3, reviewed_at, due,"
+            "  coalesce((SELECT min(answered_at) FROM answers WHERE answers.item = items.id), reviewed_at) FROM items;"
+            "DROP TABLE items;"
+            "ALTER TABLE items_fsrs RENAME TO items;"
+            "CREATE INDEX items_due ON items(due);"
+            "CREATE INDEX items_first ON items(first_answered);"
+            "PRAGMA application_id = " + std::to_string(StudyDatabase::ApplicationId) + ";"
+            "PRAGMA user_version = 4;");
+    int keep = 1;
+    sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db.exec("INSERT INTO answers(item, answered_at, outcome, typed, quality, grade, mistake) VALUES(374, "
+        + std::to_string(t + Day) + ", 2, 'hablo', 0, 1, 7)");
+}
+
+std::string answersOf(const std::string& path)
+{
+    return RawSqlite(path).value("SELECT group_concat(item || ' ' || answered_at || ' ' || outcome || ' ' || typed"
+                                 " || ' ' || grade || ' ' || mistake, '; ') FROM (SELECT * FROM answers ORDER BY id)");
+}
+
+// The single database beside the table of the last release becomes this
+// machine's, in the rollback journal, with every answer, the WAL's too;
+// the earlier name and its WAL are gone. A second machine that had the
+// same file (synchronised) and did the same counts those answers once
+// when it reads the first one's: they have the same ids.
+TEST_F(MigrationTest, TheEarlierWalDatabaseBecomesThisMachinesKeepingEveryAnswer)
+{
+    const std::string dataFile = folder.file("esp_verb.dat");
+    const std::string earlier = StudyDatabase::earlierPathBeside(dataFile);
+    makeVersion4InWal(earlier, T);
+    ASSERT_TRUE(std::filesystem::exists(earlier + "-wal"));
+    const std::string copy = folder.file("copy.sqlite");
+    const std::string reference = folder.file("reference.sqlite");
+    for (const std::string& to : {copy, reference}) {
+        std::filesystem::copy_file(earlier, to);
+        std::filesystem::copy_file(earlier + "-wal", to + "-wal");
+    }
+    const std::string expected = answersOf(reference);
+    ASSERT_EQ(RawSqlite(reference).value("SELECT count(*) FROM answers"), "4");
+    {
+        auto laptop = StudyDatabase::openBeside(dataFile, "laptop");
+        EXPECT_EQ(laptop->answerCount(), 4);
+        EXPECT_EQ(laptop->state({7, 6, 2})->answer, u"habló");
+        EXPECT_TRUE(laptop->intact());
+    }
+    const std::string mine = StudyDatabase::pathBeside(dataFile, "laptop");
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(earlier + suffix)) << suffix;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(mine + suffix)) << suffix;
+    EXPECT_EQ(RawSqlite(mine).value("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(RawSqlite(mine).value("PRAGMA user_version"), std::to_string(StudyDatabase::SchemaVersion));
+    EXPECT_EQ(answersOf(mine), expected);
+
+    // The desktop had the same file and takes it over too, then reads the
+    // laptop's: four answers still, and the laptop's own later one.
+    std::filesystem::rename(copy, earlier);
+    std::filesystem::rename(copy + "-wal", earlier + "-wal");
+    {
+        auto laptop = std::make_unique<StudyDatabase>(mine);
+        answer(*laptop, {8, 0, 5}, u"comen", Outcome::Right, T + 2 * Day);
+    }
+    auto desktop = StudyDatabase::openBeside(dataFile, "desktop");
+    EXPECT_EQ(desktop->answerCount(), 5);
+    EXPECT_EQ(desktop->history(0, INT64_MAX).back().at, T + 2 * Day);
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+}
+
+// The earlier file found again when this machine has its own already (a
+// synchroniser brought it back): set aside in the folder under a name of
+// this machine's, and its answers taken in, each once.
+TEST_F(MigrationTest, TheEarlierDatabaseFoundBesideThisMachinesIsSetAsideAndGathered)
+{
+    const std::string dataFile = folder.file("esp_verb.dat");
+    const std::string earlier = StudyDatabase::earlierPathBeside(dataFile);
+    {
+        auto mine = StudyDatabase::openBeside(dataFile, "laptop");
+        answer(*mine, {1, 0, 0}, u"hablo", Outcome::Right, T + 5 * Day);
+    }
+    makeVersion4InWal(earlier, T);
+    for (int start = 0; start < 2; ++start) {
+        auto mine = StudyDatabase::openBeside(dataFile, "laptop");
+        EXPECT_EQ(mine->answerCount(), 5) << start;
+    }
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    const std::string aside = StudyDatabase::folderBeside(dataFile) + "/laptop-earlier-1.sqlite";
+    EXPECT_EQ(RawSqlite(aside).value("SELECT count(*) FROM answers"), "4");
+    EXPECT_EQ(StudyDatabase::othersBeside(dataFile, "laptop"), std::vector<std::string>{aside});
 }
 
 TEST_F(MigrationTest, ALaterLayoutIsRefusedUntouched)

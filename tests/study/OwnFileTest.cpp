@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Each, RefusedFile,
 
 using OwnFileTest = StudyFixture;
 
-// SQLite follows the link itself: the WAL is beside the real file, where
-// every other program that opens it looks for it.
+// SQLite follows the link itself: the answers go into the real file, and
+// no journal is left beside either name.
 TEST_F(OwnFileTest, ASymbolicLinkIsFollowedWithTheJournalsBesideTheRealFile)
 {
     const std::string real = elsewhere(folder.path());
@@ -187,7 +187,8 @@ TEST_F(OwnFileTest, ASymbolicLinkIsFollowedWithTheJournalsBesideTheRealFile)
     {
         auto db = open();
         answer(*db, {9, 0, 0}, u"como", Outcome::Right, T);
-        EXPECT_TRUE(fs::exists(real + "-wal"));
+        EXPECT_EQ(RawSqlite(real, SQLITE_OPEN_READONLY).value("SELECT count(*) FROM answers"), "3");
+        EXPECT_FALSE(anyJournalBeside(real));
         EXPECT_FALSE(anyJournalBeside(path));
         EXPECT_EQ(db->answerCount(), 3);
     }
@@ -260,10 +261,11 @@ TEST_P(LostFile, TakesNoMoreAnswersAndSaysSo)
     auto db = open();
     answer(*db, {1, 0, 0}, u"hablo", Outcome::Right, T);
     answer(*db, {1, 0, 1}, u"hablas", Outcome::Wrong, T + 60);
-    // The file opened and its WAL, as the connection still has them.
+    // The file opened, as the connection still has it: whole without a
+    // journal between answers.
     const support::HeldFile heldFile(real);
-    const support::HeldFile heldWal(real + "-wal");
-    ASSERT_TRUE(heldFile.held() && heldWal.held());
+    ASSERT_TRUE(heldFile.held());
+    EXPECT_FALSE(anyJournalBeside(real));
 
     const AtName atName = c.act(path, folder.path());
     const std::string detail = [&] {
@@ -289,7 +291,6 @@ TEST_P(LostFile, TakesNoMoreAnswersAndSaysSo)
     // The file opened has the two answers, not a third.
     const std::string copy = folder.file("copy.sqlite");
     support::writeBytes(copy, heldFile.bytes());
-    support::writeBytes(copy + "-wal", heldWal.bytes());
     EXPECT_EQ(RawSqlite(copy).value("SELECT count(*) FROM answers"), "2") << detail;
 
     if (atName.gone) {
@@ -338,10 +339,9 @@ INSTANTIATE_TEST_SUITE_P(Each, LostFile,
             [](const std::string& path, const std::string& folder) {
                 const std::string copy = folder + "/copy-of-it";
                 fs::copy_file(path, copy);
-                // Its answers were all in the WAL still.
+                // Its answers are all in it: the file alone is whole.
                 AtName atName = replacedBy(path, copy);
-                atName.query = "SELECT count(*) FROM sqlite_schema";
-                atName.result = "0";
+                atName.result = "2";
                 return atName;
             },
             StudyError::Kind::Replaced},

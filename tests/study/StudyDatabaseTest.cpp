@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RawSqlite.h"
 #include "StudyFixture.h"
 
 using namespace study;
@@ -27,19 +28,30 @@ std::string pragma(const std::string& path, const char* name)
     return value;
 }
 
-TEST_F(StudyDatabaseTest, LivesBesideTheTableUnderItsOwnName)
+TEST_F(StudyDatabaseTest, EachMachineHasItsOwnFileInAFolderBesideTheTable)
 {
-    EXPECT_EQ(StudyDatabase::pathBeside("/home/a/verbs/esp_verb.dat"), "/home/a/verbs/esp_verb.study.sqlite");
-    EXPECT_EQ(StudyDatabase::pathBeside("esp_verb.dat"), "esp_verb.study.sqlite");
+    EXPECT_EQ(StudyDatabase::pathBeside("/home/a/verbs/esp_verb.dat", "laptop"),
+        "/home/a/verbs/esp_verb.study/laptop.sqlite");
+    EXPECT_EQ(StudyDatabase::pathBeside("esp_verb.dat", "a0_Z-9"), "esp_verb.study/a0_Z-9.sqlite");
+    EXPECT_EQ(StudyDatabase::earlierPathBeside("/home/a/verbs/esp_verb.dat"), "/home/a/verbs/esp_verb.study.sqlite");
+    for (const char* machine : {"", "../x", "a/b", "a.b", "é"})
+        EXPECT_THROW(StudyDatabase::pathBeside("esp_verb.dat", machine), std::invalid_argument) << machine;
 }
 
-TEST_F(StudyDatabaseTest, ANewDatabaseHasTheCurrentLayoutInWalMode)
+// Between transactions the file alone is the whole database: no WAL, and
+// no journal left beside it once closed.
+TEST_F(StudyDatabaseTest, ANewDatabaseHasTheCurrentLayoutInRollbackJournalMode)
 {
     auto db = open();
+    answer(*db, {1, 0, 0}, u"hablo", Outcome::Right, T);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     EXPECT_EQ(pragma(path, "user_version"), std::to_string(StudyDatabase::SchemaVersion));
-    EXPECT_EQ(pragma(path, "journal_mode"), "wal");
+    EXPECT_EQ(pragma(path, "journal_mode"), "delete");
     EXPECT_TRUE(db->intact());
-    EXPECT_EQ(db->answerCount(), 0);
+    EXPECT_EQ(db->answerCount(), 1);
+    // What a synchroniser copies now, the file alone, has the answer.
+    EXPECT_EQ(RawSqlite(path, SQLITE_OPEN_READONLY).value("SELECT count(*) FROM answers"), "1");
 }
 
 TEST_F(StudyDatabaseTest, AnAnswerSchedulesTheItemAndJoinsTheHistory)

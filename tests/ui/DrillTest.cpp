@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include "study/StudyDatabase.h"
+#include "ui/common/Settings.h"
 #include "study/Time.h"
 #include "study/StudyError.h"
 #include "support/CaseName.h"
@@ -92,7 +93,13 @@ protected:
         UiFixture::SetUp();
     }
 
-    std::string studyPath() const { return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat"); }
+    // This machine's database, its folder made for the tests that make it
+    // themselves.
+    std::string studyPath() const
+    {
+        std::filesystem::create_directories(study::StudyDatabase::folderBeside(dir + "/esp_verb.dat"));
+        return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat", ui::Settings::machineId().toStdString());
+    }
 
     void activate()
     {
@@ -412,12 +419,12 @@ void PrintTo(const LostDuringDrill& c, std::ostream* os)
 
 class DrillLoses : public Drill, public ::testing::WithParamInterface<LostDuringDrill> {
 protected:
-    // The answers in the database as the held file and WAL have it.
-    int answersIn(const support::HeldFile& file, const support::HeldFile& wal)
+    // The answers in the database as the held file has it: whole without
+    // a journal between answers.
+    int answersIn(const support::HeldFile& file)
     {
         const std::string copy = dir + "/held.sqlite";
         support::writeBytes(copy, file.bytes());
-        support::writeBytes(copy + "-wal", wal.bytes());
         return static_cast<int>(study::StudyDatabase(copy).answerCount());
     }
 };
@@ -435,8 +442,7 @@ TEST_P(DrillLoses, ItsDatabaseAndSaysTheAnswersAreNotRecorded)
     press(Qt::Key_Return);
     ASSERT_TRUE(d->recording());
     const support::HeldFile heldFile(studyPath());
-    const support::HeldFile heldWal(studyPath() + "-wal");
-    ASSERT_TRUE(heldFile.held() && heldWal.held());
+    ASSERT_TRUE(heldFile.held());
 
     const std::optional<std::string> atName = GetParam().act(studyPath(), dir);
     type(rightAnswer());
@@ -461,7 +467,7 @@ TEST_P(DrillLoses, ItsDatabaseAndSaysTheAnswersAreNotRecorded)
 
     // The file the drill had open took the first answer only; what has
     // the name now took none.
-    EXPECT_EQ(answersIn(heldFile, heldWal), 1);
+    EXPECT_EQ(answersIn(heldFile), 1);
     if (atName) {
         EXPECT_EQ(support::readBytes(studyPath()), *atName);
         EXPECT_EQ(study::StudyDatabase(studyPath()).answerCount(), 2);

@@ -90,7 +90,13 @@ protected:
         QSettings().remove(QStringLiteral("drill/desiredRetention"));
     }
 
-    std::string studyPath() const { return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat"); }
+    // This machine's database, its folder made for the tests that make it
+    // themselves.
+    std::string studyPath() const
+    {
+        std::filesystem::create_directories(study::StudyDatabase::folderBeside(dir + "/esp_verb.dat"));
+        return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat", ui::Settings::machineId().toStdString());
+    }
 
     void activate()
     {

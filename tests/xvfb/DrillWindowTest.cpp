@@ -102,6 +102,8 @@ protected:
         }
     }
 
+    static constexpr const char* Machine = "0123456789abcdef0123456789abcdef";
+
     void start()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -114,6 +116,13 @@ protected:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+        // The machine id the program keeps, given beforehand, so that the
+        // test knows which database is this machine's.
+        QDir().mkpath(scratch.filePath(QStringLiteral("config/Tavorin")));
+        QFile settings(scratch.filePath(QStringLiteral("config/Tavorin/Tavorin.conf")));
+        if (!settings.exists() && settings.open(QIODevice::WriteOnly))
+            settings.write("[study]\nmachineId=" + QByteArray(Machine) + "\n");
+        settings.close();
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(folder.path());
         program.setStandardOutputFile(scratch.filePath(QStringLiteral("tavorin.log")));
@@ -174,7 +183,7 @@ protected:
 TEST_F(DrillWindow, ADrillChosenAnsweredAndItsMistakeAskedAgainThenTheChart)
 {
     writeTable();
-    const std::string study = study::StudyDatabase::pathBeside(dataFile());
+    const std::string study = study::StudyDatabase::pathBeside(dataFile(), Machine);
     start();
     const unsigned long frame = waitForFrame();
     ASSERT_NE(frame, 0u) << "no main window appeared\n" << log();
@@ -266,7 +275,7 @@ TEST_F(DrillWindow, ADrillChosenAnsweredAndItsMistakeAskedAgainThenTheChart)
 TEST_F(DrillWindow, ThePicturesOfAChoiceAQuestionAndASummary)
 {
     writeTwoVerbs();
-    const std::string study = study::StudyDatabase::pathBeside(dataFile());
+    const std::string study = study::StudyDatabase::pathBeside(dataFile(), Machine);
     start();
     const unsigned long frame = waitForFrame();
     ASSERT_NE(frame, 0u) << "no main window appeared\n" << log();

@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSysInfo>
+#include <QUuid>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include "study/StudyDatabase.h"
 
 namespace ui {
 
@@ -16,6 +21,7 @@ const QString SpanishWithoutImKey = QStringLiteral("typing/spanishFieldsWithoutI
 const QString FsrsWeightsKey = QStringLiteral("study/fsrsWeights");
 const QString NewPerDayKey = QStringLiteral("drill/newPerDay");
 const QString RetentionKey = QStringLiteral("drill/desiredRetention");
+const QString MachineIdKey = QStringLiteral("study/machineId");
 
 } // namespace
 
@@ -162,6 +168,30 @@ void Settings::setFsrsWeights(const study::FsrsParameters::Weights& weights)
     QSettings settings;
     settings.setValue(FsrsWeightsKey, words.join(QLatin1Char(' ')));
     settings.sync();
+}
+
+QString Settings::machineId()
+{
+    auto valid = [](const QString& id) {
+        return study::StudyDatabase::validMachine(id.toStdString()) && id.size() == 32;
+    };
+    if (!kept()) {
+        QByteArray system = QSysInfo::machineUniqueId();
+        if (system.isEmpty())
+            system = QSysInfo::machineHostName().toUtf8();
+        return QString::fromLatin1(QCryptographicHash::hash(system, QCryptographicHash::Md5).toHex());
+    }
+    {
+        const QSettings settings;
+        const QString id = settings.value(MachineIdKey).toString();
+        if (settings.status() == QSettings::NoError && valid(id))
+            return id;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    QSettings settings;
+    settings.setValue(MachineIdKey, id);
+    settings.sync();
+    return id;
 }
 
 } // namespace ui

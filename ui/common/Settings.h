@@ -55,6 +55,13 @@ public:
     // stored counts only as FsrsParameters::WeightCount finite numbers.
     static study::FsrsParameters::Weights fsrsWeights();
     static void setFsrsWeights(const study::FsrsParameters::Weights& weights);
+
+    // This machine's id, which names its study database among the
+    // machines' beside the table: 32 random hexadecimal digits, made and
+    // kept at the first call. Where no settings are kept, one made from
+    // the system's machine id (or, lacking that, the host name) instead,
+    // the same at every start.
+    static QString machineId();
 };
 
 } // namespace ui

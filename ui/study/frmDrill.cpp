@@ -107,14 +107,15 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 ChildWindow<frmDrill> makeDrill(toolkit::MdiFrame& frame, editing::ModRecord& modRecord, const std::string& dataFile)
 {
-    auto* drill = new frmDrill(frame, modRecord, study::StudyDatabase::pathBeside(dataFile));
+    auto* drill = new frmDrill(frame, modRecord, dataFile, Settings::machineId().toStdString());
     return {std::unique_ptr<toolkit::ChildForm>(drill), drill};
 }
 
-frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::string studyPath)
+frmDrill::frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& record, std::string dataFile, std::string machine)
     : ChildForm(&frame, Border::Sizable)
     , source_(record)
-    , studyPath_(std::move(studyPath))
+    , dataFile_(std::move(dataFile))
+    , machine_(std::move(machine))
     , clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); })
 {
     setFormName(QStringLiteral("frmDrill"));
@@ -525,7 +526,7 @@ void frmDrill::Form_QueryUnload(bool& cancel)
 void frmDrill::openDatabase()
 {
     try {
-        database_ = std::make_unique<study::StudyDatabase>(studyPath_);
+        database_ = study::StudyDatabase::openBeside(dataFile_, machine_);
     } catch (const study::StudyError& error) {
         database_.reset();
         MsgBox(QString::fromStdString(error.message()));
@@ -669,6 +670,15 @@ void frmDrill::startDrill(study::DrillChoice choice, const std::vector<std::stri
     choice.weakSince = now - WeakDays * study::Day;
     choice.seed = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
     choice_ = choice;
+    // The other machines' answers that came since, so that their reviews
+    // count in what is due.
+    if (database_) {
+        try {
+            database_->gather(study::StudyDatabase::othersBeside(dataFile_, machine_));
+        } catch (const study::StudyError& error) {
+            tellLost(error);
+        }
+    }
     drill_ = std::make_unique<study::Drill>(database_.get(), patterns.empty() ? source_.verbs() : source_.verbs(patterns),
                                             choice, [this](const Item& item) { return source_.form(item); },
                                             source_.classifier());

@@ -37,7 +37,9 @@ namespace ui {
 // The choice is remembered in the settings for the next time.
 class frmDrill : public toolkit::ChildForm {
 public:
-    frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& modRecord, std::string studyPath);
+    // The answers go to this machine's database beside `dataFile`
+    // (study::StudyDatabase::openBeside), `machine` naming it.
+    frmDrill(toolkit::MdiFrame& frame, editing::ModRecord& modRecord, std::string dataFile, std::string machine);
     ~frmDrill() override;
 
     // The setting kept in QSettings: an answer right but for an accent
@@ -143,7 +145,8 @@ private:
 
     // The verbs and forms the drill takes from the table, and the rules' form.
     services::DrillSource source_;
-    std::string studyPath_;
+    std::string dataFile_;
+    std::string machine_;
     std::unique_ptr<study::StudyDatabase> database_;
     std::unique_ptr<study::Drill> drill_;
     std::optional<study::Question> question_;

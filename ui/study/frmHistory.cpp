@@ -322,13 +322,15 @@ void MistakeChart::paintEvent(QPaintEvent*)
 
 ChildWindow<frmHistory> makeHistory(toolkit::MdiFrame& frame, const std::string& dataFile)
 {
-    auto* history = new frmHistory(frame, study::StudyDatabase::pathBeside(dataFile));
+    auto* history = new frmHistory(frame, dataFile, Settings::machineId().toStdString());
     return {std::unique_ptr<toolkit::ChildForm>(history), history};
 }
 
-frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string studyPath)
+frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::string machine)
     : ChildForm(&frame, Border::Sizable)
-    , studyPath_(std::move(studyPath))
+    , dataFile_(std::move(dataFile))
+    , machine_(std::move(machine))
+    , studyPath_(study::StudyDatabase::pathBeside(dataFile_, machine_))
     , clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); })
     , fitter_([](const std::vector<std::vector<study::Review>>& histories, const study::FsrsParameters& start) {
         return study::fitWeights(histories, start);
@@ -400,16 +402,23 @@ void frmHistory::Form_Load()
     SetLeftTwips(0);
     SetWidthTwips(frame()->ScaleWidth());
     SetHeightTwips(frame()->ScaleHeight());
-    // No database yet is no history: nothing to tell, and nothing made.
-    std::error_code ignored;
-    if (std::filesystem::exists(studyPath_, ignored)) {
-        try {
-            database_ = std::make_unique<study::StudyDatabase>(studyPath_);
-        } catch (const study::StudyError& error) {
-            MsgBox(QString::fromStdString(error.message()));
-        }
-    }
+    openDatabase(true);
     refresh();
+}
+
+void frmHistory::openDatabase(bool tell)
+{
+    // No database yet, of any machine, is no history: nothing to tell,
+    // and nothing made.
+    std::error_code ignored;
+    if (!std::filesystem::exists(studyPath_, ignored) && !study::StudyDatabase::anyBeside(dataFile_))
+        return;
+    try {
+        database_ = study::StudyDatabase::openBeside(dataFile_, machine_);
+    } catch (const study::StudyError& error) {
+        if (tell)
+            MsgBox(QString::fromStdString(error.message()));
+    }
 }
 
 void frmHistory::Form_QueryUnload(bool& cancel)
@@ -443,14 +452,14 @@ void frmHistory::refresh()
             database_.reset();
         }
     }
-    if (!database_) {
-        std::error_code ignored;
-        if (std::filesystem::exists(studyPath_, ignored)) {
-            try {
-                database_ = std::make_unique<study::StudyDatabase>(studyPath_);
-            } catch (const study::StudyError&) {
-                // Told once, when the window opened.
-            }
+    if (!database_)
+        openDatabase(false); // told once, when the window opened
+    else {
+        // The other machines' answers that came since.
+        try {
+            database_->gather(study::StudyDatabase::othersBeside(dataFile_, machine_));
+        } catch (const study::StudyError&) {
+            database_.reset();
         }
     }
     if (database_) {

@@ -96,7 +96,9 @@ public:
     using Fitter = std::function<study::FitResult(const std::vector<std::vector<study::Review>>&,
                                                   const study::FsrsParameters&)>;
 
-    frmHistory(toolkit::MdiFrame& frame, std::string studyPath);
+    // Reads this machine's database beside `dataFile` with the other
+    // machines' answers gathered in; `machine` names it.
+    frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::string machine);
     ~frmHistory() override;
 
     // Reads the database again and redraws.
@@ -132,7 +134,12 @@ private:
     // The offer open or not, and why; with what the last fit did.
     void showFitOffer(std::int64_t answers);
 
+    std::string dataFile_;
+    std::string machine_;
+    // This machine's database: opened when it, or any machine's, is there.
     std::string studyPath_;
+    // Opens the database if there is any history; told when `tell`.
+    void openDatabase(bool tell);
     std::unique_ptr<study::StudyDatabase> database_;
     std::function<std::int64_t()> clock_;
     Fitter fitter_;
