@@ -158,7 +158,7 @@ TEST_F(MainWindow, BarAndMenusCarryTheirCaptionsAccessKeysAndShortcuts)
         QKeySequence shortcut;
     };
     const Item items[] = {
-        {"mnuF", QStringLiteral("ファイル(&F)"), "mnuFX", QStringLiteral("終了(&X)"), {}},
+        {"mnuF", QStringLiteral("ファイル(&F)"), "mnuFX", QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {"mnuE", QStringLiteral("編集(&E)"), "mnuET", QStringLiteral("切り取り(&T)"), QKeySequence(Qt::CTRL | Qt::Key_X)},
         {"mnuE", QStringLiteral("編集(&E)"), "mnuEC", QStringLiteral("コピー(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C)},
         {"mnuE", QStringLiteral("編集(&E)"), "mnuEP", QStringLiteral("貼り付け(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V)},

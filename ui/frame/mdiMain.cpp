@@ -25,11 +25,26 @@
 #include "toolkit/Twips.h"
 #include "ui/card/CardCommands.h"
 #include "ui/common/Texts.h"
+#include "ui/help/HelpWindows.h"
 #include "services/OpenTable.h"
 
 namespace ui {
 
 using namespace toolkit;
+
+namespace {
+
+// The platform's keys for a standard command, or `fallback` where it
+// binds none.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty())
+        keys << fallback;
+    return keys;
+}
+
+} // namespace
 
 mdiMain::mdiMain(editing::ModRecord& record)
     : modRecord(record)
@@ -129,21 +144,24 @@ void mdiMain::buildMenus()
 
     mnuF = menu("mnuF", QStringLiteral("ファイル(&F)"));
     // The table out to a spreadsheet or Anki and in from a CSV.
-    item(mnuF, "mnuFCsv", QStringLiteral("CSV に書き出す…"),
+    item(mnuF, "mnuFCsv", QStringLiteral("CSV に書き出す…(&C)"),
          [this] { runHandler([this] { ExchangeCommands(*this, modRecord).exportCsv(); }); });
-    item(mnuF, "mnuFAnki", QStringLiteral("Anki 用に書き出す…"),
+    item(mnuF, "mnuFAnki", QStringLiteral("Anki 用に書き出す…(&A)"),
          [this] { runHandler([this] { ExchangeCommands(*this, modRecord).exportAnki(); }); });
-    item(mnuF, "mnuFImport", QStringLiteral("CSV から読み込む…"),
+    item(mnuF, "mnuFImport", QStringLiteral("CSV から読み込む…(&I)"),
          [this] { runHandler([this] { ExchangeCommands(*this, modRecord).importCsv(); }); });
     mnuF->addSeparator();
     // The list when it is the window at hand, the card's record otherwise.
     auto listAtHand = [this] { return table_.form && table_.form->isActiveChild(); };
-    item(mnuF, "mnuFPrint", QStringLiteral("印刷…"),
+    QAction* print = item(mnuF, "mnuFPrint", QStringLiteral("印刷…(&P)"),
          [this, listAtHand] { runHandler([&] { ExchangeCommands(*this, modRecord).print(listAtHand()); }); });
-    item(mnuF, "mnuFPdf", QStringLiteral("PDF に書き出す…"),
+    print->setShortcuts(standardKeys(QKeySequence::Print, QKeySequence(Qt::CTRL | Qt::Key_P)));
+    item(mnuF, "mnuFPdf", QStringLiteral("PDF に書き出す…(&D)"),
          [this, listAtHand] { runHandler([&] { ExchangeCommands(*this, modRecord).exportPdf(listAtHand()); }); });
     mnuF->addSeparator();
     mnuFX = item(mnuF, "mnuFX", QStringLiteral("終了(&X)"), [this] { mnuFX_Click(); });
+    // The desktop's own quit key ends as 終了 does.
+    mnuFX->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
     mnuE = menu("mnuE", QStringLiteral("編集(&E)"));
     mnuET = item(mnuE, "mnuET", QStringLiteral("切り取り(&T)"), [this] { mnuET_Click(); });
@@ -186,7 +204,49 @@ void mdiMain::buildMenus()
         connect(area(), &QMdiArea::subWindowActivated, this, [this] { updateConjugationItems(); });
     connect(mnuK, &QMenu::aboutToShow, this, [this] { updateConjugationItems(); });
     updateConjugationItems();
+
+    buildHelpMenu();
 }
+
+void mdiMain::buildHelpMenu()
+{
+    // Last in the bar, as on every desktop; F1 is the platform's help key.
+    mnuH = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuH->setObjectName(QStringLiteral("mnuH"));
+    mnuHU = mnuH->addAction(QStringLiteral("使い方(&U)"));
+    mnuHU->setObjectName(QStringLiteral("mnuHU"));
+    mnuHU->setShortcuts(standardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    connect(mnuHU, &QAction::triggered, this, [this] { mnuHU_Click(); });
+    mnuHK = mnuH->addAction(QStringLiteral("キー一覧(&K)"));
+    mnuHK->setObjectName(QStringLiteral("mnuHK"));
+    connect(mnuHK, &QAction::triggered, this, [this] { mnuHK_Click(); });
+    mnuH->addSeparator();
+    mnuHA = mnuH->addAction(QStringLiteral("バージョン情報(&A)"));
+    mnuHA->setObjectName(QStringLiteral("mnuHA"));
+    connect(mnuHA, &QAction::triggered, this, [this] { mnuHA_Click(); });
+}
+
+void mdiMain::mnuHU_Click()
+{
+    if (!guide_)
+        guide_ = makeGuide(*this);
+    guide_->show();
+    guide_->raise();
+    guide_->activateWindow();
+    guide_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void mdiMain::mnuHK_Click()
+{
+    if (!keys_)
+        keys_ = makeKeyList(*this);
+    keys_->show();
+    keys_->raise();
+    keys_->activateWindow();
+    keys_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void mdiMain::mnuHA_Click() { MsgBox(aboutText()); }
 
 bool mdiMain::cardAtHand() const
 {

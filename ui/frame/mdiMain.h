@@ -62,6 +62,11 @@ public:
     // 活用の解説: the explanation window, made on first use; it follows the
     // card's infinitive.
     void mnuKE_Click();
+    // ヘルプ: 使い方 (the guide) and キー一覧, tool windows made on first
+    // use, and バージョン情報 in a box.
+    void mnuHU_Click();
+    void mnuHK_Click();
+    void mnuHA_Click();
 
     // Record indicator operations of record editing.
     void setLabel(const std::u16string& text) override;
@@ -109,6 +114,10 @@ public:
     QAction* mnuKA = nullptr;
     QAction* mnuKC = nullptr;
     QAction* mnuKE = nullptr;
+    QMenu* mnuH = nullptr;
+    QAction* mnuHU = nullptr;
+    QAction* mnuHK = nullptr;
+    QAction* mnuHA = nullptr;
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -117,6 +126,7 @@ private:
     void buildTopBar();
     void buildBottomBar();
     void buildMenus();
+    void buildHelpMenu();
     void recordIndicatorMoved();
     // While the program itself sets the indicator: its change handling
     // repeats a read and asks nothing.
@@ -144,6 +154,9 @@ private:
     QWidget* find_ = nullptr;
     // The explanation window, the same way.
     QWidget* explain_ = nullptr;
+    // The guide and the key list, the same way.
+    QWidget* guide_ = nullptr;
+    QWidget* keys_ = nullptr;
     ChildWindow<frmDrill> drill_;
     ChildWindow<frmHistory> history_;
 };
