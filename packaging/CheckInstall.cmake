@@ -1,8 +1,8 @@
 # Installs the build into PREFIX and checks what a desktop would find there:
 # the program, a valid menu entry and AppStream description, the icon at
-# every size, and a manual page that man reads without a warning and that
+# every size, the user's guide as shipped, and a manual page that man reads without a warning and that
 # names every option of --help. Run by CTest with cmake -P.
-foreach(var BUILD_DIR PREFIX DATADIR MANDIR APP_ID ICON_SIZES CHECK_ICONS)
+foreach(var BUILD_DIR PREFIX DATADIR MANDIR APP_ID ICON_SIZES CHECK_ICONS GUIDE GUIDE_SOURCE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -81,6 +81,17 @@ execute_process(COMMAND ${CHECK_ICONS} ${hicolor} ${ICON_SIZES}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   problem("icons:\n${out}")
+endif()
+
+# The guide, the same document the program shows.
+if(EXISTS ${PREFIX}/${GUIDE})
+  file(SHA256 ${PREFIX}/${GUIDE} installed_guide)
+  file(SHA256 ${GUIDE_SOURCE} source_guide)
+  if(NOT installed_guide STREQUAL source_guide)
+    problem("${PREFIX}/${GUIDE} differs from ${GUIDE_SOURCE}")
+  endif()
+else()
+  problem("no user's guide at ${PREFIX}/${GUIDE}")
 endif()
 
 # The manual page, as man shows it on a terminal of 80 columns: groff's
