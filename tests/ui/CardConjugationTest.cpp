@@ -498,7 +498,8 @@ TEST_F(Conjugating, TheMenuStandsAfterTheFormsMenusWithItsKeys)
     QStringList titles;
     for (QAction* menu : frame->menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{u"ファイル(&F)"_s, u"編集(&E)"_s, u"挿入(&I)"_s, u"表示(&V)"_s, u"活用(&K)"_s}));
+    EXPECT_EQ(titles, (QStringList{u"ファイル(&F)"_s, u"編集(&E)"_s, u"挿入(&I)"_s, u"表示(&V)"_s, u"活用(&K)"_s,
+                                   u"ヘルプ(&H)"_s}));
     EXPECT_EQ(action("mnuKA")->text(), u"活用を自動入力(&A)"_s);
     EXPECT_EQ(action("mnuKA")->shortcut(), QKeySequence(FillKey));
     EXPECT_EQ(action("mnuKC")->text(), u"活用を点検(&C)"_s);

@@ -407,7 +407,7 @@ TEST_F(History, AtTheFramesSizeEveryControlHasRoomAndEachAccessKeyItsOwn)
     alt(Qt::Key_S);
     EXPECT_TRUE(QTest::qWaitFor([&] { return history->optWeeks->isChecked(); }));
     EXPECT_TRUE(history->mistakes->weekly());
-    alt(Qt::Key_H);
+    alt(Qt::Key_D);
     EXPECT_TRUE(QTest::qWaitFor([&] { return history->optDays->isChecked(); }));
     EXPECT_FALSE(history->mistakes->weekly());
     alt(Qt::Key_T);

@@ -365,7 +365,7 @@ frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::stri
     mistakesLayout->setContentsMargins(0, 4, 0, 0);
     auto* period = new QHBoxLayout;
     period->setContentsMargins(8, 0, 8, 0);
-    optDays = new QRadioButton(QStringLiteral("日ごと(&H)"), mistakesPage);
+    optDays = new QRadioButton(QStringLiteral("日ごと(&D)"), mistakesPage);
     optDays->setObjectName(QStringLiteral("optDays"));
     optWeeks = new QRadioButton(QStringLiteral("週ごと(&S)"), mistakesPage);
     optWeeks->setObjectName(QStringLiteral("optWeeks"));
