@@ -336,7 +336,14 @@ TEST_F(Help, TheKeyListHoldsEveryShortcutOfTheMenusAndTheWindowsKeys)
     action("mnuHK")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }));
     EXPECT_TRUE(listed(later->shortcut(), u"活用 → 後から足した項目"_s));
+    // And gone when chosen again while the list is open.
     delete later;
+    action("mnuHK")->trigger();
+    EXPECT_FALSE(listed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), u"後から足した項目"_s));
+
+    // Seen as the learner sees it (copied to docs/ by hand).
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(window->grab().save(QStringLiteral(SCREENSHOT_DIR "/help-keys.png")));
 }
 
 // バージョン情報: the project's version, the licence, and Qt and SQLite as

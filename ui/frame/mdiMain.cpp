@@ -240,6 +240,8 @@ void mdiMain::mnuHK_Click()
 {
     if (!keys_)
         keys_ = makeKeyList(*this);
+    else
+        refreshKeyList(*keys_);
     keys_->show();
     keys_->raise();
     keys_->activateWindow();

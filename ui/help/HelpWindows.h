@@ -16,6 +16,9 @@ QWidget* makeGuide(QWidget& frame);
 // キー一覧: every key of the frame's menus and windows, gathered again each
 // time it is shown.
 QWidget* makeKeyList(QMainWindow& frame);
+// Reads the keys again into the window makeKeyList made, chosen again
+// while it is open.
+void refreshKeyList(QWidget& keyList);
 
 // バージョン情報's text: the version, the licence and the libraries, those
 // as they run.

@@ -211,6 +211,9 @@ void frmKeys::showEvent(QShowEvent* event)
 void frmKeys::fill()
 {
     const QList<KeyRow> rows = keyRows(frame);
+    if (rows == shown_ && grdKeys->rowCount() == rows.size())
+        return;
+    shown_ = rows;
     grdKeys->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const KeyRow& row = rows[r];
@@ -224,5 +227,7 @@ void frmKeys::fill()
 }
 
 QWidget* makeKeyList(QMainWindow& frame) { return new frmKeys(frame); }
+
+void refreshKeyList(QWidget& keyList) { static_cast<frmKeys&>(keyList).fill(); }
 
 } // namespace ui

@@ -14,6 +14,7 @@ struct KeyRow {
     QString keys;
     QString action;
     QString place;
+    bool operator==(const KeyRow&) const = default;
 };
 
 // Every key of the frame as it stands: the menus' access keys, each menu
@@ -24,10 +25,14 @@ struct KeyRow {
 QList<KeyRow> keyRows(QMainWindow& frame);
 
 // キー一覧: the rows above in a table of a tool window of the frame's,
-// read again each time the window is shown.
+// read again each time the window is shown or chosen again.
 class frmKeys : public QWidget {
 public:
     explicit frmKeys(QMainWindow& frame);
+
+    // Fills the table, unless the rows are those it shows: the place in
+    // the list stays while nothing changed.
+    void fill();
 
     QTableWidget* grdKeys = nullptr;
 
@@ -35,9 +40,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void fill();
-
     QMainWindow& frame;
+    QList<KeyRow> shown_;
 };
 
 } // namespace ui
