@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <span>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
 
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
@@ -34,10 +42,14 @@ using verbdata::VerbRecord;
 using vocabulary::DataFileName;
 
 constexpr std::string_view HelpText =
-    "使い方: tavorin [オプション]\n"
+    "使い方: tavorin [Qt のオプション] [フォルダー | フォルダー/esp_verb.dat]\n"
+    "        tavorin オプション\n"
     "\n"
     "オプションを付けずに起動すると、今いるフォルダーの esp_verb.dat を開いて\n"
-    "ウィンドウを表示します。\n"
+    "ウィンドウを表示します。フォルダーか、その中の esp_verb.dat を付けると、\n"
+    "そこの活用表を開きます (ジャーナルと学習記録も同じフォルダーのものを使います)。\n"
+    "同じ活用表をもう表示している Tavorin があれば、そのウィンドウを前に出して\n"
+    "終わります。\n"
     "\n"
     "  --conjugate 動詞  動詞を規則で活用し、53 項目を 1 行に 1 つずつ\n"
     "                    「番号 TAB 項目名 TAB 活用形」で表示します。\n"
@@ -69,27 +81,136 @@ constexpr std::string_view HelpText =
     "\n"
     "終了ステータス: 0 正常 (--check では異なる項目なし、--find では見つかった)、\n"
     "1 --check で規則と異なる項目あり (--find では見つからなかった)、2 エラー。\n"
+    "値は --find=tuve のように = でつないでも書けます。\n"
     "ウィンドウを開くときは Qt のオプション (-platform、-style など) も使えます。\n";
 
 constexpr std::string_view HelpHint = "使い方は tavorin --help で表示されます。";
 
+using Mode = CommandLine::Mode;
+
+// An option's name, whether it takes a value, and the mode it names (the
+// windows' for the rest).
+struct OptionName {
+    const char* name;
+    bool value;
+    Mode mode = Mode::Windows;
+};
+
+constexpr OptionName ModeOptions[] = {
+    {"conjugate", true, Mode::Conjugate},   {"explain", true, Mode::Explain},
+    {"check", false, Mode::Check},          {"find", true, Mode::Find},
+    {"export-csv", true, Mode::ExportCsv},  {"export-anki", true, Mode::ExportAnki},
+    {"help", false, Mode::Help},            {"version", false, Mode::Version},
+};
+constexpr OptionName OtherOptions[] = {{"exact", false}, {"accents", false}, {"table", true}, {"h", false}};
+
 // QGuiApplication's, QApplication's and the xcb platform's own options, which
-// Qt takes with one dash or two, and some also as "-name=value".
-bool isQtOption(std::string_view arg)
+// Qt takes with one dash or two, and some also as "-name=value": accepted
+// for the windows, which pass them on.
+constexpr OptionName QtOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},      {"qwindowicon", true},   {"icon", true},
+    {"qwindowtitle", true}, {"title", true},            {"reverse", false},      {"session", true},
+    {"testability", false}, {"style", true},            {"stylesheet", true},    {"widgetcount", false},
+    {"qmljsdebugger", true}, {"display", true},         {"name", true},          {"visual", true},
+    {"nograb", false},     {"dograb", false},
+};
+
+const QString ValueName = QStringLiteral("value");
+
+const OptionName* modeOption(const QString& name)
 {
-    static constexpr std::string_view Names[] = {
-        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-        "qwindowicon", "icon", "qwindowtitle", "title", "reverse", "session", "testability",
-        "style", "stylesheet", "widgetcount", "qmljsdebugger",
-        "display", "name", "visual", "nograb", "dograb",
-    };
-    if (arg.starts_with("--"))
-        arg.remove_prefix(1);
-    if (!arg.starts_with('-'))
+    for (const OptionName& option : ModeOptions)
+        if (name == QLatin1String(option.name) || (name == QLatin1String("h") && option.mode == Mode::Help))
+            return &option;
+    return nullptr;
+}
+
+bool isQtOption(const OptionName& option)
+{
+    return &option >= std::begin(QtOptions) && &option < std::end(QtOptions);
+}
+
+const OptionName* anyOption(const std::string& name)
+{
+    for (const auto options : {std::span<const OptionName>(ModeOptions), std::span<const OptionName>(OtherOptions),
+                                std::span<const OptionName>(QtOptions)})
+        for (const OptionName& option : options)
+            if (name == option.name)
+                return &option;
+    return nullptr;
+}
+
+// The arguments as given (bytes, in whatever encoding) and as the parser
+// reads them (UTF-8); the values it gives back are found again as given, so
+// a file name or a text not in UTF-8 reaches the mode unchanged.
+class Arguments {
+public:
+    Arguments(int argc, char* argv[])
+    {
+        for (int i = 1; i < argc; ++i)
+            args_.emplace_back(argv[i]);
+    }
+
+    const std::vector<std::string>& args() const { return args_; }
+
+    QStringList decoded() const
+    {
+        QStringList list{QStringLiteral("tavorin")};
+        for (const std::string& arg : args_)
+            list << QString::fromStdString(arg);
+        return list;
+    }
+
+    // The argument, or the part after "=" of an option's, that reads as `value`.
+    std::string original(const QString& value) const
+    {
+        for (const std::string& arg : args_) {
+            if (QString::fromStdString(arg) == value)
+                return arg;
+            if (const std::size_t equals = arg.find('='); arg.starts_with('-') && equals != std::string::npos &&
+                                                          QString::fromStdString(arg.substr(equals + 1)) == value)
+                return arg.substr(equals + 1);
+        }
+        return value.toStdString();
+    }
+
+    // The option as the user wrote it ("-style", "--frobnicate"), for the messages.
+    std::string spelling(std::string_view name) const
+    {
+        for (const std::string& arg : args_) {
+            if (arg == "--")
+                break;
+            std::string_view word = arg;
+            const std::size_t dashes = word.starts_with("--") ? 2 : word.starts_with('-') ? 1 : 0;
+            if (!dashes)
+                continue;
+            word.remove_prefix(dashes);
+            if (word.substr(0, word.find('=')) == name)
+                return arg.substr(0, arg.find('='));
+        }
+        return std::string("--") + std::string(name);
+    }
+
+private:
+    std::vector<std::string> args_;
+};
+
+// The table a PATH names: a file named esp_verb.dat (there or not: opening
+// says what is wrong with it), or esp_verb.dat in the folder PATH is.
+bool tableAt(const std::string& path, std::string& table)
+{
+    if (path.empty())
         return false;
-    arg.remove_prefix(1);
-    arg = arg.substr(0, arg.find('='));
-    return std::find(std::begin(Names), std::end(Names), arg) != std::end(Names);
+    if (std::filesystem::path(path).filename() == DataFileName) {
+        table = path;
+        return true;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        return false;
+    table = path.back() == '/' ? path + DataFileName : path + "/" + DataFileName;
+    return true;
 }
 
 // Standard output is written in large pieces; false when a write failed.
@@ -165,64 +286,169 @@ std::string checkSummary(const services::CheckCounts& counts)
 } // namespace
 
 CommandLine::CommandLine(int argc, char* argv[])
+    : table_(DataFileName)
 {
-    if (argc < 2)
+    parse(argc, argv);
+}
+
+void CommandLine::parse(int argc, char* argv[])
+{
+    const Arguments raw(argc, argv);
+    QCommandLineParser parser;
+    // "-platform" as Qt spells its options: one word, not -p -l -a ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionName& option : ModeOptions) {
+        QStringList names{QString::fromLatin1(option.name)};
+        if (option.mode == Mode::Help)
+            names.prepend(QStringLiteral("h"));
+        parser.addOption(QCommandLineOption(names, QString(), option.value ? ValueName : QString()));
+    }
+    for (const char* flag : {"exact", "accents"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
+    parser.addOption(QCommandLineOption(QStringLiteral("table"), QString(), ValueName));
+    for (const OptionName& option : QtOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
+                                            option.value ? ValueName : QString()));
+
+    if (!parser.parse(raw.decoded())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        refuse(raw.args(), unknown.isEmpty() ? std::string() : raw.spelling(unknown.front().toStdString()));
         return;
-    const std::string_view first = argv[1];
-    if (first.size() < 2 || first[0] != '-' || isQtOption(first))
+    }
+
+    if (parser.isSet(QStringLiteral("help"))) {
+        mode_ = Mode::Help;
         return;
-    option_ = first;
-    int takes = 0;
-    if (first == "--conjugate" || first == "--explain") {
-        mode_ = first == "--conjugate" ? Mode::Conjugate : Mode::Explain;
-        takes = 1;
-    } else if (first == "--check") {
-        mode_ = Mode::Check;
-    } else if (first == "--find") {
-        // The text and the two options, in any order after --find.
-        mode_ = Mode::Find;
-        bool textGiven = false;
-        for (int i = 2; i < argc; ++i) {
-            const std::string_view arg = argv[i];
-            if (arg == "--exact") {
-                exact_ = true;
-            } else if (arg == "--accents") {
-                accents_ = true;
-            } else if (!textGiven) {
-                textGiven = true;
-                argument_ = arg;
-            } else {
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        mode_ = Mode::Version;
+        return;
+    }
+    // The mode, named once.
+    const OptionName* named = nullptr;
+    for (const QString& found : parser.optionNames()) {
+        const OptionName* option = modeOption(found);
+        if (!option)
+            continue;
+        if (named && named != option) {
+            mode_ = Mode::TwoModes;
+            option_ = std::string("--") + named->name;
+            argument_ = std::string("--") + option->name;
+            return;
+        }
+        named = option;
+    }
+    QStringList positional = parser.positionalArguments();
+    if (named) {
+        mode_ = named->mode;
+        option_ = std::string("--") + named->name;
+        const QString name = QString::fromLatin1(named->name);
+        if (named->value) {
+            const QStringList values = parser.values(name);
+            argument_ = raw.original(values.front());
+            if (values.size() > 1) {
                 mode_ = Mode::Extra;
-                argument_ = arg;
+                argument_ = raw.original(values[1]);
                 return;
             }
         }
-        if (!textGiven)
-            mode_ = Mode::Incomplete;
+        // "--find --exact tuve": the parser took --exact for the text.
+        if (mode_ == Mode::Find)
+            for (const char* flag : {"exact", "accents"})
+                if (argument_ == std::string("--") + flag || argument_ == std::string("-") + flag) {
+                    (std::string_view(flag) == "exact" ? exact_ : accents_) = true;
+                    if (positional.isEmpty()) {
+                        mode_ = Mode::Incomplete;
+                        return;
+                    }
+                    argument_ = raw.original(positional.takeFirst());
+                    break;
+                }
+        exact_ = exact_ || parser.isSet(QStringLiteral("exact"));
+        accents_ = accents_ || parser.isSet(QStringLiteral("accents"));
+        // Qt's options are for the windows.
+        for (const OptionName& option : QtOptions)
+            if (parser.isSet(QString::fromLatin1(option.name))) {
+                mode_ = Mode::Extra;
+                argument_ = raw.spelling(option.name);
+                return;
+            }
+        if (!positional.isEmpty()) {
+            mode_ = Mode::Extra;
+            argument_ = raw.original(positional.front());
+            return;
+        }
+    }
+    if (mode_ != Mode::Find)
+        for (const char* flag : {"exact", "accents"})
+            if (parser.isSet(QString::fromLatin1(flag))) {
+                mode_ = Mode::FindOnly;
+                option_ = raw.spelling(flag);
+                return;
+            }
+
+    // The table: --table's, or the windows' argument.
+    std::vector<std::string> tables;
+    for (const QString& value : parser.values(QStringLiteral("table")))
+        tables.push_back(raw.original(value));
+    if (!named)
+        for (const QString& value : positional)
+            tables.push_back(raw.original(value));
+    if (tables.size() > 1) {
+        mode_ = Mode::TwoTables;
+        argument_ = tables[1];
         return;
-    } else if (first == "--export-csv" || first == "--export-anki") {
-        mode_ = first == "--export-csv" ? Mode::ExportCsv : Mode::ExportAnki;
-        takes = 1;
-    } else if (first == "--help" || first == "-h") {
-        mode_ = Mode::Help;
-    } else if (first == "--version") {
-        mode_ = Mode::Version;
-    } else {
+    }
+    if (!tables.empty() && !tableAt(tables.front(), table_)) {
+        mode_ = Mode::NotATable;
+        argument_ = tables.front();
+        return;
+    }
+
+    // "--export-csv --check" meant no file named "--check"; "./--check"
+    // still names one.
+    if ((mode_ == Mode::ExportCsv || mode_ == Mode::ExportAnki) && (argument_.empty() || argument_[0] == '-'))
+        mode_ = argument_.empty() ? Mode::Incomplete : Mode::OptionAsFile;
+}
+
+void CommandLine::refuse(const std::vector<std::string>& args, const std::string& unknown)
+{
+    if (!unknown.empty()) {
         mode_ = Mode::Unknown;
+        option_ = unknown;
         return;
     }
-    if (argc < 2 + takes) {
-        mode_ = Mode::Incomplete;
-    } else if (argc > 2 + takes) {
-        mode_ = Mode::Extra;
-        argument_ = argv[2 + takes];
-    } else if (takes) {
-        argument_ = argv[2];
-        // "--export-csv --check" meant no file named "--check"; "./--check"
-        // still names one.
-        if ((mode_ == Mode::ExportCsv || mode_ == Mode::ExportAnki) && (argument_.empty() || argument_[0] == '-'))
-            mode_ = argument_.empty() ? Mode::Incomplete : Mode::OptionAsFile;
+    // What the parser found wrong, found again as it reads: a value missing
+    // at the end, or one given to an option that takes none.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            break;
+        if (arg.size() < 2 || arg[0] != '-')
+            continue;
+        const std::string word = arg.substr(arg[1] == '-' ? 2 : 1);
+        const std::size_t equals = word.find('=');
+        const OptionName* option = anyOption(word.substr(0, equals));
+        if (!option)
+            continue;
+        const std::string spelled = arg.substr(0, arg.find('='));
+        if (!option->value && equals != std::string::npos) {
+            mode_ = Mode::ValueGiven;
+            option_ = spelled;
+            argument_ = arg;
+            return;
+        }
+        if (option->value && equals == std::string::npos) {
+            if (i + 1 == args.size()) {
+                mode_ = Mode::Incomplete;
+                option_ = isQtOption(*option) ? spelled : std::string("--") + option->name;
+                return;
+            }
+            ++i;
+        }
     }
+    mode_ = Mode::Unknown;
+    option_ = args.empty() ? std::string() : args.front();
 }
 
 int CommandLine::run() const
@@ -258,12 +484,35 @@ int CommandLine::run() const
         else if (option_ == "--conjugate" || option_ == "--explain")
             say(option_ + " には活用する動詞を 1 つ付けてください (例: tavorin " + option_ + " hablar)。"
                 + std::string(HelpHint));
-        else
+        else if (option_ == "--export-csv" || option_ == "--export-anki")
             say(option_ + " には書き出すファイルの名前を付けてください (例: tavorin " + option_ + " esp_verb.csv)。"
                 + std::string(HelpHint));
+        else if (option_ == "--table")
+            say("--table には活用表のあるフォルダーか、その中の esp_verb.dat を付けてください"
+                " (例: tavorin --check --table ~/西語)。" + std::string(HelpHint));
+        else
+            say(option_ + " には値を付けてください。" + std::string(HelpHint));
         return 2;
     case Mode::Extra:
         say(option_ + " のあとの「" + argument_ + "」は使えません。" + std::string(HelpHint));
+        return 2;
+    case Mode::ValueGiven:
+        say("「" + argument_ + "」: " + option_ + " には値を付けられません。" + std::string(HelpHint));
+        return 2;
+    case Mode::TwoModes:
+        say(option_ + " と " + argument_ + " は一緒に使えません。どちらか 1 つにしてください。" + std::string(HelpHint));
+        return 2;
+    case Mode::FindOnly:
+        say(option_ + " は --find と一緒に使うオプションです (例: tavorin --find tuve " + option_ + ")。"
+            + std::string(HelpHint));
+        return 2;
+    case Mode::NotATable:
+        say("「" + argument_ + "」は活用表のあるフォルダーでも " + std::string(DataFileName) +
+            " でもありません。フォルダーか、その中の " + std::string(DataFileName) + " を指定してください。" +
+            std::string(HelpHint));
+        return 2;
+    case Mode::TwoTables:
+        say("開く活用表は 1 つだけ指定してください (「" + argument_ + "」は使えません)。" + std::string(HelpHint));
         return 2;
     case Mode::OptionAsFile:
         say(option_ + " のあとの「" + argument_ + "」はオプションのように見えるため、書き出すファイルの名前にしません。"
@@ -348,9 +597,9 @@ int CommandLine::explain() const
 bool CommandLine::tableIsThere() const
 {
     try {
-        if (services::tableIsThere(DataFileName))
+        if (services::tableIsThere(table_))
             return true;
-        say(std::string(DataFileName) + " がありません");
+        say(table_ + " がありません");
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
     }
@@ -369,7 +618,7 @@ int CommandLine::check() const
     try {
         // Read only, beside other readers: the windows' refusals, and a
         // store a crash left torn is refused, not read. No journal is made.
-        services::ReadOnlyTable table(DataFileName);
+        services::ReadOnlyTable table(table_);
         // The lines are written as the blocks come, in record order.
         counts = services::checkTable(table.record(), [&](const services::CheckedBlock& block) {
             for (const services::CheckDifference& d : block.differences) {
@@ -424,7 +673,7 @@ int CommandLine::find() const
     int found = 0;
     try {
         // Read only, as --check.
-        services::ReadOnlyTable table(DataFileName);
+        services::ReadOnlyTable table(table_);
         editing::ModRecord& rec = table.record();
         const editing::RecordSearchHits hits = rec.FindRecords(search);
         found = hits.count();
@@ -464,10 +713,10 @@ int CommandLine::exportTable() const
     try {
         // The table, its journals and the study database are refused
         // before the table is even opened.
-        const exchange::OwnFiles keep = exchange::OwnFiles::beside(DataFileName);
+        const exchange::OwnFiles keep = exchange::OwnFiles::beside(table_);
         exchange::checkTarget(argument_, keep);
         // Read only, as --check.
-        services::ReadOnlyTable table(DataFileName);
+        services::ReadOnlyTable table(table_);
         records = services::storedRecords(table.record());
         // The data file is closed before the export is written.
         table.close();

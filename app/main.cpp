@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 
@@ -8,14 +9,17 @@
 #include "ui/frame/AppSetup.h"
 #include "ui/frame/FileFailure.h"
 #include "ui/frame/FramePlace.h"
+#include "ui/frame/SingleInstance.h"
 #include "editing/ModRecord.h"
 #include "ui/frame/mdiMain.h"
 
 int main(int argc, char* argv[])
 {
     // --conjugate, --check, --help ...: no window, so no display either.
-    if (const app::CommandLine line(argc, argv); line.namesMode())
+    const app::CommandLine line(argc, argv);
+    if (line.namesMode())
         return line.run();
+    ui::setTableFile(line.tableFile());
     // Without a display Qt would print its own text and abort.
     toolkit::DisplayCheck display(argc, argv);
     if (!display.displayFound()) {
@@ -26,6 +30,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     display.started();
     ui::setUpApplication(app);
+    // This user's copy that shows the table already comes to the front
+    // instead, and this one has nothing more to do.
+    if (ui::raiseFirstCopy(ui::tableFile()))
+        return 0;
 
     editing::ModRecord modRecord;
     ui::mdiMain frame(modRecord);
@@ -33,8 +41,12 @@ int main(int argc, char* argv[])
     // Load runs before the frame is shown, so its boxes (the empty file's
     // greeting, a refusal) come first, over no half-made window.
     frame.Load();
-    if (!toolkit::hasEnded())
+    std::unique_ptr<ui::SingleInstance> first;
+    if (!toolkit::hasEnded()) {
         frame.show();
+        // The table is this copy's now: later starts on it are told here.
+        first = std::make_unique<ui::SingleInstance>(frame, ui::tableFile());
+    }
     const int status = app.exec();
     ui::FramePlace::save(frame);
     return ui::failureReported() ? 1 : status;

@@ -5,6 +5,7 @@
 // folder afterwards.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -17,7 +18,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,16 +47,29 @@ struct Outcome {
     int status = -1;
 };
 
-// Runs tavorin with `args` in `folder`, to its end.
-Outcome runTavorin(const std::vector<std::string>& args, const std::string& folder)
+// A tavorin started in `folder`, its output read through pipes.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts tavorin with `args` in `folder`; `env` ("NAME=value") adds to or
+// replaces what it inherits.
+Child startTavorin(const std::vector<std::string>& args, const std::string& folder,
+                   const std::vector<std::string>& extraEnv = {})
 {
     std::vector<std::string> env;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
+        const std::string name = nameOf(entry);
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                          [&](const std::string& extra) { return nameOf(extra) == name; });
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && !replaced)
             env.push_back(entry);
     }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -76,16 +93,23 @@ Outcome runTavorin(const std::vector<std::string>& args, const std::string& fold
     }
     close(out[1]);
     close(err[1]);
+    return {child, out[0], err[0]};
+}
+
+// Reads the child's output to its end and waits for it; one that has not
+// ended within `boundMs` is killed and fails the test.
+Outcome finish(Child child, int boundMs = 60'000)
+{
     Outcome run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
     std::string* texts[2] = {&run.out, &run.err};
     int open = 2;
     while (open > 0) {
         // A bound, not a wait: a tavorin that hangs fails the test instead of ctest's timeout.
-        const int ready = poll(fds, 2, 60'000);
+        const int ready = poll(fds, 2, boundMs);
         if (ready == 0) {
-            kill(child, SIGKILL);
-            ADD_FAILURE() << "tavorin did not end within a minute";
+            kill(child.pid, SIGKILL);
+            ADD_FAILURE() << "tavorin did not end within " << boundMs / 1000 << " s";
             break;
         }
         if (ready < 0 && errno == EINTR)
@@ -108,10 +132,17 @@ Outcome runTavorin(const std::vector<std::string>& args, const std::string& fold
         if (fd.fd >= 0)
             close(fd.fd);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+// Runs tavorin with `args` in `folder`, to its end.
+Outcome runTavorin(const std::vector<std::string>& args, const std::string& folder,
+                   const std::vector<std::string>& extraEnv = {})
+{
+    return finish(startTavorin(args, folder, extraEnv));
 }
 
 // Every name in the folder, as it is.
@@ -194,8 +225,30 @@ const std::vector<ModeCase> modeCases = {
     {"Version", {"--version"}, 0, {std::string("tavorin ") + TAVORIN_VERSION}, true, {}},
     {"UnknownOption", {"--frobnicate"}, 2, {}, true, {"「--frobnicate」", "tavorin --help"}},
     {"UnknownShortOption", {"-x"}, 2, {}, true, {"「-x」", "tavorin --help"}},
-    // Only the first argument names a mode; the rest go to the windows.
-    {"OptionNotFirst", {"foo", "--check"}, 1, {}, true, {NoDisplay}},
+    // A mode's option is one wherever it stands, and an argument it does not
+    // take is refused, not handed to the windows.
+    {"ArgumentBeforeAMode", {"foo", "--check"}, 2, {}, true, {"「foo」", "tavorin --help"}},
+    {"UnknownOptionAfterAMode", {"--check", "--frobnicate"}, 2, {}, true, {"「--frobnicate」", "tavorin --help"}},
+    {"UnknownOptionWithAFolder", {".", "--frobnicate"}, 2, {}, true, {"「--frobnicate」", "tavorin --help"}},
+    {"QtOptionInAMode", {"--check", "-style", "fusion"}, 2, {}, true, {"「-style」", "tavorin --help"}},
+    {"TwoModes", {"--check", "--conjugate", "hablar"}, 2, {}, true, {"--check", "--conjugate", "一緒に使えません"}},
+    {"ExactWithoutFind", {"--exact"}, 2, {}, true, {"--exact", "--find", "tavorin --help"}},
+    // "--option=value" as "--option value"; a value for an option without one is refused.
+    {"ConjugateWithEquals", {"--conjugate=hablar"}, 0, {"5\t直説法現在 1\thablo"}, false, {}, 53},
+    {"ExplainWithEquals", {"-explain=tener"}, 0, {"型\t不規則動詞 tener"}, false, {}},
+    {"ValueToAnOptionWithout", {"--check=yes"}, 2, {}, true, {"「--check=yes」", "値を付けられません", "tavorin --help"}},
+    // The table's place: a folder or a file named esp_verb.dat, nothing else.
+    {"PathNoTable", {"foo"}, 2, {}, true, {"「foo」", "esp_verb.dat でもありません", "tavorin --help"}},
+    {"TwoPaths", {".", "."}, 2, {}, true, {"1 つだけ", "「.」", "tavorin --help"}},
+    {"TableWithoutPath", {"--check", "--table"}, 2, {}, true, {"--table には", "tavorin --help"}},
+    {"TableNowhere", {"--check", "--table", "nowhere"}, 2, {}, true, {"「nowhere」", "esp_verb.dat でもありません"}},
+    {"TableTwice", {"--check", "--table", ".", "--table=."}, 2, {}, true, {"1 つだけ"}},
+    {"TableFolderWithoutTable", {"--check", "--table", "."}, 2, {}, true, {"./esp_verb.dat がありません"}},
+    {"TableFileNotThere", {"--find", "tuve", "--table=./esp_verb.dat"}, 2, {}, true, {"./esp_verb.dat がありません"}},
+    // A folder, or a table's name there or not yet, goes to the windows.
+    {"FolderForTheWindows", {"."}, 1, {}, true, {NoDisplay}},
+    {"TableFileForTheWindows", {"./esp_verb.dat"}, 1, {}, true, {NoDisplay}},
+    {"QtOptionAndFolder", {"-style", "fusion", "."}, 1, {}, true, {NoDisplay}},
     // Qt's own options, with one dash or two, go on to QApplication: the
     // windows' path, which without a display ends with its own line.
     {"QtStyleOption", {"-style", "fusion"}, 1, {}, true, {NoDisplay}},
@@ -250,7 +303,11 @@ TEST(Help, ListsEveryOptionInJapanese)
         const Outcome run = runTavorin({option}, dir.path());
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.out, HasSubstr("使い方"));
-        for (const char* listed : {"--conjugate", "--explain", "--check", "--find", "--exact", "--accents", "--export-csv", "--export-anki", "--help", "--version"})
+        // Ours, not the parser's English one.
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Usage:")));
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Options:")));
+        for (const char* listed : {"--conjugate", "--explain", "--check", "--find", "--exact", "--accents", "--export-csv",
+                                   "--export-anki", "--help", "--version"})
             EXPECT_THAT(run.out, HasSubstr(listed)) << option;
         EXPECT_THAT(run.err, IsEmpty());
     }
@@ -805,3 +862,236 @@ TEST(ExportToPipe, IsRefusedWithoutWaiting)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+
+// ---------------------------------------------------------------------------
+// --table: the readers read the table it names, and its own files are the
+// ones an export may not overwrite; what they write goes where the working
+// folder says, and the table's folder stays as it was.
+
+namespace {
+
+struct TableCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string written;              // a file the run writes in the working folder
+    std::vector<std::string> errHas = {};
+};
+void PrintTo(const TableCase& c, std::ostream* os) { support::printName(c, os); }
+
+const std::string CheckLines = "2\t直説法現在 2\ttenes\ttienes\n2\t直説法過去 1\ttuvé\ttuve\n";
+
+const std::vector<TableCase> tableCases = {
+    {"CheckFolder", {"--check", "--table", "elsewhere"}, 1, CheckLines, ""},
+    {"CheckFolderWithSlash", {"--table", "elsewhere/", "--check"}, 1, CheckLines, ""},
+    {"CheckFile", {"--check", "--table=elsewhere/esp_verb.dat"}, 1, CheckLines, ""},
+    {"CheckThroughALink", {"--check", "--table", "link"}, 1, CheckLines, ""},
+    {"Find", {"--find=tuve", "--table", "elsewhere"}, 0, "2\t直説法過去 1\ttuvé\n", ""},
+    {"ExportCsv", {"--export-csv", "out.csv", "--table", "elsewhere"}, 0, "", "out.csv"},
+    {"ExportAnki", {"--table", "elsewhere", "--export-anki=out.txt"}, 0, "", "out.txt"},
+    // The study database beside the chosen table is its, not one to export over.
+    {"StudyDatabaseBesideIt", {"--export-csv", "elsewhere/esp_verb.study.sqlite", "--table", "elsewhere"}, 2, "", "",
+     {"には書き出せません", "学習記録"}},
+    {"TableItself", {"--export-anki", "link/esp_verb.dat", "--table", "elsewhere"}, 2, "", "",
+     {"には書き出せません", "活用表のファイル"}},
+};
+
+class TableElsewhere : public ::testing::TestWithParam<TableCase> {};
+
+} // namespace
+
+TEST_P(TableElsewhere, IsTheOneReadAndStaysAsItWas)
+{
+    const TableCase& c = GetParam();
+    support::TempDir dir;
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    support::writeBytes(dir.file("elsewhere/esp_verb.dat"), table(true));
+    support::writeBytes(dir.file("elsewhere/esp_verb.study.sqlite"), "kept");
+    std::filesystem::create_directory_symlink("elsewhere", dir.file("link"));
+    const auto before = folderSnapshot(dir);
+    std::map<std::string, support::FileSnapshot> tableBefore;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("elsewhere")))
+        tableBefore[entry.path().filename().string()] = support::FileSnapshot::of(entry.path().string());
+
+    const Outcome run = runTavorin(c.args, dir.path());
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    auto after = folderSnapshot(dir);
+    if (!c.written.empty()) {
+        EXPECT_THAT(support::readBytes(dir.file(c.written)), HasSubstr("hablar"));
+        after.erase(c.written);
+    }
+    EXPECT_EQ(after, before) << "the working folder changed";
+    std::map<std::string, support::FileSnapshot> tableAfter;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("elsewhere")))
+        tableAfter[entry.path().filename().string()] = support::FileSnapshot::of(entry.path().string());
+    EXPECT_EQ(tableAfter, tableBefore) << "the table's folder changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TableElsewhere, ::testing::ValuesIn(tableCases), support::caseName);
+
+// ---------------------------------------------------------------------------
+// A second start of the windows on a table a first copy shows: two real
+// copies on Qt's offscreen platform, each with a private home and runtime
+// folder (where the copies' socket is), every wait bounded.
+
+namespace {
+
+constexpr int WindowBoundMs = 30'000;
+
+// One test's homes: the settings and the copies' sockets stay in here.
+struct Homes {
+    support::TempDir home;
+    support::TempDir runtime;
+    Homes() { chmod(runtime.path().c_str(), 0700); }
+    std::vector<std::string> env() const
+    {
+        return {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.file(".config"), "XDG_RUNTIME_DIR=" + runtime.path()};
+    }
+};
+
+const std::vector<std::string> Offscreen = {"-platform", "offscreen"};
+
+std::vector<std::string> windowArgs(const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = Offscreen;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The copies listening in the runtime folder: the sockets there that take a connection.
+int listeningCopies(const Homes& homes)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(homes.runtime.path())) {
+        if (!entry.is_socket())
+            continue;
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, entry.path().c_str(), sizeof address.sun_path - 1);
+        if (connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            ++count;
+        close(probe);
+    }
+    return count;
+}
+
+// Waits, within the bound, until `count` copies listen; the runtime
+// folder's changes wake the wait, and a short tick covers a socket made
+// but not yet listening.
+bool waitForListening(const Homes& homes, int count)
+{
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(watch, homes.runtime.path().c_str(), IN_CREATE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WindowBoundMs);
+    bool reached = false;
+    while (!(reached = listeningCopies(homes) >= count) && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{watch, POLLIN, 0};
+        if (poll(&fd, 1, 50) > 0) {
+            char events[4096];
+            while (read(watch, events, sizeof events) > 0) {
+            }
+        }
+    }
+    close(watch);
+    return reached;
+}
+
+bool stillRunning(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void stop(Child& child)
+{
+    kill(child.pid, SIGKILL);
+    finish(child, WindowBoundMs);
+}
+
+// Whether the table is held by a copy (its lock taken).
+bool held(const std::string& table)
+{
+    const int fd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+struct SecondStart {
+    std::string name;
+    std::string folder;   // relative to the test's folder
+    std::vector<std::string> args;
+};
+void PrintTo(const SecondStart& c, std::ostream* os) { support::printName(c, os); }
+
+const std::vector<SecondStart> secondStarts = {
+    {"InTheSameFolder", "first", {}},
+    {"NamingTheFolder", ".", {"first"}},
+    {"NamingTheFile", ".", {"first/esp_verb.dat"}},
+    {"ThroughALink", ".", {"link/"}},
+    {"WithTableOption", ".", {"--table=first"}},
+};
+
+class SecondStartRaisesTheFirst : public ::testing::TestWithParam<SecondStart> {};
+
+} // namespace
+
+// The first copy opened where it was started holds the table and answers a
+// later start on the same table, which then ends without a word; the
+// first goes on.
+TEST_P(SecondStartRaisesTheFirst, AndEnds)
+{
+    const SecondStart& c = GetParam();
+    Homes homes;
+    support::TempDir dir;
+    std::filesystem::create_directory(dir.file("first"));
+    support::writeBytes(dir.file("first/esp_verb.dat"), table(true));
+    std::filesystem::create_directory_symlink("first", dir.file("link"));
+    Child first = startTavorin(Offscreen, dir.file("first"), homes.env());
+    ASSERT_TRUE(waitForListening(homes, 1)) << "the first copy never listened";
+    ASSERT_TRUE(held(dir.file("first/esp_verb.dat")));
+    const auto before = folderSnapshot(dir);
+
+    const Outcome second = finish(startTavorin(windowArgs(c.args), dir.file(c.folder), homes.env()), WindowBoundMs);
+
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_THAT(second.err, ::testing::Not(HasSubstr("使用中")));
+    EXPECT_TRUE(stillRunning(first.pid));
+    EXPECT_EQ(listeningCopies(homes), 1);
+    EXPECT_EQ(folderSnapshot(dir), before) << "the second copy made a file";
+    stop(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SecondStartRaisesTheFirst, ::testing::ValuesIn(secondStarts), support::caseName);
+
+// A start on another table is no second start: it opens that table, beside
+// the first, and listens for its own; the path argument is the table it
+// holds, and the working folder gains nothing.
+TEST(SecondStart, OnAnotherTableOpensItsOwn)
+{
+    Homes homes;
+    support::TempDir dir;
+    for (const char* folder : {"a", "b"}) {
+        std::filesystem::create_directory(dir.file(folder));
+        support::writeBytes(dir.file(std::string(folder) + "/esp_verb.dat"), table(true));
+    }
+    Child first = startTavorin(windowArgs({"a"}), dir.path(), homes.env());
+    ASSERT_TRUE(waitForListening(homes, 1));
+    Child second = startTavorin(windowArgs({"b/esp_verb.dat"}), dir.path(), homes.env());
+    EXPECT_TRUE(waitForListening(homes, 2)) << "the copy on the other table did not start";
+    EXPECT_TRUE(held(dir.file("a/esp_verb.dat")));
+    EXPECT_TRUE(held(dir.file("b/esp_verb.dat")));
+    EXPECT_TRUE(stillRunning(first.pid));
+    EXPECT_TRUE(stillRunning(second.pid));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("esp_verb.dat"))) << "a table was made in the working folder";
+    stop(second);
+    stop(first);
+}

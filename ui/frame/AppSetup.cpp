@@ -5,8 +5,23 @@
 #include "Icons.h"
 #include "toolkit/Application.h"
 #include "toolkit/Fonts.h"
+#include "vocabulary/Names.h"
 
 namespace ui {
+
+namespace {
+
+std::string& chosenTable()
+{
+    static std::string table = vocabulary::DataFileName;
+    return table;
+}
+
+} // namespace
+
+const std::string& tableFile() { return chosenTable(); }
+
+void setTableFile(const std::string& fileName) { chosenTable() = fileName; }
 
 void setUpApplication(QApplication& app)
 {

@@ -16,6 +16,7 @@
 #include "toolkit/Clipboard.h"
 #include "toolkit/Colors.h"
 #include "ui/exchange/ExchangeCommands.h"
+#include "AppSetup.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
@@ -299,7 +300,7 @@ toolkit::ChildForm& mdiMain::listForm()
 void mdiMain::Form_Load()
 {
     runHandler([this] {
-        const services::OpenNotices notices = services::openForWindows(modRecord, vocabulary::DataFileName);
+        const services::OpenNotices notices = services::openForWindows(modRecord, tableFile());
         if (!notices.journalKeptAs.empty())
             MsgBox(journalSetAsideNotice(notices.journal, notices.journalKeptAs));
         hsbRecordNumber->setMax(modRecord.recordCount());
@@ -470,7 +471,7 @@ void mdiMain::mnuVD_Click()
 {
     runHandler([this] {
         if (!drill_.form) {
-            drill_ = makeDrill(*this, modRecord, vocabulary::DataFileName);
+            drill_ = makeDrill(*this, modRecord, tableFile());
             drill_.form->Load();
         }
         drill_.form->Show();
@@ -482,7 +483,7 @@ void mdiMain::mnuVH_Click()
 {
     runHandler([this] {
         if (!history_.form) {
-            history_ = makeHistory(*this, vocabulary::DataFileName);
+            history_ = makeHistory(*this, tableFile());
             history_.form->Load();
         }
         history_.form->Show();
