@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,18 @@ int main(int argc, char** argv)
     // program's own, never to the user's.
     const support::TempDir settings;
     setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    // Speech, too, stays the test's own: no speech-dispatcher of the user's
+    // is reached, nor started by the client library, unless the test starts
+    // one of its own (and points SPEECHD_ADDRESS at it).
+    if (qEnvironmentVariableIsEmpty("SPEECHD_ADDRESS")) {
+        const std::string speechd = settings.path() + "/speech-dispatcher";
+        mkdir(speechd.c_str(), 0700);
+        if (std::FILE* conf = std::fopen((speechd + "/speechd.conf").c_str(), "w")) {
+            std::fputs("DisableAutoSpawn\n", conf);
+            std::fclose(conf);
+        }
+        setenv("SPEECHD_ADDRESS", ("unix_socket:" + speechd + "/none.sock").c_str(), 1);
+    }
     QApplication app(argc, argv);
     ui::setUpApplication(app);
     return RUN_ALL_TESTS();

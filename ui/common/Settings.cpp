@@ -195,3 +195,34 @@ QString Settings::machineId()
 }
 
 } // namespace ui
+
+namespace ui {
+
+namespace {
+
+const QString SpeechVarietyKey = QStringLiteral("speech/variety");
+const QString SpeechRateKey = QStringLiteral("speech/rate");
+const QString DrillSpeaksKey = QStringLiteral("speech/drillSpeaks");
+// The varieties as kept: the voices' own language tags.
+const QString SpainTag = QStringLiteral("es");
+const QString LatinAmericaTag = QStringLiteral("es-419");
+
+} // namespace
+
+Settings::SpeechVariety Settings::speechVariety()
+{
+    return readString(SpeechVarietyKey, SpainTag) == LatinAmericaTag ? SpeechVariety::LatinAmerica
+                                                                      : SpeechVariety::Spain;
+}
+
+void Settings::setSpeechVariety(SpeechVariety variety)
+{
+    writeString(SpeechVarietyKey, variety == SpeechVariety::LatinAmerica ? LatinAmericaTag : SpainTag);
+}
+
+int Settings::speechRate() { return readInt(SpeechRateKey, 0, -10, 10); }
+void Settings::setSpeechRate(int rate) { writeInt(SpeechRateKey, rate); }
+bool Settings::drillSpeaks() { return readBool(DrillSpeaksKey, true); }
+void Settings::setDrillSpeaks(bool on) { writeBool(DrillSpeaksKey, on); }
+
+} // namespace ui

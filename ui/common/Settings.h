@@ -62,6 +62,18 @@ public:
     // the system's machine id (or, lacking that, the host name) instead,
     // the same at every start.
     static QString machineId();
+
+    // 音声の設定: the Spanish voice's variety (Spain's or Latin America's,
+    // Spain's unless chosen), its rate from -10 (slowest) to 10 (0 unless
+    // chosen), and whether the drill says the table's form once an answer
+    // is judged (on unless turned off).
+    enum class SpeechVariety { Spain, LatinAmerica };
+    static SpeechVariety speechVariety();
+    static void setSpeechVariety(SpeechVariety variety);
+    static int speechRate();
+    static void setSpeechRate(int rate);
+    static bool drillSpeaks();
+    static void setDrillSpeaks(bool on);
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "mdiMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -28,6 +29,11 @@
 #include "ui/common/Texts.h"
 #include "ui/help/HelpWindows.h"
 #include "services/OpenTable.h"
+#include "ui/speech/Speech.h"
+#include "ui/speech/frmSpeech.h"
+#include "ui/study/frmDrill.h"
+#include "frmCard.h"
+#include "frmTable.h"
 
 namespace ui {
 
@@ -205,8 +211,112 @@ void mdiMain::buildMenus()
         connect(area(), &QMdiArea::subWindowActivated, this, [this] { updateConjugationItems(); });
     connect(mnuK, &QMenu::aboutToShow, this, [this] { updateConjugationItems(); });
     updateConjugationItems();
+    buildSpeechItems();
 
     buildHelpMenu();
+}
+
+void mdiMain::buildSpeechItems()
+{
+    // F9, free on every platform and beside F7 and F8; Ctrl+Space would be
+    // the input method's switch on a Japanese desktop.
+    mnuK->addSeparator();
+    mnuKS = mnuK->addAction(QStringLiteral("読み上げ(&S)"));
+    mnuKS->setObjectName(QStringLiteral("mnuKS"));
+    mnuKS->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(mnuKS, &QAction::triggered, this, [this] { mnuKS_Click(); });
+    mnuKT = mnuK->addAction(QStringLiteral("時制を読み上げ(&T)"));
+    mnuKT->setObjectName(QStringLiteral("mnuKT"));
+    mnuKT->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    connect(mnuKT, &QAction::triggered, this, [this] { mnuKT_Click(); });
+    mnuVS = mnuV->addAction(QStringLiteral("音声の設定…(&O)"));
+    mnuVS->setObjectName(QStringLiteral("mnuVS"));
+    connect(mnuVS, &QAction::triggered, this, [this] { mnuVS_Click(); });
+    // The reason shows where the greyed items are; opening either menu
+    // starts the voice in the background, so it is known by then.
+    mnuK->setToolTipsVisible(true);
+    mnuV->setToolTipsVisible(true);
+    connect(mnuK, &QMenu::aboutToShow, this, [this] { speech().load(); });
+    connect(mnuV, &QMenu::aboutToShow, this, [this] { speech().load(); });
+}
+
+Speech& mdiMain::speech()
+{
+    if (!speech_) {
+        speech_ = std::make_unique<Speech>();
+        connect(speech_.get(), &Speech::availabilityChanged, this, [this] { updateSpeechItems(); });
+    }
+    return *speech_;
+}
+
+void mdiMain::updateSpeechItems()
+{
+    const bool off = speech_ && speech_->unavailable();
+    const QString reason = off ? speech_->reason() : QString();
+    for (QAction* action : {mnuKS, mnuKT, mnuVS}) {
+        action->setEnabled(!off);
+        action->setToolTip(reason);
+    }
+}
+
+void mdiMain::mnuKS_Click()
+{
+    runHandler([this] {
+        if (drill_.form && drill_.form->isActiveChild()) {
+            drill_.window->speakQuestion();
+            return;
+        }
+        QString text;
+        if (cardAtHand()) {
+            if (auto* field = qobject_cast<TextField*>(card_.form->ActiveControl()))
+                text = field->text();
+        } else if (table_.form && table_.form->isActiveChild()) {
+            // The row's infinitive; the new-entry row has none.
+            const Grid& grid = *table_.window->grdTable;
+            if (grid.Row() >= 1 && grid.Row() < grid.Rows() - 1)
+                text = grid.TextMatrix(grid.Row(), 1);
+        }
+        if (!text.trimmed().isEmpty() && !speech().say(text))
+            QApplication::beep();
+    });
+}
+
+void mdiMain::mnuKT_Click()
+{
+    runHandler([this] {
+        if (!cardAtHand())
+            return;
+        const frmCard& shown = card();
+        int focused = -1;
+        for (int i = 0; i < vocabulary::FieldCount; ++i)
+            if (card_.form->ActiveControl() == shown.verbo[static_cast<std::size_t>(i)])
+                focused = i;
+        if (!vocabulary::isForm(focused))
+            return;
+        // "yo hablo, tú hablas, ...": the persons the tense has, their forms
+        // as the card shows them; a form that is not Spanish is left out.
+        const int tense = vocabulary::tenseOf(focused);
+        QStringList said;
+        for (int p = 0; p < vocabulary::PersonCount; ++p) {
+            const QString form =
+                shown.verbo[static_cast<std::size_t>(vocabulary::fieldOf(tense, p))]->text().trimmed();
+            if (vocabulary::hasForm(tense, p) && Speech::isSpanish(form))
+                said << Speech::pronoun(p) + u' ' + form;
+        }
+        if (!said.isEmpty())
+            speech().say(said.join(QStringLiteral(", ")));
+    });
+}
+
+void mdiMain::mnuVS_Click()
+{
+    if (!speechSettings_)
+        speechSettings_ = makeSpeechSettings(*this, speech());
+    speech().load();
+    speechSettings_->show();
+    speechSettings_->raise();
+    speechSettings_->activateWindow();
+    speechSettings_->setFocus(Qt::ShortcutFocusReason);
 }
 
 void mdiMain::buildHelpMenu()
@@ -472,6 +582,7 @@ void mdiMain::mnuVD_Click()
     runHandler([this] {
         if (!drill_.form) {
             drill_ = makeDrill(*this, modRecord, tableFile());
+            drill_.window->setSpeech(&speech());
             drill_.form->Load();
         }
         drill_.form->Show();

@@ -22,6 +22,7 @@ namespace ui {
 
 class frmCard;
 class frmTable;
+class Speech;
 
 // The program's frame: the two child windows, the button bar, the record
 // indicator at the foot and the menus.
@@ -67,6 +68,15 @@ public:
     void mnuHU_Click();
     void mnuHK_Click();
     void mnuHA_Click();
+    // 読み上げ: the card's focused field, the list's infinitive, or the
+    // drill's question; 時制を読み上げ: the card's focused tense with its
+    // persons. 音声の設定: the voice's settings window, made on first use.
+    void mnuKS_Click();
+    void mnuKT_Click();
+    void mnuVS_Click();
+    // The Spanish voice, made on first use and started by its first use:
+    // nothing of it at start-up.
+    Speech& speech();
 
     // Record indicator operations of record editing.
     void setLabel(const std::u16string& text) override;
@@ -118,6 +128,9 @@ public:
     QAction* mnuHU = nullptr;
     QAction* mnuHK = nullptr;
     QAction* mnuHA = nullptr;
+    QAction* mnuKS = nullptr;
+    QAction* mnuKT = nullptr;
+    QAction* mnuVS = nullptr;
 
 protected:
     void Form_QueryUnload(bool& cancel) override;
@@ -136,6 +149,9 @@ private:
     bool positionOnly_ = false;
     bool cardAtHand() const;
     void updateConjugationItems();
+    void buildSpeechItems();
+    // Greyed, with the reason in their tooltips, when there is no speech.
+    void updateSpeechItems();
     // What keeps the 活用 items up to date: cut before the frame is taken
     // apart, when its windows still come and go.
     QMetaObject::Connection activationUpdate_;
@@ -146,6 +162,9 @@ private:
     toolkit::ChildForm& cardForm();
     toolkit::ChildForm& listForm();
 
+    // Before the windows, which may speak until they go.
+    std::unique_ptr<Speech> speech_;
+    QWidget* speechSettings_ = nullptr;
     ChildWindow<frmCard> card_;
     ChildWindow<frmTable> table_;
     // The character palette, made on first use; a child of the frame's.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -30,6 +31,7 @@
 #include "vocabulary/Names.h"
 #include "ui/card/AccentKeys.h"
 #include "ui/common/Settings.h"
+#include "ui/speech/Speech.h"
 #include "StudyWindows.h"
 #include "ui/common/Texts.h"
 
@@ -61,8 +63,9 @@ const VerbsEntry VerbsEntries[] = {
 };
 constexpr int VerbsEntryCount = static_cast<int>(std::size(VerbsEntries));
 
-// The modes combo's entries, in study::DrillChoice::Mode's order.
-const char16_t* const ModeNames[] = {u"形を書く", u"形を見分ける", u"全人称"};
+// The modes combo's entries, in study::DrillChoice::Mode's order, then
+// 聞き取り (frmDrill::ListenEntry).
+const char16_t* const ModeNames[] = {u"形を書く", u"形を見分ける", u"全人称", u"聞き取り"};
 constexpr int ModeCount = static_cast<int>(std::size(ModeNames));
 
 // 苦手な活用 looks at the answers of this many days back.
@@ -459,6 +462,15 @@ void frmDrill::buildQuestion(QWidget* page)
     lblRule->setForegroundRole(QPalette::PlaceholderText);
     lblRule->setWordWrap(true);
     form->addWidget(lblRule);
+    // 読み上げ's button, for the mouse; F9 (the menu's key) does the same.
+    cmdSpeak = new QPushButton(QStringLiteral("読み上げ (F9)"), page);
+    cmdSpeak->setObjectName(QStringLiteral("cmdSpeak"));
+    cmdSpeak->setFocusPolicy(Qt::NoFocus);
+    connect(cmdSpeak, &QPushButton::clicked, this, [this] { speakQuestion(); });
+    auto* speak = new QHBoxLayout;
+    speak->addWidget(cmdSpeak);
+    speak->addStretch();
+    form->addLayout(speak);
     form->addWidget(new QLabel(QStringLiteral("Enter で答え、もう一度 Enter で次へ。Esc で終わります。"), page));
     form->addStretch();
 }
@@ -571,7 +583,9 @@ study::DrillChoice frmDrill::choiceShown() const
     for (int t = 0; t < Item::DrillOnlyTenses; ++t)
         if (chkDrillOnly[static_cast<std::size_t>(t)]->isChecked())
             choice.drillOnlyTenses = static_cast<std::uint8_t>(choice.drillOnlyTenses | (1u << t));
-    choice.mode = static_cast<study::DrillChoice::Mode>(cboMode->currentIndex());
+    // 聞き取り asks and schedules as 形を書く does; only the question is heard.
+    choice.mode = cboMode->currentIndex() == ListenEntry ? study::DrillChoice::Mode::Write
+                                                         : static_cast<study::DrillChoice::Mode>(cboMode->currentIndex());
     choice.weakKind = static_cast<study::Mistake>(cboWeak->currentData().toInt());
     choice.newPerDay = spnNewPerDay->value();
     return choice;
@@ -630,6 +644,7 @@ void frmDrill::cmdStart_Click()
         return;
     }
     keepChoice();
+    listening_ = cboMode->currentIndex() == ListenEntry;
     const QString pattern = cboPattern->currentData().toString();
     startDrill(choice, pattern.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{pattern.toStdString()});
 }
@@ -643,6 +658,7 @@ void frmDrill::cmdToday_Click()
     choice.accentCountsAsRight = chkAccentRight->isChecked();
     // Every review due today, however many.
     choice.questions = Item::MaxRecord * Item::FormsPerVerb;
+    listening_ = false;
     startDrill(choice, {});
 }
 
@@ -683,6 +699,9 @@ void frmDrill::startDrill(study::DrillChoice choice, const std::vector<std::stri
                                             choice, [this](const Item& item) { return source_.form(item); },
                                             source_.classifier());
     drill_->setInfinitives([this](int record) { return source_.infinitive(record); });
+    // The voice starts now, in the background, for the first answer.
+    if (speech_ && (listening_ || Settings::drillSpeaks()))
+        speech_->load();
     if (const auto& error = drill_->recordingError()) {
         MsgBox(QString::fromStdString(error->message()));
         database_.reset();
@@ -714,7 +733,9 @@ void frmDrill::askNext()
     const auto mode = choice_.mode;
     const bool recognize = mode == study::DrillChoice::Mode::Recognize;
     const bool allPersons = mode == study::DrillChoice::Mode::AllPersons;
-    if (recognize)
+    if (listening_)
+        lblQuestion->setText(QStringLiteral("聞こえた形を書いてください（F9 でもう一度聞けます）"));
+    else if (recognize)
         lblQuestion->setText(fromU16(question_->form));
     else if (allPersons)
         lblQuestion->setText(QStringLiteral("%1 ／ %2").arg(fromU16(source_.infinitive(item.record)),
@@ -758,6 +779,8 @@ void frmDrill::askNext()
     setFocusProxy(first);
     first->setFocus(Qt::OtherFocusReason);
     answered_ = false;
+    if (listening_)
+        say(fromU16(question_->form));
 }
 
 void frmDrill::txtAnswer_Enter()
@@ -834,7 +857,11 @@ void frmDrill::judgeWrite()
     else if (result.outcome != study::Outcome::Right)
         if (const std::u16string reason = source_.reason(question_->item); !reason.empty())
             shown += QStringLiteral("\n理由：%1").arg(fromU16(reason));
+    // What was heard, now that it is answered.
+    if (listening_)
+        shown += QStringLiteral("\n%1").arg(itemText(question_->item));
     lblResult->setText(shown);
+    speakAnswer();
     if (result.recordingFailed)
         tellLost(*result.recordingFailed);
 }
@@ -865,6 +892,7 @@ void frmDrill::judgeRecognize()
         lblResult->setText(QStringLiteral("不正解：%1").arg(right));
         break;
     }
+    speakAnswer();
     if (result.recordingFailed)
         tellLost(*result.recordingFailed);
 }
@@ -896,6 +924,7 @@ void frmDrill::judgeAllPersons()
         right += results[k].outcome == study::Outcome::Right || results[k].countedRight;
     }
     lblResult->setText(QStringLiteral("%1 人称中 %2 つ正解").arg(count).arg(right));
+    speakAnswer();
     for (const study::AnswerResult& result : results)
         if (result.recordingFailed) {
             tellLost(*result.recordingFailed);
@@ -998,6 +1027,68 @@ void frmDrill::showSummary()
     lstMistakes->setVisible(!mistakes.empty());
     cmdRetry->setVisible(!mistakes.empty());
     showPage(SummaryPage, cmdAgain);
+}
+
+} // namespace ui
+
+namespace ui {
+
+void frmDrill::setSpeech(Speech* speech)
+{
+    speech_ = speech;
+    // Started as the window is first opened, in the background: 聞き取り
+    // is greyed before it is chosen, if there is no speech.
+    if (speech_) {
+        connect(speech_, &Speech::availabilityChanged, this, [this] { showSpeechAvailability(); });
+        speech_->load();
+    }
+    showSpeechAvailability();
+}
+
+void frmDrill::showSpeechAvailability()
+{
+    const bool off = !speech_ || speech_->unavailable();
+    const QString reason = !speech_ ? QStringLiteral("音声がありません") : speech_->reason();
+    if (auto* model = qobject_cast<QStandardItemModel*>(cboMode->model()))
+        if (QStandardItem* listen = model->item(ListenEntry)) {
+            listen->setEnabled(!off);
+            listen->setToolTip(off ? reason : QString());
+        }
+    cmdSpeak->setEnabled(!off);
+    cmdSpeak->setToolTip(off ? reason : QString());
+    // A 聞き取り remembered from a machine with speech is 形を書く here.
+    if (off && cboMode->currentIndex() == ListenEntry)
+        cboMode->setCurrentIndex(static_cast<int>(study::DrillChoice::Mode::Write));
+}
+
+void frmDrill::say(const QString& text)
+{
+    if (speech_)
+        speech_->say(text);
+}
+
+void frmDrill::speakQuestion()
+{
+    if (pages->currentIndex() != QuestionPage || !question_)
+        return;
+    if (answered_) {
+        QStringList forms;
+        for (const std::u16string& form : question_->forms.empty() ? std::vector{question_->form} : question_->forms)
+            forms << fromU16(form);
+        say(forms.join(QStringLiteral(", ")));
+        return;
+    }
+    if (listening_ || choice_.mode == study::DrillChoice::Mode::Recognize)
+        say(fromU16(question_->form));
+    else
+        say(fromU16(source_.infinitive(question_->item.record)));
+}
+
+void frmDrill::speakAnswer()
+{
+    if (!Settings::drillSpeaks() || !question_)
+        return;
+    speakQuestion();
 }
 
 } // namespace ui

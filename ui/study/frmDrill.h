@@ -29,6 +29,8 @@ class TextField;
 
 namespace ui {
 
+class Speech;
+
 // 活用練習: the learner's own table, asked form by form. The answer is the
 // stored record, read through record editing; the table is never written.
 // Four pages: the choice, the questions, the summary, the settings. The
@@ -64,6 +66,17 @@ public:
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
     bool recording() const { return database_ != nullptr; }
     const study::Drill* drill() const { return drill_.get(); }
+
+    // The voice the drill speaks with; none, and it is silent (and 聞き取り
+    // cannot be chosen).
+    void setSpeech(Speech* speech);
+    // 読み上げ in the drill: before the answer, the question's verb (in
+    // 聞き取り and 形を見分ける its form); after it, the table's form.
+    void speakQuestion();
+    // The modes combo's entry of 聞き取り, after study::DrillChoice::Mode's:
+    // the form is heard, typed, and judged and scheduled as 形を書く's.
+    static constexpr int ListenEntry = 3;
+    bool listening() const { return listening_; }
 
     std::array<QCheckBox*, 8> chkTense{};
     // The tenses the drill makes from the table's forms (Item::FirstDrillOnly on).
@@ -101,6 +114,7 @@ public:
     std::array<QLabel*, 6> lblPersonResults{};
     QLabel* lblResult = nullptr;
     QLabel* lblRule = nullptr;
+    QPushButton* cmdSpeak = nullptr;
 
     QLabel* lblSummary = nullptr;
     QTreeWidget* lstMistakes = nullptr;
@@ -142,6 +156,12 @@ private:
     QString whyText(const study::Item& item);
     // Says the database was lost mid-drill, and lets go of it.
     void tellLost(const study::StudyError& error);
+    // 聞き取り and the speak button greyed, with the reason, without speech.
+    void showSpeechAvailability();
+    // The table's form (in 全人称 the tense's forms) once judged, if the
+    // settings say so.
+    void speakAnswer();
+    void say(const QString& text);
 
     // The verbs and forms the drill takes from the table, and the rules' form.
     services::DrillSource source_;
@@ -154,6 +174,9 @@ private:
     // The choice of the drill under way, for its mistakes asked again.
     study::DrillChoice choice_;
     bool answered_ = false;
+    // 聞き取り: the drill is a 形を書く one whose question is heard.
+    bool listening_ = false;
+    Speech* speech_ = nullptr;
     int planned_ = 0;
     // The retention aimed at as the settings page was opened.
     int retentionShown_ = 0;
