@@ -205,8 +205,9 @@ TEST_P(SpeechAbsent, TheReasonIsGivenAndNothingIsSaid)
     ASSERT_TRUE(QTest::qWaitFor([&] { return speech.unavailable(); }, EngineWait));
     EXPECT_TRUE(speech.reason().contains(QString::fromUtf16(c.reason))) << utf8(speech.reason());
     EXPECT_FALSE(speech.say(QStringLiteral("hablo")));
-    if (c.daemon)
+    if (c.daemon) {
         EXPECT_EQ(daemon.textsSpoken(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, SpeechAbsent, ::testing::ValuesIn(AbsentCases),
