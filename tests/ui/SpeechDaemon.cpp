@@ -164,3 +164,17 @@ int SpeechDaemon::textsSpoken() const
 }
 
 } // namespace speechtest
+
+namespace speechtest {
+
+std::string SpeechDaemon::lastSpoken() const
+{
+    const std::string all = log();
+    const std::size_t at = all.rfind(Sent);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + std::strlen(Sent);
+    return all.substr(start, all.find("</speak>", start) - start);
+}
+
+} // namespace speechtest

@@ -38,8 +38,9 @@ public:
         bool found = false;
     };
     Spoken spoken(const std::string& text) const;
-    // Whether any text reached the module since the start.
+    // How many texts reached the module since the start, and the last one.
     int textsSpoken() const;
+    std::string lastSpoken() const;
 
 private:
     std::string log() const;

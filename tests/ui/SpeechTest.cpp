@@ -346,7 +346,10 @@ protected:
         d->txtAnswer->setText(text);
         QTest::keyClick(d->txtAnswer, Qt::Key_Return);
     }
-    std::string studyPath() const { return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat"); }
+    std::string studyPath() const
+    {
+        return study::StudyDatabase::pathBeside(dir + "/esp_verb.dat", Settings::machineId().toStdString());
+    }
 };
 
 const char* const Present[] = {"hablo", "hablas", "habla", "hablamos", "habláis", "hablan"};
@@ -361,8 +364,9 @@ TEST_F(SpeechDrill, InDictationTheHeardFormIsTypedJudgedAndRecordedAsWritten)
     // Which form is asked is heard only: the first said is the question.
     int heard = -1;
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::string last = daemon.lastSpoken();
         for (int p = 0; p < 6; ++p)
-            if (daemon.spoken(Present[p]).found)
+            if (last == Present[p])
                 heard = p;
         return heard >= 0;
     }, EngineWait));
@@ -383,7 +387,9 @@ TEST_F(SpeechDrill, InDictationTheHeardFormIsTypedJudgedAndRecordedAsWritten)
     EXPECT_EQ(history[0].item, (study::Item{1, 0, heard}));
     EXPECT_EQ(history[0].outcome, study::Outcome::Right);
     EXPECT_EQ(history[1].outcome, study::Outcome::Wrong);
-    EXPECT_EQ(db.state(study::Item{1, 0, heard})->answer, QString::fromUtf8(Present[heard]).toStdU16String());
+    const auto state = db.state(study::Item{1, 0, heard});
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->answer, QString::fromUtf8(Present[heard]).toStdU16String());
 }
 
 class SpeechDrillSetting : public SpeechDrill, public ::testing::WithParamInterface<bool> {};
