@@ -13,14 +13,27 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPrintDialog>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "support/CaseName.h"
+#include "toolkit/CommandButton.h"
+#include "toolkit/TextField.h"
 #include "ui/exchange/ExchangeCommands.h"
+#include "ui/frame/FramePlace.h"
+#include "ui/frame/frmCard.h"
+#include "ui/tools/frmFind.h"
+#include "vocabulary/RecordLayout.h"
 
 using namespace uitest;
 using Choice = ui::ExchangeCommands::Choice;
@@ -56,6 +69,13 @@ QPointF firstInk(const std::string& pdf)
     return least;
 }
 
+constexpr int SettleTimeoutMs = 10000;
+
+QString text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 class Layout : public UiFixture {
 protected:
     void SetUp() override
@@ -69,6 +89,33 @@ protected:
         ui::ExchangeCommands::setFileChooser({});
         UiFixture::TearDown();
         QSettings().clear();
+    }
+
+    // As app/main.cpp starts: the place from the settings (none here),
+    // Load, then shown; the empty file's greeting answered.
+    void startAsTheProgram(bool records)
+    {
+        if (records)
+            writeRecords(ThreeVerbs);
+        modRecord = std::make_unique<editing::ModRecord>();
+        frame = std::make_unique<ui::mdiMain>(*modRecord);
+        ui::FramePlace::restore(*frame);
+        answering(records ? QList<QMessageBox::StandardButton>{} : QList{QMessageBox::Ok}, [this] { frame->Load(); });
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isSettled(); }, SettleTimeoutMs));
+    }
+
+    QMdiSubWindow* cardWindow() const { return frame->card().subWindow(); }
+    QWidget* viewport() const { return frame->area()->viewport(); }
+
+    // The parts of the frame no tool window may cover, on the screen.
+    QList<QRect> bars() const
+    {
+        QList<QRect> all;
+        for (const QWidget* w : {static_cast<QWidget*>(frame->menuBar()), frame->Picture1, frame->Picture2})
+            all << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        return all;
     }
 
     // When the print dialog shows, it is set to print to the file `file`
@@ -97,6 +144,156 @@ protected:
 };
 
 } // namespace
+
+// ---- The card at the first start ------------------------------------------------
+
+namespace {
+
+struct FirstStart {
+    const char* name;
+    bool records;   // three verbs (the list first, the card opened), or none (the card first)
+    bool maximised; // the user maximises the frame
+};
+
+void PrintTo(const FirstStart& c, std::ostream* os) { support::printName(c, os); }
+
+const FirstStart firstStarts[] = {
+    {"EmptyFile", false, false},
+    {"Records", true, false},
+    {"EmptyFileMaximised", false, true},
+    {"RecordsMaximised", true, true},
+};
+
+} // namespace
+
+class CardAtFirstStart : public Layout, public ::testing::WithParamInterface<FirstStart> {};
+
+// The frame opens large enough for the card: its window, all 53 fields,
+// its buttons with 閉じる, whole inside the client area and not cut by the
+// card's own window, with nothing to scroll; maximised too.
+TEST_P(CardAtFirstStart, ShowsEveryFieldAndButtonWhole)
+{
+    const FirstStart& c = GetParam();
+    startAsTheProgram(c.records);
+    if (HasFatalFailure())
+        return;
+    if (c.records)
+        frame->cmdSelectForm_Click(1);
+    if (c.maximised) {
+        const QSize before = frame->size();
+        frame->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized(); }, SettleTimeoutMs));
+        // Where something maximises (the offscreen platform, a window
+        // manager), the frame takes the screen.
+        QTest::qWaitFor([&] { return frame->size() != before; }, 2000);
+    }
+    QMdiSubWindow* window = cardWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && !window->isMinimized(); }, SettleTimeoutMs));
+    QCoreApplication::processEvents();
+    const QRect area = viewport()->rect();
+    EXPECT_TRUE(area.contains(window->geometry()))
+        << "card " << text(window->geometry()).toStdString() << " in " << text(area).toStdString();
+    // What the card's window shows of its interior.
+    const ui::frmCard& card = frame->card();
+    const QRect shown = QRect(card.mapTo(window, QPoint(0, 0)), card.size()) & window->rect();
+    std::vector<QWidget*> parts(frame->card().verbo.begin(), frame->card().verbo.end());
+    parts.insert(parts.end(), frame->card().cmdSelectCard.begin(), frame->card().cmdSelectCard.end());
+    ASSERT_EQ(parts.size(), static_cast<std::size_t>(vocabulary::FieldCount + 6));
+    for (QWidget* part : parts) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        const QRect inWindow(part->mapTo(window, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(part->isVisible());
+        EXPECT_TRUE(shown.contains(inWindow)) << text(inWindow).toStdString() << " in " << text(shown).toStdString();
+        const QRect inArea(part->mapTo(viewport(), QPoint(0, 0)), part->size());
+        EXPECT_TRUE(area.contains(inArea)) << text(inArea).toStdString() << " in " << text(area).toStdString();
+    }
+    EXPECT_FALSE(frame->area()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->area()->horizontalScrollBar()->isVisible());
+    // The frame itself on the screen.
+    if (!c.maximised) {
+        const QRect free = frame->screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(frame->frameGeometry()))
+            << text(frame->frameGeometry()).toStdString() << " on " << text(free).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CardAtFirstStart, ::testing::ValuesIn(firstStarts), support::caseName);
+
+// ---- The tool windows ---------------------------------------------------------------
+
+// 文字パレット and 検索 open beside the card, one clear of the other, on
+// the screen, and neither over the menu bar, the button bar or the record
+// indicator, where a click meant for them would land in the tool window.
+TEST_F(Layout, ToolWindowsOpenBesideTheCardClearOfTheBars)
+{
+    startAsTheProgram(false);
+    if (HasFatalFailure())
+        return;
+    frame->mnuVP->trigger();
+    frame->mnuEF->trigger();
+    auto* palette = find<QWidget>(QStringLiteral("frmPalette"));
+    auto* findWindow = find<QWidget>(QStringLiteral("frmFind"));
+    ASSERT_TRUE(palette && findWindow);
+    for (QWidget* tool : {palette, findWindow})
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    QCoreApplication::processEvents();
+    const QRect card(cardWindow()->mapToGlobal(QPoint(0, 0)), cardWindow()->size());
+    const QRect free = frame->screen()->availableGeometry();
+    for (QWidget* tool : {palette, findWindow}) {
+        SCOPED_TRACE(tool->objectName().toStdString());
+        const QRect place = tool->frameGeometry();
+        for (const QRect& bar : bars())
+            EXPECT_FALSE(place.intersects(bar)) << text(place).toStdString() << " over " << text(bar).toStdString();
+        EXPECT_FALSE(place.intersects(card)) << text(place).toStdString() << " over the card " << text(card).toStdString();
+        EXPECT_TRUE(free.contains(place)) << text(place).toStdString() << " on " << text(free).toStdString();
+        // Beside it: a few pixels from one of its sides, within its span.
+        const int apart = std::max({card.left() - place.right(), place.left() - card.right(), card.top() - place.bottom(),
+                                    place.top() - card.bottom()});
+        EXPECT_LE(apart, 24) << text(place).toStdString() << " far from " << text(card).toStdString();
+        EXPECT_TRUE(place.top() <= card.bottom() && place.bottom() >= card.top()
+                    || place.left() <= card.right() && place.right() >= card.left());
+    }
+    EXPECT_FALSE(palette->frameGeometry().intersects(findWindow->frameGeometry()))
+        << text(palette->frameGeometry()).toStdString() << " and " << text(findWindow->frameGeometry()).toStdString();
+}
+
+// F2 and the palette type into the find window's text box as into the
+// card's fields, and the card's infinitive gets nothing of it.
+TEST_F(Layout, F2AndThePaletteWorkInTheFindBox)
+{
+    startAsTheProgram(false);
+    if (HasFatalFailure())
+        return;
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(0)->hasFocus(); }));
+    // The palette first, as a user opens it, then the find window.
+    frame->mnuVP->trigger();
+    auto* palette = find<QWidget>(QStringLiteral("frmPalette"));
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    QCoreApplication::processEvents();
+    frame->mnuEF->trigger();
+    auto* findWindow = find<ui::frmFind>(QStringLiteral("frmFind"));
+    ASSERT_NE(findWindow, nullptr);
+    QLineEdit* box = findWindow->txtFind;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    QTest::keyClicks(box, QStringLiteral("espan"));
+    QTest::keyClick(box, Qt::Key_F2);
+    EXPECT_EQ(box->text(), QStringLiteral("españ"));
+    QTest::keyClick(box, Qt::Key_A);
+    QTest::keyClick(box, Qt::Key_F2);
+    EXPECT_EQ(box->text(), QStringLiteral("españá"));
+    QToolButton* e = nullptr;
+    for (QToolButton* b : palette->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("é"))
+            e = b;
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e, Qt::LeftButton);
+    EXPECT_EQ(box->text(), QStringLiteral("españáé"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    EXPECT_EQ(verbo(0)->text().trimmed(), QString());
+}
 
 // ---- Print and PDF -------------------------------------------------------------
 

@@ -273,6 +273,16 @@ struct Landmarks {
     QRect captions;       // the card's captions' light yellow, within the frame
 };
 
+// Where a first run puts the frame: at the forms' top left, grown from the
+// forms' size until its client area holds the card whole (which the layout
+// tests measure); no window manager adds a border.
+void expectFirstRunPlace(const ProgramRun& run, const QRect& seen)
+{
+    EXPECT_EQ(seen.topLeft(), QPoint(run.px(795), run.px(1545)));
+    EXPECT_GE(seen.width(), run.px(8085)) << seen.width();
+    EXPECT_GT(seen.height(), run.px(6840)) << seen.height();
+}
+
 // Starts on three records, shows the list with the card minimised, brings up
 // the card with "活用形表示" and leaves with "終了", checking each step.
 void startOnRecordsShowCardAndExit(ProgramRun& run, Landmarks& seen)
@@ -292,9 +302,8 @@ void startOnRecordsShowCardAndExit(ProgramRun& run, Landmarks& seen)
     ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
     EXPECT_EQ(run.x.property(frame, "_NET_WM_NAME").toStdString(), Title);
     EXPECT_EQ(run.x.property(frame, "WM_NAME").toStdString(), Title);
-    // Left 795, top 1545, width 8085, height 6840; no window manager adds a border.
     seen.frame = run.x.geometry(frame);
-    EXPECT_EQ(seen.frame, QRect(run.px(795), run.px(1545), run.px(8085), run.px(6840)));
+    expectFirstRunPlace(run, seen.frame);
 
     // The list normal and the card minimised: none of the card's captions shows.
     const QImage list = run.screenshot(QStringLiteral("list"), seen.frame,
@@ -313,12 +322,14 @@ void startOnRecordsShowCardAndExit(ProgramRun& run, Landmarks& seen)
     seen.cardGreen = pixelsOf(card, LightGreen);
     seen.captions = boundsOf(card, LightYellow);
 
-    // At the forms' frame size the card is larger than the client area; a user
-    // who makes the frame larger sees all of it, every field and title.
+    // The first run's frame shows the card whole; a user who makes the frame
+    // larger still sees all of it, every field and title.
+    const QRect cardInside(0, 0, run.px(8790) - 2 * run.scale * 8, run.px(7380) - run.scale * 40);
+    EXPECT_GE(seen.card.width(), cardInside.width());
+    EXPECT_GE(seen.card.height(), cardInside.height());
     const QSize larger(run.px(10800), run.px(10200));
     ASSERT_TRUE(run.x.resize(frame, larger)) << XdotoolFailed;
     ASSERT_TRUE(waitUntil([&] { return run.x.geometry(frame).size() == larger; }, WindowTimeoutMs));
-    const QRect cardInside(0, 0, run.px(8790) - 2 * run.scale * 8, run.px(7380) - run.scale * 40);
     const QImage whole = run.screenshot(QStringLiteral("card-whole"), run.x.geometry(frame), [&](const QImage& i) {
         const QRect green = boundsOf(i, LightGreen);
         return green.width() >= cardInside.width() && green.height() >= cardInside.height();
@@ -418,14 +429,14 @@ TEST_F(RealWindow, EmptyFolderGreetsWithTheMessageAndACloseRequestLeavesTheFileE
 
 // The frame comes back where the user left it, at its size and maximised
 // or not, from the user's settings; a place on no screen gives way to the
-// forms' place.
+// first run's place.
 TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
 {
     ProgramRun run(1);
     ASSERT_TRUE(run.ready());
     run.writeFixture();
-    const QRect forms(run.px(795), run.px(1545), run.px(8085), run.px(6840));
     const QRect moved(100, 60, 820, 700);
+    QRect first; // the first run's place, as it came
 
     // Runs the program, checks where the frame stands, leaves by "終了"
     // after `meanwhile`.
@@ -435,7 +446,10 @@ TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
         run.start();
         const unsigned long frame = run.waitForWindow(false);
         ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
-        EXPECT_EQ(run.x.geometry(frame), expected);
+        if (expected.isValid())
+            EXPECT_EQ(run.x.geometry(frame), expected);
+        else
+            expectFirstRunPlace(run, first = run.x.geometry(frame));
         const QStringList state = run.x.wmState(frame);
         EXPECT_EQ(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
                 && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")),
@@ -450,8 +464,8 @@ TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
         ASSERT_TRUE(run.exited());
     };
 
-    // The first run: the forms' place. The user moves and enlarges the frame.
-    session("first", forms, false, [&](unsigned long frame) {
+    // The first run: the first run's place. The user moves and enlarges the frame.
+    session("first", QRect(), false, [&](unsigned long frame) {
         ASSERT_TRUE(run.x.move(frame, moved.topLeft())) << XdotoolFailed;
         ASSERT_TRUE(run.x.resize(frame, moved.size())) << XdotoolFailed;
         ASSERT_TRUE(waitUntil([&] { return run.x.geometry(frame) == moved; }, WindowTimeoutMs));
@@ -472,13 +486,13 @@ TEST_F(RealWindow, ARestartComesBackAtTheSavedPlaceAndState)
     if (HasFatalFailure())
         return;
 
-    // A place on a screen no longer there: the forms' place.
+    // A place on a screen no longer there: the first run's place.
     {
         QSettings settings(run.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("frame/geometry"), QRect(3000, 2500, 820, 700));
         settings.setValue(QStringLiteral("frame/maximized"), false);
     }
-    session("on-no-screen", forms, false, [](unsigned long) {});
+    session("on-no-screen", first, false, [](unsigned long) {});
 }
 
 // Runs a program in a root of its own: a private mount namespace whose "/"
@@ -575,8 +589,8 @@ TEST_F(RealWindow, WithoutAHomeFolderItWritesNoSettings)
         root.wrapper(run.folder.path()));
     const unsigned long frame = run.waitForWindow(false);
     ASSERT_NE(frame, 0u) << "no main window appeared\n" << run.log();
-    // The forms' place, as on a first run.
-    EXPECT_EQ(run.x.geometry(frame), QRect(run.px(795), run.px(1545), run.px(8085), run.px(6840)));
+    // The place of a first run.
+    expectFirstRunPlace(run, run.x.geometry(frame));
     const QImage shot = run.screenshot(QStringLiteral("no-home"), run.x.geometry(frame),
         [&](const QImage& i) { return run.topBarTop(i) >= 0; });
     ASSERT_FALSE(shot.isNull()) << "the frame was never painted\n" << run.log();

@@ -1,6 +1,9 @@
 #include "frmCard.h"
 
+#include <algorithm>
+
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QShortcut>
 
 #include "toolkit/Colors.h"
@@ -9,8 +12,10 @@
 #include "ui/card/CardConjugation.h"
 #include "ui/card/FieldLimitValidator.h"
 #include "FileFailure.h"
+#include "FramePlace.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
+#include "toolkit/MdiFrame.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/Twips.h"
 #include "ChildWindows.h"
@@ -71,6 +76,25 @@ frmCard::frmCard(toolkit::MdiFrame& frame, FrameServices& services, editing::Mod
     for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         used |= child->geometry();
     setMinimumSize(used.right() + 1, used.bottom() + 1 + twipsToPixels(120));
+    // The window around it the same: its title bar and border come on top
+    // of the forms' height, which would leave the lowest row cut.
+    QMdiSubWindow* window = subWindow();
+    window->resize(window->size().expandedTo(window->minimumSizeHint()));
+    // At the first start the frame grows until its client area holds the
+    // card; the card moves up and left from the forms' place as far as it
+    // takes to show whole there (or in a frame maximised on a small
+    // screen). Where no place shows it whole, it keeps the forms' place.
+    FramePlace::makeRoomFor(frame, QRect(QPoint(0, 0), window->size()));
+    placeByClientArea([this] {
+        // The area whole, its scroll bars' room too: the card placed where
+        // it needs none has none.
+        (void)this->frame()->ScaleWidth(); // lays the frame out while it is hidden
+        const QSize area = this->frame()->area()->contentsRect().size();
+        const int room = pixelsToTwips(area.width()) - WidthTwips();
+        const int headroom = pixelsToTwips(area.height()) - HeightTwips();
+        SetLeftTwips(room >= 0 ? std::min(1440, room) : 1440);
+        SetTopTwips(headroom >= 0 ? std::min(870, headroom) : 870);
+    });
     conjugation_ = std::make_unique<CardConjugation>(verbo);
     modRecord.attachCard(this);
 }

@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 
 #include "editing/ModRecord.h"
 #include "verbdata/FileError.h"
 #include "vocabulary/Names.h"
+#include "ui/card/AccentKeys.h"
+#include "ui/frame/FramePlace.h"
 #include "ui/frame/FrameServices.h"
 #include "ToolWindows.h"
 
@@ -42,6 +45,9 @@ frmFind::frmFind(QWidget& frame, FrameServices& frameServices, editing::ModRecor
     txtFind = new QLineEdit(this);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     txtFind->setAccessibleName(QStringLiteral("検索する文字列"));
+    // F2 and the palette's letters, as in the card's fields; the input
+    // method stays, for the free fields' Japanese.
+    AccentKeys::install(*txtFind, false);
     cmdNext = new QPushButton(QStringLiteral("次を検索"), this);
     cmdNext->setObjectName(QStringLiteral("cmdNext"));
     cmdPrevious = new QPushButton(QStringLiteral("前を検索"), this);
@@ -97,6 +103,14 @@ frmFind::frmFind(QWidget& frame, FrameServices& frameServices, editing::ModRecor
         parentWidget()->activateWindow();
     });
     adjustSize();
+}
+
+void frmFind::showEvent(QShowEvent* event)
+{
+    // Each time it opens: beside the card, off the menu and the button bar.
+    if (!event->spontaneous())
+        FramePlace::besideCard(*this);
+    QWidget::showEvent(event);
 }
 
 bool frmFind::search()

@@ -38,6 +38,9 @@ public:
     QCheckBox* chkExact = nullptr;
     QLabel* lblStatus = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Searches again with the card's texts as they are now; false, with
     // the user told, when the file cannot be read.

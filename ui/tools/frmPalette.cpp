@@ -7,6 +7,7 @@
 
 #include "toolkit/Fonts.h"
 #include "ui/card/AccentKeys.h"
+#include "ui/frame/FramePlace.h"
 #include "ToolWindows.h"
 
 namespace ui {
@@ -58,10 +59,18 @@ void frmPalette::put(const QString& letter)
 bool frmPalette::event(QEvent* event)
 {
     // A platform or window manager that activates it all the same (shown,
-    // clicked) gets the frame activated again, which gives the field back
-    // its focus and caret.
-    if (event->type() == QEvent::WindowActivate && parentWidget())
-        parentWidget()->activateWindow();
+    // clicked) gets the typing window activated again, which gives the
+    // field back its focus and caret.
+    // That is the window of the field in use (the card's frame, or the
+    // find window), so the caret stays where the user types.
+    if (event->type() == QEvent::WindowActivate && parentWidget()) {
+        QLineEdit* field = AccentKeys::lastField();
+        QWidget* typing = field && field->isVisible() ? field->window() : parentWidget();
+        typing->activateWindow();
+    }
+    // Each time it opens: beside the card, off the menu and the button bar.
+    if (event->type() == QEvent::Show && !event->spontaneous())
+        FramePlace::besideCard(*this);
     return QWidget::event(event);
 }
 
