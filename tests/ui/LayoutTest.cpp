@@ -26,12 +26,24 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "study/Item.h"
+#include "study/StudyDatabase.h"
 #include "support/CaseName.h"
 #include "toolkit/CommandButton.h"
 #include "toolkit/TextField.h"
 #include "ui/exchange/ExchangeCommands.h"
 #include "ui/frame/FramePlace.h"
 #include "ui/frame/frmCard.h"
+#include "ui/study/frmHistory.h"
 #include "ui/tools/frmFind.h"
 #include "vocabulary/RecordLayout.h"
 
@@ -293,6 +305,167 @@ TEST_F(Layout, F2AndThePaletteWorkInTheFindBox)
     EXPECT_EQ(box->text(), QStringLiteral("españáé"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
     EXPECT_EQ(verbo(0)->text().trimmed(), QString());
+}
+
+// ---- The history chart ----------------------------------------------------------------
+
+namespace {
+
+// The texts a widget paints, each where it falls on the widget and the
+// clip in force as it was drawn, recorded by a paint device of its own.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QRectF rect;
+        std::optional<QRectF> clip;
+    };
+
+    explicit TextRecorder(QSize size)
+        : size_(size)
+        , engine_(*this)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+    std::vector<Text> texts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmWidthMM:
+            return size_.width() * 254 / 960;
+        case PdmHeightMM:
+            return size_.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder& recorder)
+            : QPaintEngine(AllFeatures)
+            , recorder_(recorder)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QTransform& transform = painter()->transform();
+            const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            Text text{item.text(), transform.mapRect(box), std::nullopt};
+            if (painter()->hasClipping())
+                text.clip = transform.mapRect(painter()->clipBoundingRect());
+            recorder_.texts.push_back(text);
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder& recorder_;
+    };
+
+    QSize size_;
+    mutable Engine engine_;
+};
+
+// Every text the widget paints at `size`: whole inside it, not cut by a
+// clip, and clear of every other (a hair's overlap of neighbouring glyph
+// boxes aside).
+void expectTextsWhole(QWidget& widget, QSize size)
+{
+    widget.resize(size);
+    TextRecorder recorder(size);
+    widget.render(&recorder);
+    EXPECT_FALSE(recorder.texts.empty());
+    const QRectF inside(0, 0, size.width(), size.height());
+    for (const TextRecorder::Text& t : recorder.texts) {
+        const std::string where = t.text.toStdString() + " at " + text(t.rect.toAlignedRect()).toStdString();
+        EXPECT_TRUE(inside.contains(t.rect)) << where << " outside " << text(inside.toRect()).toStdString();
+        if (t.clip) {
+            EXPECT_TRUE(t.clip->contains(t.rect)) << where << " cut at " << text(t.clip->toAlignedRect()).toStdString();
+        }
+    }
+    for (std::size_t i = 0; i < recorder.texts.size(); ++i)
+        for (std::size_t j = i + 1; j < recorder.texts.size(); ++j) {
+            const QRectF a = recorder.texts[i].rect.adjusted(0.5, 0.5, -0.5, -0.5);
+            const QRectF b = recorder.texts[j].rect.adjusted(0.5, 0.5, -0.5, -0.5);
+            EXPECT_FALSE(a.intersects(b)) << recorder.texts[i].text.toStdString() << " runs into "
+                                          << recorder.texts[j].text.toStdString();
+        }
+}
+
+} // namespace
+
+// 学習の記録's charts, as the window shows them at the first start's frame
+// and at their smallest: every heading, name, date and count whole, also
+// counts of more digits than the cells were made for.
+TEST_F(Layout, HistoryChartsNeverCutTheirLabels)
+{
+    startAsTheProgram(true);
+    if (HasFatalFailure())
+        return;
+    frame->mnuVH->trigger();
+    auto* history = frame->findChild<ui::frmHistory*>(QStringLiteral("frmHistory"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history->isVisible(); }));
+    const std::int64_t today = 20000;
+    std::vector<study::DayResults> results;
+    for (int d = 0; d < ui::HistoryChart::PastDays; ++d)
+        for (int t = 0; t < study::Item::Tenses; ++t)
+            results.push_back({today - d, t, 9000 + d, 50, 49});
+    std::vector<int> due(ui::HistoryChart::NextDays, 12345);
+    due[3] = 7;
+    std::vector<study::DayMistakes> mistakes;
+    for (int d = 0; d < ui::MistakeChart::Weeks * 7; ++d) {
+        study::DayMistakes day;
+        day.day = today - d;
+        day.counts.fill(99);
+        mistakes.push_back(day);
+    }
+    for (const int tab : {0, 1})
+        for (const bool weekly : {false, true}) {
+            SCOPED_TRACE(std::to_string(tab) + (weekly ? " weekly" : " daily"));
+            history->tabs->setCurrentIndex(tab);
+            (weekly ? history->optWeeks : history->optDays)->setChecked(true);
+            QCoreApplication::processEvents();
+            history->chart->setData(today, results, due);
+            history->mistakes->setData(today, mistakes);
+            QWidget& chart = tab == 0 ? static_cast<QWidget&>(*history->chart) : *history->mistakes;
+            const QSize shown = chart.size();
+            {
+                SCOPED_TRACE("as shown");
+                expectTextsWhole(chart, shown);
+            }
+            {
+                SCOPED_TRACE("smallest");
+                expectTextsWhole(chart, chart.minimumSizeHint());
+            }
+            chart.resize(shown);
+        }
 }
 
 // ---- Print and PDF -------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "frmHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -75,6 +76,38 @@ QColor shareColour(const study::DayResults& r)
     return QColor::fromHsvF(static_cast<float>(share / 3.0), 0.55f, 0.95f);
 }
 
+QString resultsHeading()
+{
+    return QStringLiteral("時制ごとの結果（最近 %1 日、正解の割合と回答数）").arg(HistoryChart::PastDays);
+}
+
+QString dueHeading() { return QStringLiteral("復習の予定（今日から %1 日、項目数）").arg(HistoryChart::NextDays); }
+
+// A label's width in whole pixels, rounded up: the room it is given holds
+// the last pixel of its last letter too.
+int roomFor(const QFont& font, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// A count in its cell or over its bar: in the chart's font where it fits,
+// else as much smaller as it takes (a count of more digits than the cells
+// were made for), never cut.
+void drawCount(QPainter& painter, const QRect& room, int flags, const QString& text)
+{
+    const QFont font = painter.font();
+    QFont fitted = font;
+    for (double points = font.pointSizeF(); points > 1.0; points -= 0.5) {
+        fitted.setPointSizeF(points);
+        const QSize needed = QFontMetrics(fitted).boundingRect(room, flags, text).size();
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+    }
+    painter.setFont(fitted);
+    painter.drawText(room, flags | Qt::TextDontClip, text);
+    painter.setFont(font);
+}
+
 } // namespace
 
 HistoryChart::HistoryChart(QWidget* parent)
@@ -94,9 +127,11 @@ QSize HistoryChart::minimumSizeHint() const
     const int line = metrics.height();
     int names = 0;
     for (const std::u16string_view name : TenseNames)
-        names = std::max(names, metrics.horizontalAdvance(fromU16(name)));
-    const int cell = metrics.horizontalAdvance(QStringLiteral("000")) + 4;
-    return {8 + names + 8 + PastDays * cell + 8,
+        names = std::max(names, roomFor(font(), fromU16(name)));
+    const int cell = roomFor(font(), QStringLiteral("000")) + 4;
+    // The headings whole as well.
+    const int headings = std::max(roomFor(font(), resultsHeading()), roomFor(font(), dueHeading()));
+    return {std::max(8 + names + 8 + PastDays * cell + 8, 8 + headings + 8),
             8 + (line + 4) + study::Item::Tenses * (line + 2) + line + 8 + (line + 4) + 4 * line + 8};
 }
 
@@ -119,13 +154,13 @@ void HistoryChart::paintEvent(QPaintEvent*)
     const int margin = 8;
     int left = margin;
     for (const std::u16string_view name : TenseNames)
-        left = std::max(left, margin + metrics.horizontalAdvance(fromU16(name)) + margin);
+        left = std::max(left, margin + roomFor(font(), fromU16(name)) + margin);
     const int width = this->width() - left - margin;
 
     // Results by tense over the last days, today at the right.
     int top = margin;
     painter.setPen(Qt::black);
-    painter.drawText(QPoint(margin, top + metrics.ascent()), QStringLiteral("時制ごとの結果（最近 %1 日、正解の割合と回答数）").arg(PastDays));
+    painter.drawText(QPoint(margin, top + metrics.ascent()), resultsHeading());
     top += line + 4;
     const int cellWidth = std::max(1, width / PastDays);
     const int cellHeight = line + 2;
@@ -146,21 +181,26 @@ void HistoryChart::paintEvent(QPaintEvent*)
             }
             painter.fillRect(cell, shareColour(*found));
             painter.setPen(Qt::black);
-            painter.drawText(cell, Qt::AlignCenter, QString::number(found->right + found->accentOnly + found->wrong));
+            drawCount(painter, cell, Qt::AlignCenter, QString::number(found->right + found->accentOnly + found->wrong));
         }
     }
     top += study::Item::Tenses * cellHeight;
     painter.setPen(Qt::darkGray);
+    // Under today's column, ending where it ends; a date that would run
+    // into it is left out.
+    const QRect todayLabel(left, top, PastDays * cellWidth - 2, line);
+    const int todayLeft = todayLabel.right() - roomFor(font(), QStringLiteral("今日"));
     for (int d = 0; d < PastDays; d += 7) {
-        const QDate date = dateOf(today_ - (PastDays - 1 - d));
-        painter.drawText(QPoint(left + d * cellWidth, top + metrics.ascent()), date.toString(QStringLiteral("M/d")));
+        const QString date = dateOf(today_ - (PastDays - 1 - d)).toString(QStringLiteral("M/d"));
+        if (left + d * cellWidth + roomFor(font(), date) + 4 < todayLeft)
+            painter.drawText(QPoint(left + d * cellWidth, top + metrics.ascent()), date);
     }
-    painter.drawText(QRect(left, top, width, line), Qt::AlignRight, QStringLiteral("今日"));
+    painter.drawText(todayLabel, Qt::AlignRight | Qt::TextDontClip, QStringLiteral("今日"));
     top += line + margin;
 
     // Items due on each of the next days, today first.
     painter.setPen(Qt::black);
-    painter.drawText(QPoint(margin, top + metrics.ascent()), QStringLiteral("復習の予定（今日から %1 日、項目数）").arg(NextDays));
+    painter.drawText(QPoint(margin, top + metrics.ascent()), dueHeading());
     top += line + 4;
     const int barsBottom = height() - margin - line;
     const int barsHeight = std::max(1, barsBottom - top - line);
@@ -172,8 +212,8 @@ void HistoryChart::paintEvent(QPaintEvent*)
         const QRect bar(margin + d * barWidth + 2, barsBottom - h, barWidth - 4, h);
         painter.fillRect(bar, d == 0 ? QColor(0xE0, 0x70, 0x40) : QColor(0x40, 0x80, 0xC0));
         painter.setPen(Qt::black);
-        painter.drawText(QRect(bar.left(), bar.top() - line, bar.width(), line), Qt::AlignHCenter | Qt::AlignBottom,
-                         QString::number(count));
+        drawCount(painter, QRect(bar.left(), bar.top() - line, bar.width(), line), Qt::AlignHCenter | Qt::AlignBottom,
+                  QString::number(count));
         painter.setPen(Qt::darkGray);
         // Every other day named, so that the dates never run into each other.
         if (d % 2 == 0)
@@ -251,10 +291,13 @@ QSize MistakeChart::minimumSizeHint() const
     const int line = metrics.height();
     int names = 0;
     for (const QString& name : MistakeNames)
-        names = std::max(names, metrics.horizontalAdvance(name));
-    // Room for three digits in each cell and in the sums.
-    const int cell = metrics.horizontalAdvance(QStringLiteral("000")) + 4;
-    return {8 + names + 8 + (Days + 1) * cell + 8, 8 + (line + 4) + Rows * (line + 2) + line + 8};
+        names = std::max(names, roomFor(font(), name));
+    // Room for three digits in each cell and in the sums (more take a
+    // smaller font), and for the heading.
+    const int cell = roomFor(font(), QStringLiteral("000")) + 4;
+    const int heading = roomFor(font(), QStringLiteral("間違いの種類（最近 %1 日、件数）").arg(Days));
+    return {std::max(8 + names + 8 + (Days + 1) * cell + 8, 8 + heading + 8),
+            8 + (line + 4) + Rows * (line + 2) + line + 8};
 }
 
 QSize MistakeChart::sizeHint() const { return minimumSizeHint().expandedTo({640, 300}); }
@@ -267,7 +310,7 @@ void MistakeChart::paintEvent(QPaintEvent*)
     const int margin = 8;
     int left = margin;
     for (const QString& name : MistakeNames)
-        left = std::max(left, margin + metrics.horizontalAdvance(name) + margin);
+        left = std::max(left, margin + roomFor(font(), name) + margin);
     const int cols = columns();
     // The sums take one column more at the right.
     const int cellWidth = std::max(1, (width() - left - margin) / (cols + 1));
@@ -300,23 +343,28 @@ void MistakeChart::paintEvent(QPaintEvent*)
             }
             painter.fillRect(cell, countColour(n, most));
             painter.setPen(Qt::black);
-            painter.drawText(cell, Qt::AlignCenter, QString::number(n));
+            drawCount(painter, cell, Qt::AlignCenter, QString::number(n));
         }
         const QRect total(left + cols * cellWidth + 4, y, cellWidth - 6, cellHeight - 2);
         painter.setPen(sum == 0 ? Qt::darkGray : Qt::black);
-        painter.drawText(total, Qt::AlignVCenter | Qt::AlignRight, QString::number(sum));
+        drawCount(painter, total, Qt::AlignVCenter | Qt::AlignRight, QString::number(sum));
     }
     top += Rows * cellHeight;
     // Under the columns, the first day of some of them; the sums' heading.
     painter.setPen(Qt::darkGray);
     const int every = weekly_ ? 2 : 7;
     const int span = weekly_ ? 7 : 1;
+    const QString todayText = weekly_ ? QStringLiteral("今日まで") : QStringLiteral("今日");
+    const QRect todayLabel(left, top, cols * cellWidth - 2, line);
+    const int todayLeft = todayLabel.right() - roomFor(font(), todayText);
     for (int c = 0; c < cols - 1; c += every) {
         const std::int64_t first = today_ - static_cast<std::int64_t>(cols - 1 - c) * span - (span - 1);
-        painter.drawText(QPoint(left + c * cellWidth, top + metrics.ascent()), dateOf(first).toString(QStringLiteral("M/d")));
+        const QString date = dateOf(first).toString(QStringLiteral("M/d"));
+        // One that would run into today's label is left out.
+        if (left + c * cellWidth + roomFor(font(), date) + 4 < todayLeft)
+            painter.drawText(QPoint(left + c * cellWidth, top + metrics.ascent()), date);
     }
-    painter.drawText(QRect(left, top, cols * cellWidth - 2, line), Qt::AlignRight,
-                     weekly_ ? QStringLiteral("今日まで") : QStringLiteral("今日"));
+    painter.drawText(todayLabel, Qt::AlignRight | Qt::TextDontClip, todayText);
     painter.drawText(QRect(left + cols * cellWidth + 4, top, cellWidth - 6, line), Qt::AlignRight, QStringLiteral("計"));
 }
 
