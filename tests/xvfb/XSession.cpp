@@ -277,6 +277,32 @@ void XSession::focus(unsigned long window)
     XSync(display_, False);
 }
 
+bool XSession::stackedAbove(unsigned long upper, unsigned long lower)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+        return false;
+    // The root's children, bottom first.
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == upper)
+            upperAt = int(i);
+        if (children[i] == lower)
+            lowerAt = int(i);
+    }
+    if (children)
+        XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+void XSession::raise(unsigned long window)
+{
+    XRaiseWindow(display_, window);
+    XSync(display_, False);
+}
+
 bool XSession::hover(unsigned long window, int x, int y)
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),

@@ -61,6 +61,10 @@ public:
     bool typeText(unsigned long window, const QString& text);
     // Gives the window the keyboard focus, as a window manager does on a click.
     void focus(unsigned long window);
+    // Whether top-level window `upper` is stacked above `lower`.
+    bool stackedAbove(unsigned long upper, unsigned long lower);
+    // Puts the top-level window on top, as a window manager does on a click.
+    void raise(unsigned long window);
     // Moves the pointer to (x, y) inside the window and leaves it there.
     bool hover(unsigned long window, int x, int y);
     // Resizes the window, as a user dragging its border would.
