@@ -43,7 +43,7 @@ using vocabulary::DataFileName;
 
 constexpr std::string_view HelpText =
     "使い方: tavorin [Qt のオプション] [フォルダー | フォルダー/esp_verb.dat]\n"
-    "        tavorin オプション\n"
+    "        tavorin オプション [--table 場所]\n"
     "\n"
     "オプションを付けずに起動すると、今いるフォルダーの esp_verb.dat を開いて\n"
     "ウィンドウを表示します。フォルダーか、その中の esp_verb.dat を付けると、\n"
@@ -76,6 +76,9 @@ constexpr std::string_view HelpText =
     "                    同じく Anki に読み込めるテキストファイルに書き出します。\n"
     "                    どちらもウィンドウを開かず、書き終えてから元のファイルと\n"
     "                    置き換えます。\n"
+    "  --table 場所      --check、--find、--export-csv、--export-anki が、今いる\n"
+    "                    フォルダーの esp_verb.dat の代わりに、場所 (フォルダーか、\n"
+    "                    その中の esp_verb.dat) の活用表を読みます。\n"
     "  -h, --help        この説明を表示します。\n"
     "  --version         バージョンを表示します。\n"
     "\n"

@@ -307,7 +307,7 @@ TEST(Help, ListsEveryOptionInJapanese)
         EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Usage:")));
         EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Options:")));
         for (const char* listed : {"--conjugate", "--explain", "--check", "--find", "--exact", "--accents", "--export-csv",
-                                   "--export-anki", "--help", "--version"})
+                                   "--export-anki", "--table", "--help", "--version"})
             EXPECT_THAT(run.out, HasSubstr(listed)) << option;
         EXPECT_THAT(run.err, IsEmpty());
     }
