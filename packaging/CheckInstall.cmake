@@ -90,6 +90,12 @@ if(EXISTS ${PREFIX}/${GUIDE})
   if(NOT installed_guide STREQUAL source_guide)
     problem("${PREFIX}/${GUIDE} differs from ${GUIDE_SOURCE}")
   endif()
+  # Lintian takes an HTML file with a line of more than 512 bytes for one
+  # made by a program from a source not shipped.
+  file(STRINGS ${PREFIX}/${GUIDE} long_lines LENGTH_MINIMUM 513 ENCODING UTF-8)
+  if(long_lines)
+    problem("${PREFIX}/${GUIDE} has lines of more than 512 bytes")
+  endif()
 else()
   problem("no user's guide at ${PREFIX}/${GUIDE}")
 endif()

@@ -277,6 +277,12 @@ TEST_F(Help, TheGuideHasASectionForEachTopic)
         latin += (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     }
     EXPECT_GT(japanese, 2 * latin);
+    // Where a line of the document breaks between two Japanese letters, no
+    // space is set, as Japanese has none.
+    const QRegularExpression spaced(u"[\\x{3040}-\\x{9fff}][ ][\\x{3040}-\\x{9fff}]"_s);
+    const QRegularExpressionMatch match = spaced.match(all);
+    EXPECT_FALSE(match.hasMatch()) << match.captured().toStdString();
+    EXPECT_TRUE(all.contains(u"すべての動詞の一覧（活用一覧表）"_s));
 
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     EXPECT_TRUE(guide->grab().save(QStringLiteral(SCREENSHOT_DIR "/help.png")));

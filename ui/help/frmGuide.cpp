@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -12,6 +13,30 @@
 
 namespace ui {
 
+namespace {
+
+// The guide's lines break between Japanese letters, where a browser
+// following CSS's segment-break rule sets no space (Japanese has none);
+// Qt's HTML sets one, so those breaks are taken out as the guide is read.
+class GuideBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource)
+            return resource;
+        static const QRegularExpression joined(
+            QStringLiteral("(?<=[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}])\\n(?=[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}])"));
+        QString html = resource.typeId() == QMetaType::QString ? resource.toString()
+                                                                : QString::fromUtf8(resource.toByteArray());
+        return html.remove(joined);
+    }
+};
+
+} // namespace
+
 QUrl frmGuide::guideUrl() { return QUrl(QStringLiteral("qrc:/guide/guide.html")); }
 
 frmGuide::frmGuide(QWidget& frame)
@@ -20,7 +45,7 @@ frmGuide::frmGuide(QWidget& frame)
     setObjectName(QStringLiteral("frmGuide"));
     setWindowTitle(QStringLiteral("使い方"));
 
-    txtGuide = new QTextBrowser(this);
+    txtGuide = new GuideBrowser(this);
     txtGuide->setObjectName(QStringLiteral("txtGuide"));
     txtGuide->setAccessibleName(QStringLiteral("使い方"));
     txtGuide->setFont(toolkit::formFont(toolkit::MsPGothic, 10.5));
