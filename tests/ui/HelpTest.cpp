@@ -261,6 +261,7 @@ TEST_F(Help, TheGuideHasASectionForEachTopic)
         {"accents", {u"F2"_s, u"á"_s, u"ñ"_s, u"¿"_s, u"文字パレット"_s, u"入力メソッド"_s}},
         {"exchange", {u"CSV に書き出す"_s, u"Anki"_s, u"CSV から読み込む"_s, u"印刷"_s, u"PDF"_s}},
         {"drill", {u"活用練習"_s, u"今日の復習"_s, u"学習の記録"_s, u"間違えたものをもう一度"_s}},
+        {"speech", {u"読み上げ"_s, u"F9"_s, u"Shift+F9"_s, u"音声の設定"_s, u"聞き取り"_s}},
     };
     for (const Topic& topic : topics) {
         const QString text = sections.value(QString::fromLatin1(topic.anchor));
