@@ -8,12 +8,14 @@
 // so that this process's peak memory is the search's own. Timed: a query
 // found nowhere, queries found in many fields, a kanji query, an exact
 // match, the count and a hit's place among them as the window shows them
-// ("12 件中 3 件目"), and, as yardsticks, reading the file's bytes alone and
+// ("12 件中 3 件目"), F3 on the hits kept beside F3 searching again, and,
+// as yardsticks, reading the file's bytes alone and
 // decoding all 53 fields of every record.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,10 @@
 #include <benchmark/benchmark.h>
 
 #include "VerbGenerator.h"
+#include "editing/CardView.h"
+#include "editing/ModRecord.h"
 #include "editing/RecordSearch.h"
+#include "editing/RecordSearchCache.h"
 #include "verbdata/RecordArithmetic.h"
 #include "verbdata/VerbFile.h"
 
@@ -38,6 +43,7 @@ using verbdata::VerbRecord;
 constexpr int Length = VerbRecord::FieldCount * VerbRecord::FieldWidth;
 
 verbdata::VerbFile* file = nullptr;
+std::string tablePath;
 int records = 0;
 
 long peakKiB()
@@ -86,6 +92,49 @@ void CountAndPlace(benchmark::State& state, std::u16string query)
     state.counters["hits"] = found.count();
 }
 
+// The card's 53 texts, as the find window reads them for its overlay.
+class Card : public editing::CardView {
+public:
+    VerbRecord record;
+    void setFieldText(int index, const std::u16string& text) override { record.setField(index, text); }
+    std::u16string fieldText(int index) const override { return std::u16string(record.fieldView(index)); }
+};
+
+// F3 in the find window, from the middle record on: the overlay made of the
+// card's texts, the hits (kept from the last search, or searched again as
+// F3 did before: the anchor), the next hit, its place and the count.
+void Step(benchmark::State& state, std::u16string query, bool kept)
+{
+    editing::ModRecord rec;
+    rec.OpenDataFileToRead(tablePath);
+    const int current = records / 2;
+    rec.SetCurrentRecord(current);
+    Card card;
+    rec.ReadStoredRecord(current, card.record);
+    editing::RecordSearchCache cache;
+    RecordSearchHits fresh;
+    std::optional<editing::RecordSearchHit> hit;
+    int searches = 0;
+    for (auto _ : state) {
+        editing::RecordSearchOverlay overlay;
+        overlay.setRecord(current, card);
+        const RecordSearchHits* hits = nullptr;
+        if (kept) {
+            hits = &cache.hits(rec, query, {}, std::move(overlay));
+        } else {
+            fresh = rec.FindRecords(RecordSearch(query), overlay);
+            hits = &fresh;
+            ++searches;
+        }
+        hit = hit ? hits->next(*hit, editing::SearchDirection::Forward)
+                  : hits->firstFrom(current, editing::SearchDirection::Forward);
+        benchmark::DoNotOptimize(hit ? hits->indexOf(*hit) : -1);
+        benchmark::DoNotOptimize(hits->count());
+    }
+    state.counters["searches"] = kept ? cache.searches() : searches;
+    rec.CloseDataFile();
+}
+
 // Yardsticks: the bytes read in the search's blocks, and every field decoded.
 void ReadBytesOnly(benchmark::State& state)
 {
@@ -128,6 +177,12 @@ void registerAll()
     ms(benchmark::RegisterBenchmark("window/search+place/a", SearchAndPlace, u"a"));
     benchmark::RegisterBenchmark("window/place_only/habl", CountAndPlace, u"habl")->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("window/place_only/a", CountAndPlace, u"a")->Unit(benchmark::kMicrosecond);
+    for (const char16_t* query : {u"habl", u"a"}) {
+        const std::string q(query == std::u16string_view(u"a") ? "a" : "habl");
+        benchmark::RegisterBenchmark(("window/F3/kept/" + q).c_str(), Step, query, true)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("window/F3/searched_again/" + q).c_str(), Step, query, false)
+            ->Unit(benchmark::kMicrosecond);
+    }
     ms(benchmark::RegisterBenchmark("yardstick/read_bytes_only", ReadBytesOnly));
     ms(benchmark::RegisterBenchmark("yardstick/decode_every_field", DecodeEveryField));
 }
@@ -192,8 +247,10 @@ int main(int argc, char* argv[])
     }
     int status = 0;
     try {
+        // To read only, beside the find window's ModRecord of the F3 figures.
         verbdata::VerbFile opened;
-        opened.open(path, Length);
+        opened.openToRead(path, Length);
+        tablePath = path;
         file = &opened;
         records = static_cast<int>(verbdata::recordCount(opened.length(), Length));
 

@@ -31,6 +31,8 @@ public:
     // Set records in order, for a search that walks the file in order.
     const std::map<int, Texts>& records() const { return records_; }
 
+    bool operator==(const RecordSearchOverlay&) const = default;
+
 private:
     std::map<int, Texts> records_;
 };

@@ -1,6 +1,7 @@
 #include "VerbFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -111,8 +112,15 @@ void VerbFile::openToRead(const std::string& fileName, int recordLength)
     openAs(fileName, recordLength, Access::Read);
 }
 
+void VerbFile::changed()
+{
+    static std::atomic<std::uint64_t> last{0};
+    generation_ = ++last;
+}
+
 void VerbFile::openAs(const std::string& fileName, int recordLength, Access access)
 {
+    changed();
     fileName_ = fileName;
     recordLength_ = recordLength;
     broken_ = false;
@@ -360,6 +368,7 @@ void VerbFile::read(std::int64_t n, VerbRecord& record)
 
 void VerbFile::write(std::int64_t n, const VerbRecord& record)
 {
+    changed();
     if (broken_ || readOnly_)
         throw FileError(FileError::Operation::Write, fileName_, readOnly_ ? EBADF : EIO);
     try {
@@ -372,6 +381,7 @@ void VerbFile::write(std::int64_t n, const VerbRecord& record)
 
 void VerbFile::append(std::span<const VerbRecord> records)
 {
+    changed();
     if (broken_ || readOnly_)
         throw FileError(FileError::Operation::Write, fileName_, readOnly_ ? EBADF : EIO);
     if (records.empty())
@@ -516,6 +526,7 @@ int VerbFile::writeTo(int fd, std::int64_t offset, const char* buffer, std::size
 
 void VerbFile::close()
 {
+    changed();
     if (fd_ < 0)
         return;
     // The journal goes first, while the lock still keeps others out; after

@@ -63,6 +63,10 @@ public:
     // The journal's name for a data file of that (link-resolved) name.
     static std::string journalNameOf(const std::string& fileName) { return fileName + "-journal"; }
     int recordLength() const { return recordLength_; }
+    // Changes at every open, store, append and close, never to a value any
+    // file had before: what was read of the table is still what it holds
+    // while this stays the same (the find window keeps its hits so).
+    std::uint64_t generation() const { return generation_; }
 
     std::int64_t length();
     // Bytes past the end read as blanks; a record wholly beyond the end
@@ -151,6 +155,8 @@ private:
     bool broken_ = false;
     // From the journal's write until it is emptied after the store.
     bool journalHolds_ = false;
+    std::uint64_t generation_ = 0;
+    void changed();
 };
 
 } // namespace verbdata

@@ -1,6 +1,7 @@
 #include "frmFind.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -115,19 +116,17 @@ void frmFind::showEvent(QShowEvent* event)
 
 bool frmFind::search()
 {
-    hits_ = {};
+    hits_ = &noHits_;
     const QString text = txtFind->text();
-    const editing::RecordSearch finder(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                           static_cast<std::size_t>(text.size())),
-                                       {chkIgnoreAccents->isChecked(), chkExact->isChecked()});
-    if (finder.findsNothing())
-        return true;
     // What the card shows of its record, unstored edits and all.
     editing::RecordSearchOverlay overlay;
     if (const editing::CardView* card = modRecord.cardView(); card && modRecord.currentRecord() >= 1)
         overlay.setRecord(modRecord.currentRecord(), *card);
     try {
-        hits_ = modRecord.FindRecords(finder, overlay);
+        hits_ = &found_.hits(modRecord,
+                             std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 static_cast<std::size_t>(text.size())),
+                             {chkIgnoreAccents->isChecked(), chkExact->isChecked()}, std::move(overlay));
     } catch (const verbdata::FileError&) {
         hit_.reset();
         lblStatus->setText(QStringLiteral("ファイルを読めません"));
@@ -140,7 +139,7 @@ void frmFind::searchFromCurrent()
 {
     if (!search())
         return;
-    showHit(hits_.firstFrom(modRecord.currentRecord(), SearchDirection::Forward));
+    showHit(hits_->firstFrom(modRecord.currentRecord(), SearchDirection::Forward));
 }
 
 void frmFind::findNext() { step(SearchDirection::Forward); }
@@ -148,10 +147,11 @@ void frmFind::findPrevious() { step(SearchDirection::Backward); }
 
 void frmFind::step(SearchDirection direction)
 {
-    // The card may have changed since the last search.
+    // The card or the table may have changed since the last search: then
+    // it searches again, else it moves through the hits it has.
     if (!search())
         return;
-    showHit(hit_ ? hits_.next(*hit_, direction) : hits_.firstFrom(modRecord.currentRecord(), direction));
+    showHit(hit_ ? hits_->next(*hit_, direction) : hits_->firstFrom(modRecord.currentRecord(), direction));
 }
 
 void frmFind::showHit(std::optional<RecordSearchHit> hit)
@@ -167,8 +167,8 @@ void frmFind::showHit(std::optional<RecordSearchHit> hit)
         return;
     }
     lblStatus->setText(QStringLiteral("%1 件中 %2 件目: %3")
-                           .arg(hits_.count())
-                           .arg(hits_.indexOf(*hit_) + 1)
+                           .arg(hits_->count())
+                           .arg(hits_->indexOf(*hit_) + 1)
                            .arg(fromU16(vocabulary::fieldName(hit_->field))));
     services.showListRow(hit_->record);
 }

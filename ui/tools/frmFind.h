@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "editing/RecordSearch.h"
+#include "editing/RecordSearchCache.h"
 
 class QCheckBox;
 class QLabel;
@@ -42,8 +43,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Searches again with the card's texts as they are now; false, with
-    // the user told, when the file cannot be read.
+    // The hits with the card's texts as they are now: those of the last
+    // search while the text, the options, the card and the table stay as
+    // they were, else searched again; false, with the user told, when the
+    // file cannot be read.
     bool search();
     // A new query or option: the first hit from the current record.
     void searchFromCurrent();
@@ -52,7 +55,10 @@ private:
 
     FrameServices& services;
     editing::ModRecord& modRecord;
-    editing::RecordSearchHits hits_;
+    editing::RecordSearchCache found_;
+    // The hits found_ keeps, or none.
+    const editing::RecordSearchHits* hits_ = &noHits_;
+    editing::RecordSearchHits noHits_;
     std::optional<editing::RecordSearchHit> hit_;
 };
 
