@@ -17,6 +17,8 @@ namespace {
 constexpr char Magic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '2'};
 constexpr char FirstMagic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '1'};
 constexpr char AppendMagic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '3'};
+// A merge's batch: the append's layout, from a record the file holds.
+constexpr char BatchMagic[8] = {'T', 'V', 'R', 'N', 'J', 'N', 'L', '4'};
 constexpr std::size_t MagicBytes = sizeof Magic;
 constexpr std::size_t HeaderBytes = 8 + 8 + 8 + 8 + 8 + 4 + 4;
 // An append's: the record count after the old bytes' count.
@@ -74,7 +76,8 @@ bool withinBounds(const JournalEntry& e, std::int64_t recordLength, std::size_t 
     return e.offset >= 0 && e.offset % recordLength == 0 && e.records >= 1
         && e.offset / recordLength + e.records <= MaxRecords
         && e.oldLength >= 0 && recordCount(e.oldLength, recordLength) <= MaxRecords
-        && (e.records == 1 || e.offset / recordLength == recordCount(e.oldLength, recordLength))
+        && (e.batch ? e.offset / recordLength <= recordCount(e.oldLength, recordLength)
+                    : e.records == 1 || e.offset / recordLength == recordCount(e.oldLength, recordLength))
         && static_cast<std::int64_t>(oldSize) == oldCount(e.offset, e.oldLength, span);
 }
 
@@ -140,8 +143,8 @@ FileIdentity FileIdentity::of(const struct stat& st)
 
 std::string Journal::encode(const JournalEntry& e)
 {
-    const bool append = e.records != 1;
-    std::string out(append ? AppendMagic : Magic, MagicBytes);
+    const bool append = e.records != 1 || e.batch;
+    std::string out(e.batch ? BatchMagic : append ? AppendMagic : Magic, MagicBytes);
     out.reserve(AppendHeaderBytes + e.oldBytes.size() + e.newBytes.size() + SumBytes);
     put(out, e.file.device, 8);
     put(out, e.file.inode, 8);
@@ -160,8 +163,8 @@ std::string Journal::encode(const JournalEntry& e)
 std::size_t Journal::largestSize(std::int64_t recordLength)
 {
     // An append's old bytes are at most half a record: the rest of a last
-    // record cut short.
-    return AppendHeaderBytes + static_cast<std::size_t>(MaxRecords + 1) * static_cast<std::size_t>(recordLength)
+    // record cut short. A batch's are at most as many as it writes.
+    return AppendHeaderBytes + 2 * static_cast<std::size_t>(MaxRecords) * static_cast<std::size_t>(recordLength)
         + SumBytes;
 }
 
@@ -178,11 +181,13 @@ Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLengt
         return Content::Invalid;
     if (bytes.size() < MagicBytes)
         return beginsMagic(bytes, Magic) || beginsMagic(bytes, FirstMagic) || beginsMagic(bytes, AppendMagic)
+                || beginsMagic(bytes, BatchMagic)
             ? Content::Unfinished
             : Content::Invalid;
     if (beginsMagic(bytes, FirstMagic))
         return parseFirstLayout(bytes, recordLength, entry);
-    const bool append = beginsMagic(bytes, AppendMagic);
+    const bool batch = beginsMagic(bytes, BatchMagic);
+    const bool append = batch || beginsMagic(bytes, AppendMagic);
     if (!append && !beginsMagic(bytes, Magic))
         return Content::Invalid;
     const std::size_t header = append ? AppendHeaderBytes : HeaderBytes;
@@ -191,9 +196,10 @@ Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLengt
     const char* p = bytes.data();
     const std::int64_t size = static_cast<std::int64_t>(get(p + 40, 4));
     const std::size_t oldSize = static_cast<std::size_t>(get(p + 44, 4));
-    // One record is a store's layout; an append has two or more.
+    // One record is a store's layout; an append has two or more, a batch one or more.
     const std::int64_t records = append ? static_cast<std::int64_t>(get(p + 48, 4)) : 1;
-    if (size != recordLength || oldSize > static_cast<std::size_t>(size) || (append && (records < 2 || records > MaxRecords)))
+    if (size != recordLength || (append && (records < (batch ? 1 : 2) || records > MaxRecords))
+        || oldSize > static_cast<std::size_t>(batch ? size * records : size))
         return Content::Invalid;
     const std::size_t newSize = static_cast<std::size_t>(size * records);
     const std::size_t whole = header + oldSize + newSize + SumBytes;
@@ -207,6 +213,7 @@ Journal::Content Journal::parse(std::string_view bytes, std::int64_t recordLengt
     e.oldLength = static_cast<std::int64_t>(get(p + 32, 8));
     e.recordLength = size;
     e.records = records;
+    e.batch = batch;
     e.oldBytes.assign(p + header, oldSize);
     e.newBytes.assign(p + header + oldSize, newSize);
     if (!withinBounds(e, recordLength, oldSize))

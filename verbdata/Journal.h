@@ -30,6 +30,9 @@ struct JournalEntry {
     // More than one for an append, which starts just after the file's last
     // record (recordCount of the old length).
     std::int64_t records = 1;
+    // A merge's batch: records from one the file holds (or the one just
+    // after its last) on, over records it has and past its end.
+    bool batch = false;
     std::string oldBytes; // what the file had of the span: less at its end, nothing past it
     std::string newBytes; // the records the store writes
     // An entry of the first layout names no file and keeps only a checksum
@@ -52,7 +55,9 @@ struct JournalEntry {
 //   record (record length), checksum of everything before it (8).
 // The first layout, "TVRNJNL1", had no file identity and no new bytes.
 // An append of several records is "TVRNJNL3": the same with the record
-// count (4) after the old bytes' count, and that many new records.
+// count (4) after the old bytes' count, and that many new records. A
+// merge's batch is "TVRNJNL4", the append's layout starting at a record the
+// file holds, its old bytes all the file had of the span.
 class Journal {
 public:
     enum class Content {

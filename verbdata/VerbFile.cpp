@@ -415,6 +415,46 @@ void VerbFile::append(std::span<const VerbRecord> records)
     }
 }
 
+void VerbFile::writeBatch(std::span<const NumberedRecord> records)
+{
+    if (broken_ || readOnly_)
+        throw FileError(FileError::Operation::Write, fileName_, readOnly_ ? EBADF : EIO);
+    if (records.empty())
+        return;
+    std::int64_t first = records.front().number;
+    std::int64_t last = first;
+    for (const NumberedRecord& r : records) {
+        first = std::min(first, r.number);
+        last = std::max(last, r.number);
+    }
+    if (first < 1 || last > MaxRecords || first > recordCount(length(), recordLength_) + 1)
+        throw FileError(FileError::Operation::Write, fileName_, FileError::Kind::TooManyRecords);
+    try {
+        JournalEntry entry;
+        entry.file = identity_;
+        entry.recordLength = recordLength_;
+        entry.oldLength = namedLength();
+        entry.records = last - first + 1;
+        entry.batch = true;
+        entry.offset = (first - 1) * recordLength_;
+        const std::size_t span = static_cast<std::size_t>(Journal::span(entry));
+        entry.oldBytes.resize(static_cast<std::size_t>(
+            std::clamp<std::int64_t>(entry.oldLength - entry.offset, 0, static_cast<std::int64_t>(span))));
+        entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
+        // What the batch leaves alone is written back as it is; past the end
+        // a record reads as blanks, as read() takes it.
+        entry.newBytes = entry.oldBytes;
+        entry.newBytes.resize(span, ' ');
+        const std::size_t length = static_cast<std::size_t>(recordLength_);
+        for (const NumberedRecord& r : records)
+            encodeInto(r.record, entry.newBytes.data() + static_cast<std::size_t>(r.number - first) * length);
+        commit(entry);
+    } catch (const FileError&) {
+        broken_ = true;
+        throw;
+    }
+}
+
 void VerbFile::commit(const JournalEntry& entry)
 {
     // The journal on the disk before the record is touched; it is

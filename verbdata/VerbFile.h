@@ -81,6 +81,18 @@ public:
     // crash part way leaves the file as it was. More than MaxRecords in
     // all throws FileError (TooManyRecords) before anything is written.
     void append(std::span<const VerbRecord> records);
+    // Records by number, over records the file holds and after its last,
+    // in one write under one journal entry and one flush, as append: a
+    // failure or a crash part way leaves the file as it was. The span runs
+    // from the lowest number to the highest; a record in it that is not in
+    // the batch keeps its bytes as they are. Numbers past MaxRecords throw
+    // FileError (TooManyRecords) before anything is written, as does a
+    // first number past the record just after the last.
+    struct NumberedRecord {
+        std::int64_t number = 0;
+        VerbRecord record;
+    };
+    void writeBatch(std::span<const NumberedRecord> records);
     // Removes the (empty) journal, if its name still leads to it and the
     // table's name still to the table, and closes the file.
     void close();
