@@ -147,6 +147,43 @@ bool ModRecord::AppendRecords(std::span<const VerbRecord> records)
     return true;
 }
 
+bool ModRecord::StoreRecords(std::span<const verbdata::VerbFile::NumberedRecord> records)
+{
+    if (records.empty())
+        return true;
+    std::int64_t highest = 0;
+    for (const auto& r : records)
+        highest = std::max(highest, r.number);
+    if (highest > verbdata::MaxRecords)
+        return false;
+    DataFile.writeBatch(records);
+    const std::int64_t rows = RecordCount;
+    // Rows past the list's go in one after the other, lowest first.
+    std::vector<const verbdata::VerbFile::NumberedRecord*> order;
+    for (const auto& r : records)
+        order.push_back(&r);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->number < b->number; });
+    bool cardAmong = false;
+    for (const auto* r : order) {
+        putListRow(static_cast<int>(r->number), r->record, std::max<std::int64_t>(rows, r->number - 1));
+        cardAmong = cardAmong || r->number == CurrentRecord;
+    }
+    RecordCount = static_cast<std::int16_t>(std::max(rows, highest));
+    indicator_->setMaximum(RecordCount);
+    if (cardAmong)
+        LoadRecord();
+    return true;
+}
+
+void ModRecord::putListRow(int n, const VerbRecord& record, std::int64_t rows)
+{
+    if (n > rows)
+        list_->insertRow(u"", n);
+    list_->setCell(n, 0, listForm(n));
+    for (int column = 1; column <= ListFields; ++column)
+        list_->setCell(n, column, record.field(column - 1));
+}
+
 bool ModRecord::HasUnstoredEdits() const
 {
     return card_ && cardRecord() != kept_;

@@ -79,6 +79,15 @@ public:
     // pass MaxRecords; a failure throws FileError, the file as before.
     bool AppendRecords(std::span<const verbdata::VerbRecord> records);
 
+    // Writes `records` by number in one batch (VerbFile::writeBatch): some
+    // the file holds, some after its last, as a merge of two tables gives
+    // them. Their list rows are set or put in, the indicator's maximum
+    // follows, and the card, when its record is among them, shows what the
+    // file now holds (store the card first to keep what was typed there).
+    // False, with nothing written, when the table would pass MaxRecords; a
+    // failure throws FileError, the file as before.
+    bool StoreRecords(std::span<const verbdata::VerbFile::NumberedRecord> records);
+
     // Start-up: sets RecordLength, opens the data file into DataFile and
     // sets RecordCount from its length. A file holding more records than
     // record numbers reach is closed again and refused (FileError of kind
@@ -122,6 +131,8 @@ public:
 
 private:
     void openDataFile(const std::string& fileName, bool toRead);
+    // Record n's row in the list: set when the list has it (`rows` of them), put in after.
+    void putListRow(int n, const verbdata::VerbRecord& record, std::int64_t rows);
     verbdata::VerbRecord cardRecord() const;
 
     verbdata::VerbRecord WorkRecord;
