@@ -18,6 +18,7 @@
 #include "toolkit/Colors.h"
 #include "ui/exchange/ExchangeCommands.h"
 #include "AppSetup.h"
+#include "ui/exchange/frmMerge.h"
 #include "FileFailure.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
@@ -157,6 +158,8 @@ void mdiMain::buildMenus()
          [this] { runHandler([this] { ExchangeCommands(*this, modRecord).exportAnki(); }); });
     item(mnuF, "mnuFImport", QStringLiteral("CSV から読み込む…(&I)"),
          [this] { runHandler([this] { ExchangeCommands(*this, modRecord).importCsv(); }); });
+    // Another version of the table merged in: a synchroniser's conflict copy, or a table chosen.
+    item(mnuF, "mnuFMerge", QStringLiteral("活用表を統合…"), [this] { runHandler([this] { frmMerge::run(*this, modRecord); }); });
     mnuF->addSeparator();
     // The list when it is the window at hand, the card's record otherwise.
     auto listAtHand = [this] { return table_.form && table_.form->isActiveChild(); };
@@ -429,6 +432,8 @@ void mdiMain::Form_Load()
             cardForm().activate();
             focusCardFirstField(card());
         }
+        // Conflict copies beside the table, told now and whenever one appears.
+        (new ConflictCopyNotice(*this, modRecord.dataFile().fileName()))->check();
     });
 }
 
