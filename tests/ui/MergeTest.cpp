@@ -108,7 +108,7 @@ TEST_F(Merge, TheMenuItemIsInTheFileMenuAfterTheImport)
     start();
     QAction* item = action("mnuFMerge");
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), QStringLiteral("活用表を統合…"));
+    EXPECT_EQ(item->text(), QStringLiteral("活用表を統合…(&M)"));
     const QList<QAction*> items = frame->mnuF->actions();
     EXPECT_EQ(items.indexOf(item), items.indexOf(action("mnuFImport")) + 1);
 }

@@ -159,7 +159,7 @@ void mdiMain::buildMenus()
     item(mnuF, "mnuFImport", QStringLiteral("CSV から読み込む…(&I)"),
          [this] { runHandler([this] { ExchangeCommands(*this, modRecord).importCsv(); }); });
     // Another version of the table merged in: a synchroniser's conflict copy, or a table chosen.
-    item(mnuF, "mnuFMerge", QStringLiteral("活用表を統合…"), [this] { runHandler([this] { frmMerge::run(*this, modRecord); }); });
+    item(mnuF, "mnuFMerge", QStringLiteral("活用表を統合…(&M)"), [this] { runHandler([this] { frmMerge::run(*this, modRecord); }); });
     mnuF->addSeparator();
     // The list when it is the window at hand, the card's record otherwise.
     auto listAtHand = [this] { return table_.form && table_.form->isActiveChild(); };
