@@ -371,6 +371,11 @@ TEST_F(SpeechDrill, InDictationTheHeardFormIsTypedJudgedAndRecordedAsWritten)
         return heard >= 0;
     }, EngineWait));
     EXPECT_FALSE(d->lblQuestion->text().contains(u"hablar"_qs));
+    // Heard again on the key, where the answer is typed.
+    const int before = daemon.textsSpoken();
+    press(d->txtAnswer, Qt::Key_F9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.textsSpoken() == before + 1; }, EngineWait));
+    EXPECT_EQ(daemon.lastSpoken(), Present[heard]);
     answer(d, QString::fromUtf8(Present[heard]));
     EXPECT_TRUE(d->lblResult->text().startsWith(u"正解"_qs)) << utf8(d->lblResult->text());
     // The next one answered wrong.
