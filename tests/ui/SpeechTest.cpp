@@ -37,8 +37,10 @@ using ui::Speech;
 
 namespace {
 
-// Bounded waits on the engine: its start lists every voice of every language.
-constexpr int EngineWait = 30000;
+// Bounded waits on the engine: its start lists every voice of every
+// language, about a second of the client's time, many more on a loaded
+// machine or under the sanitizers.
+constexpr int EngineWait = 90000;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
