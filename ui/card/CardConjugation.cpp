@@ -156,6 +156,7 @@ void CardConjugation::unmark(int index)
         return;
     toolkit::TextField* field = fields_[std::size_t(index)];
     field->setPalette(*plain);
+    toolkit::forgetColors(field);
     field->setToolTip(QString());
     field->setAccessibleDescription(QString());
     plain.reset();

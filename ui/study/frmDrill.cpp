@@ -459,7 +459,6 @@ void frmDrill::buildQuestion(QWidget* page)
     form->addWidget(lblResult);
     lblRule = new QLabel(page);
     lblRule->setObjectName(QStringLiteral("lblRule"));
-    lblRule->setForegroundRole(QPalette::PlaceholderText);
     lblRule->setWordWrap(true);
     form->addWidget(lblRule);
     // 読み上げ's button, for the mouse; F9 (the menu's key) does the same.

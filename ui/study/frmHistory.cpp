@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -402,6 +403,8 @@ frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::stri
     // Access keys apart from the menu bar's (F, E, I, V, K) and each other.
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
+    // The tabs are drawn in the desktop's button colours, not the window's white.
+    toolkit::setForeColor(tabs->tabBar(), toolkit::SystemButtonText);
     chart = new HistoryChart(tabs);
     chart->setFont(formFont(MsPGothic, 9));
     tabs->addTab(chart, QStringLiteral("結果と予定(&T)"));

@@ -6,6 +6,7 @@
 #include "Twips.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -70,14 +71,7 @@ Grid::Grid(int cols, QWidget* parent)
     side->setFixedWidth(DefaultColWidthPx);
     updateRowHeight();
 
-    // The headings keep the system's heading colour, also where no section
-    // is drawn, whatever colour the form around the grid has.
-    for (QHeaderView* header : {top, side}) {
-        QPalette palette = header->palette();
-        palette.setColor(QPalette::Window, QPalette().color(QPalette::Button));
-        header->setPalette(palette);
-        header->setAutoFillBackground(true);
-    }
+    followDesktop();
 
     m_corner = findChild<QAbstractButton*>();
     if (m_corner)
@@ -203,6 +197,33 @@ void Grid::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         updateRowHeight();
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        followDesktop();
+}
+
+void Grid::followDesktop()
+{
+    // The headings keep the system's heading colours, also where no section
+    // is drawn, whatever colours the form around the grid has: its face and
+    // its text together, so the desktop's theme reads on it.
+    const QPalette desktop = QGuiApplication::palette();
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        QPalette palette = header->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Window, desktop.color(group, QPalette::Button));
+            palette.setColor(group, QPalette::WindowText, desktop.color(group, QPalette::ButtonText));
+        }
+        header->setPalette(palette);
+        header->setAutoFillBackground(true);
+    }
+    // The chosen cell in the desktop's selection colour, darkened (or
+    // lightened) as far as its text needs to stay readable.
+    QPalette palette = this->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = desktop.color(group, QPalette::HighlightedText);
+        palette.setColor(group, QPalette::Highlight, readableOn(desktop.color(group, QPalette::Highlight), text));
+    }
+    setPalette(palette);
 }
 
 bool Grid::event(QEvent* event)

@@ -74,6 +74,7 @@ private:
     void syncLater();
     void syncCurrent();
     void updateRowHeight();
+    void followDesktop();
     void rowHeadingPressed(int row);
 
     // First, so that it is set before creating the model sends the grid its

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
@@ -11,6 +12,7 @@
 
 #include "conjugation/Conjugator.h"
 #include "editing/ModRecord.h"
+#include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
 #include "vocabulary/Names.h"
 #include "vocabulary/TenseNotes.h"
@@ -28,8 +30,13 @@ QString fromU16(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The marked letters' colour: a dark red that reads on white and in print.
-constexpr const char* MarkColour = "#b00000";
+// The marked letters' colour: a dark red that reads on white, made lighter
+// as far as a dark theme's window needs.
+QString markColour()
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return toolkit::readableOn(QColor(0xB0, 0x00, 0x00), window).name();
+}
 
 // `form` as rich text, the letters between what it shares with `regular`
 // at its start and at its end marked: tengo against teno marks the g,
@@ -53,7 +60,7 @@ QString marked(const QString& form, const QString& regular)
     const QString middle = form.mid(head, form.size() - head - tail);
     return form.left(head).toHtmlEscaped() +
            QStringLiteral("<span style=\"color:%1; text-decoration:underline;\">%2</span>")
-               .arg(QLatin1String(MarkColour), middle.toHtmlEscaped()) +
+               .arg(markColour(), middle.toHtmlEscaped()) +
            form.right(tail).toHtmlEscaped();
 }
 
@@ -141,7 +148,7 @@ frmExplain::frmExplain(QWidget& frame, editing::ModRecord& record)
     legend->setTextFormat(Qt::RichText);
     legend->setText(QStringLiteral("<span style=\"color:%1; text-decoration:underline;\">下線</span>"
                                    "：規則活用と違う文字。形にマウスを置くと理由、時制名に置くと用法を表示します。")
-                        .arg(QLatin1String(MarkColour)));
+                        .arg(markColour()));
     legend->setWordWrap(true);
 
     lblNotes = new QLabel(this);
