@@ -8,6 +8,7 @@
 
 #include "FieldLimitValidator.h"
 #include "ui/common/Settings.h"
+#include "toolkit/Accessible.h"
 
 namespace ui {
 
@@ -36,6 +37,8 @@ AccentKeys::AccentKeys(QLineEdit& field, bool spanish)
 void AccentKeys::install(QLineEdit& field, bool spanish)
 {
     auto* keys = new AccentKeys(field, spanish);
+    if (spanish)
+        toolkit::setTextLanguage(&field, toolkit::TextLanguage::Spanish);
     field.installEventFilter(keys);
     keys->applyInputMethodSetting(Settings::spanishFieldsWithoutInputMethod());
 }

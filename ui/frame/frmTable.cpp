@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/Colors.h"
 #include "FileFailure.h"
@@ -62,6 +63,13 @@ frmTable::frmTable(toolkit::MdiFrame& frame, FrameServices& services, editing::M
     grdTable->setRows(2);
     grdTable->setFont(formFont(MsMincho, 9));
     grdTable->setCellColors(White, SystemWindowText);
+    grdTable->setAccessibleName(QStringLiteral("活用一覧表"));
+    // The infinitive and the participles are read in Spanish; the free
+    // fields' blank headings by the fields' names.
+    for (int k = 1; k <= 3; ++k)
+        grdTable->setColLanguage(k, toolkit::TextLanguage::Spanish);
+    grdTable->setColAccessibleName(4, fromU16(vocabulary::HeadNames[vocabulary::field::Extra1]));
+    grdTable->setColAccessibleName(5, fromU16(vocabulary::HeadNames[vocabulary::field::Extra2]));
     connect(grdTable, &Grid::DblClick, this, [this] { grdTable_DblClick(); });
     connect(grdTable, &Grid::KeyPress, this, [this](int key) { grdTable_KeyPress(key); });
     setFocusProxy(grdTable);

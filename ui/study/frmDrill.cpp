@@ -23,6 +23,7 @@
 #include "services/VerbPatterns.h"
 #include "study/StudyError.h"
 #include "study/Time.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MdiFrame.h"
@@ -273,13 +274,16 @@ void frmDrill::buildChoice(QWidget* page)
         return s;
     };
     spnFirst = spin("spnFirst", 1);
+    spnFirst->setAccessibleName(QStringLiteral("最初の番号"));
     spnLast = spin("spnLast", Item::MaxRecord);
+    spnLast->setAccessibleName(QStringLiteral("最後の番号"));
     auto* range = new QHBoxLayout;
     range->addWidget(spnFirst, 1);
     range->addWidget(new QLabel(QStringLiteral("～"), page));
     range->addWidget(spnLast, 1);
     addRow(2, 0, QStringLiteral("番号(&B)"), spnFirst, range);
     spnLastAdded = spin("spnLastAdded", 20);
+    spnLastAdded->setAccessibleName(QStringLiteral("最後の件数"));
     addRow(2, 1, QStringLiteral("最後の件数(&L)"), spnLastAdded);
 
     cboQuestions = combo("cboQuestions");
@@ -351,6 +355,7 @@ void frmDrill::buildSettings(QWidget* page)
     spnNewPerDay->setRange(0, 999);
     spnNewPerDay->setValue(Settings::newItemsPerDay());
     spnNewPerDay->setSuffix(QStringLiteral(" 件"));
+    spnNewPerDay->setAccessibleName(QStringLiteral("1 日の新しい項目"));
     connect(spnNewPerDay, &QSpinBox::valueChanged, this, [](int n) { Settings::setNewItemsPerDay(n); });
     rows->addWidget(buddyLabel(QStringLiteral("1 日の新しい項目(&Y)"), spnNewPerDay, page), 0, 0);
     rows->addWidget(spnNewPerDay, 0, 1);
@@ -359,6 +364,7 @@ void frmDrill::buildSettings(QWidget* page)
     spnRetention->setRange(70, 99);
     spnRetention->setValue(Settings::desiredRetentionPercent());
     spnRetention->setSuffix(QStringLiteral(" %"));
+    spnRetention->setAccessibleName(QStringLiteral("覚えている見込み"));
     connect(spnRetention, &QSpinBox::valueChanged, this, [](int n) { Settings::setDesiredRetentionPercent(n); });
     rows->addWidget(buddyLabel(QStringLiteral("覚えている見込み(&M)"), spnRetention, page), 1, 0);
     rows->addWidget(spnRetention, 1, 1);
@@ -394,6 +400,7 @@ void frmDrill::buildQuestion(QWidget* page)
     lblQuestion = new QLabel(page);
     lblQuestion->setObjectName(QStringLiteral("lblQuestion"));
     lblQuestion->setFont(formFont(MsMincho, 14));
+    toolkit::setTextLanguage(lblQuestion, toolkit::TextLanguage::SpanishWhereLatin);
     form->addWidget(lblQuestion);
     txtAnswer = new TextField(page);
     txtAnswer->setObjectName(QStringLiteral("txtAnswer"));
@@ -455,6 +462,7 @@ void frmDrill::buildQuestion(QWidget* page)
     lblResult = new QLabel(page);
     lblResult->setObjectName(QStringLiteral("lblResult"));
     lblResult->setFont(formFont(MsMincho, 12));
+    toolkit::setTextLanguage(lblResult, toolkit::TextLanguage::SpanishWhereLatin);
     lblResult->setWordWrap(true);
     form->addWidget(lblResult);
     lblRule = new QLabel(page);

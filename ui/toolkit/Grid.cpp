@@ -182,6 +182,22 @@ void Grid::setCellColors(quint32 back, quint32 fore)
     setForeColor(this, fore);
 }
 
+void Grid::setColAccessibleName(int col, const QString& name)
+{
+    m_model->setHeadingName(col, name);
+}
+
+void Grid::setColLanguage(int col, TextLanguage language)
+{
+    m_languages[col] = language;
+}
+
+const TextLanguage* Grid::colLanguage(int col) const
+{
+    const auto found = m_languages.find(col);
+    return found == m_languages.end() ? nullptr : &found->second;
+}
+
 void Grid::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();

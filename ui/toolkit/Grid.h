@@ -5,6 +5,10 @@
 #include <QTableView>
 #include <QtGlobal>
 
+#include <map>
+
+#include "Accessible.h"
+
 namespace toolkit {
 
 class GridModel;
@@ -53,6 +57,12 @@ public:
 
     void setCellColors(quint32 back, quint32 fore);
 
+    // What a screen reader says for a blank heading of column `col`.
+    void setColAccessibleName(int col, const QString& name);
+    // The language a screen reader speaks column `col`'s cells in.
+    void setColLanguage(int col, TextLanguage language);
+    const TextLanguage* colLanguage(int col) const;
+
     // Scrolls the body only up or down while the program moves the current
     // cell, so the columns stay where the user left them.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -88,6 +98,7 @@ private:
     // shown, until the view scrolls to it as it is shown).
     bool m_keepColumns = false;
     bool m_keepColumnsOnShow = false;
+    std::map<int, TextLanguage> m_languages;
 };
 
 } // namespace toolkit

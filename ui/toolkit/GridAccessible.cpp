@@ -84,6 +84,11 @@ GridAccessible::GridAccessible(Grid* grid, QAccessibleInterface* table)
 
 GridAccessible::~GridAccessible()
 {
+    // Qt's table goes first: the cells stop asking it for theirs.
+    for (const auto& [place, cell] : spokenCells_)
+        cell->detach();
+    for (const auto& [place, cell] : spokenCells_)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cell));
     if (corner_)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(corner_));
     // Qt's own interface goes with this one.
@@ -108,13 +113,36 @@ QList<QPair<QAccessibleInterface*, QAccessible::Relation>> GridAccessible::relat
     return table_->relations(match);
 }
 
-QAccessibleInterface* GridAccessible::focusChild() const { return table_->focusChild(); }
+QAccessibleInterface* GridAccessible::focusChild() const { return spoken(table_->focusChild()); }
 
 QAccessibleInterface* GridAccessible::childAt(int x, int y) const
 {
     if (corner()->rect().contains(x, y))
         return corner();
-    return table_->childAt(x, y);
+    return spoken(table_->childAt(x, y));
+}
+
+QAccessibleInterface* GridAccessible::spoken(QAccessibleInterface* cell) const
+{
+    if (!grid_ || !cell || cell->role() != QAccessible::Cell || !cell->tableCellInterface())
+        return cell;
+    const int row = cell->tableCellInterface()->rowIndex();
+    const int column = cell->tableCellInterface()->columnIndex();
+    const TextLanguage* language = grid_->colLanguage(column + 1);
+    if (!language)
+        return cell;
+    SpokenInterface*& made = spokenCells_[{row, column}];
+    if (!made) {
+        QAccessibleInterface* own = table_;
+        made = new SpokenInterface(
+            [own, row, column]() -> QAccessibleInterface* {
+                QAccessibleTableInterface* t = own->tableInterface();
+                return t ? t->cellAt(row, column) : nullptr;
+            },
+            *language);
+        QAccessible::registerAccessibleInterface(made);
+    }
+    return made;
 }
 
 QAccessibleInterface* GridAccessible::parent() const { return table_->parent(); }
@@ -122,14 +150,21 @@ QAccessibleInterface* GridAccessible::parent() const { return table_->parent(); 
 // Qt's table counts the corner as child 0 when both headings are there.
 QAccessibleInterface* GridAccessible::child(int index) const
 {
-    return index == 0 && table_->childCount() > 0 ? corner() : table_->child(index);
+    return index == 0 && table_->childCount() > 0 ? corner() : spoken(table_->child(index));
 }
 
 int GridAccessible::childCount() const { return table_->childCount(); }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
-    return child && child == corner_ ? 0 : table_->indexOfChild(child);
+    if (child && child == corner_)
+        return 0;
+    for (const auto& [place, cell] : spokenCells_)
+        if (cell == child) {
+            QAccessibleTableInterface* t = table();
+            return t ? table_->indexOfChild(t->cellAt(place.first, place.second)) : -1;
+        }
+    return table_->indexOfChild(child);
 }
 
 QString GridAccessible::text(QAccessible::Text t) const { return table_->text(t); }
@@ -140,7 +175,38 @@ QAccessible::State GridAccessible::state() const { return table_->state(); }
 
 void* GridAccessible::interface_cast(QAccessible::InterfaceType type)
 {
+    if (type == QAccessible::TableInterface)
+        return table() ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
     return table_->interface_cast(type);
 }
+
+QAccessibleInterface* GridAccessible::caption() const { return table()->caption(); }
+QAccessibleInterface* GridAccessible::summary() const { return table()->summary(); }
+QAccessibleInterface* GridAccessible::cellAt(int row, int column) const { return spoken(table()->cellAt(row, column)); }
+int GridAccessible::selectedCellCount() const { return table()->selectedCellCount(); }
+
+QList<QAccessibleInterface*> GridAccessible::selectedCells() const
+{
+    QList<QAccessibleInterface*> cells = table()->selectedCells();
+    for (QAccessibleInterface*& cell : cells)
+        cell = spoken(cell);
+    return cells;
+}
+
+QString GridAccessible::columnDescription(int column) const { return table()->columnDescription(column); }
+QString GridAccessible::rowDescription(int row) const { return table()->rowDescription(row); }
+int GridAccessible::selectedColumnCount() const { return table()->selectedColumnCount(); }
+int GridAccessible::selectedRowCount() const { return table()->selectedRowCount(); }
+int GridAccessible::columnCount() const { return table()->columnCount(); }
+int GridAccessible::rowCount() const { return table()->rowCount(); }
+QList<int> GridAccessible::selectedColumns() const { return table()->selectedColumns(); }
+QList<int> GridAccessible::selectedRows() const { return table()->selectedRows(); }
+bool GridAccessible::isColumnSelected(int column) const { return table()->isColumnSelected(column); }
+bool GridAccessible::isRowSelected(int row) const { return table()->isRowSelected(row); }
+bool GridAccessible::selectRow(int row) { return table()->selectRow(row); }
+bool GridAccessible::selectColumn(int column) { return table()->selectColumn(column); }
+bool GridAccessible::unselectRow(int row) { return table()->unselectRow(row); }
+bool GridAccessible::unselectColumn(int column) { return table()->unselectColumn(column); }
+void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event) { table()->modelChange(event); }
 
 } // namespace toolkit

@@ -195,7 +195,20 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return shown(orientation == Qt::Horizontal ? cell(0, section + 1) : cell(section + 1, 0));
+    const QString text = shown(orientation == Qt::Horizontal ? cell(0, section + 1) : cell(section + 1, 0));
+    if (role == Qt::AccessibleTextRole && orientation == Qt::Horizontal && text.trimmed().isEmpty()
+        && section + 1 < m_headingNames.size())
+        return m_headingNames[section + 1];
+    return text;
+}
+
+void GridModel::setHeadingName(int col, const QString& name)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    while (m_headingNames.size() <= col)
+        m_headingNames.append(QString());
+    m_headingNames[col] = name;
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const

@@ -72,6 +72,10 @@ public:
     // nothing to show again, and headings nothing to measure again.
     void setCell(int row, int col, const QString& text);
 
+    // What a screen reader says for column `col`'s heading where its
+    // caption says nothing (a blank heading).
+    void setHeadingName(int col, const QString& name);
+
     // Inserts rows before grid row `index` (1 to Rows()), in one insertion.
     void insertRows(int index, const QList<QStringList>& rows);
     void insertRows(int index, GridRows&& rows);
@@ -90,6 +94,7 @@ private:
 
     int m_cols;
     std::vector<PackedRow> m_cells; // m_cells[0] is the heading row
+    QStringList m_headingNames;
 };
 
 } // namespace toolkit

@@ -12,6 +12,7 @@
 
 #include "conjugation/Conjugator.h"
 #include "editing/ModRecord.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
 #include "vocabulary/Names.h"
@@ -88,6 +89,7 @@ frmExplain::frmExplain(QWidget& frame, editing::ModRecord& record)
 {
     setObjectName(QStringLiteral("frmExplain"));
     setWindowTitle(QStringLiteral("活用の解説"));
+    toolkit::setAccessibleRole(this, QAccessible::Window);
     const QFont caption = toolkit::formFont(toolkit::MsPGothic, 9.75);
 
     lblVerb = new QLabel(this);

@@ -14,6 +14,7 @@
 #include <QShowEvent>
 
 #include "editing/ModRecord.h"
+#include "toolkit/Accessible.h"
 #include "verbdata/FileError.h"
 #include "vocabulary/Names.h"
 #include "ui/card/AccentKeys.h"
@@ -42,6 +43,7 @@ frmFind::frmFind(QWidget& frame, FrameServices& frameServices, editing::ModRecor
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("検索"));
+    toolkit::setAccessibleRole(this, QAccessible::Dialog);
 
     txtFind = new QLineEdit(this);
     txtFind->setObjectName(QStringLiteral("txtFind"));

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Fonts.h"
 #include "ui/card/AccentKeys.h"
 #include "ui/frame/FramePlace.h"
@@ -17,6 +18,7 @@ frmPalette::frmPalette(QWidget& frame)
 {
     setObjectName(QStringLiteral("frmPalette"));
     setWindowTitle(QStringLiteral("文字パレット"));
+    toolkit::setAccessibleRole(this, QAccessible::Window);
     // Shown beside the field being typed in, not in front of the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
