@@ -137,7 +137,108 @@ FieldCodec& FieldCodec::local()
     return codec;
 }
 
+const FieldCodec::CodeRow& FieldCodec::codeRow(unsigned char high)
+{
+    std::unique_ptr<CodeRow>& row = codes_[high];
+    if (!row) {
+        row = std::make_unique<CodeRow>();
+        for (int low = 0; low < 256; ++low) {
+            const char16_t unit = static_cast<char16_t>(high << 8 | low);
+            Code& code = (*row)[static_cast<std::size_t>(low)];
+            if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+                code = ByIconv;
+                continue;
+            }
+            std::string bytes;
+            const char* in = reinterpret_cast<const char*>(&unit);
+            std::size_t inLeft = sizeof unit;
+            reset(toCp932_);
+            if (convert(toCp932_, in, inLeft, bytes)) {
+                if (bytes.size() == 1)
+                    code = Code{1} << CodeLengthShift | static_cast<unsigned char>(bytes[0]);
+                else if (bytes.size() == 2)
+                    code = Code{2} << CodeLengthShift | static_cast<unsigned char>(bytes[0]) << 8
+                        | static_cast<unsigned char>(bytes[1]);
+                else
+                    code = ByIconv;
+            } else if (toX0213Row(reinterpret_cast<const char*>(&unit), 1, bytes)) {
+                code = NotCp932 | Code{2} << CodeLengthShift | static_cast<unsigned char>(bytes[0]) << 8
+                    | static_cast<unsigned char>(bytes[1]);
+            } else {
+                code = NotCp932;
+            }
+        }
+    }
+    return *row;
+}
+
+const std::vector<FieldCodec::PairCode>& FieldCodec::pairCodes()
+{
+    if (!pairsKnown_) {
+        // The codes that read as two units, kept where iconv writes the
+        // pair back as that same code.
+        for (const unsigned char lead : {0x85, 0x86}) {
+            const Row& row = x0213Row(lead);
+            for (int t = 0; t < 256; ++t) {
+                const Entry e = row[static_cast<std::size_t>(t)];
+                if (e == Invalid || e >> 16 == 0)
+                    continue;
+                const char16_t pair[2] = {static_cast<char16_t>(e & 0xFFFF), static_cast<char16_t>(e >> 16)};
+                std::string code;
+                if (toX0213Row(reinterpret_cast<const char*>(pair), 2, code)
+                    && static_cast<unsigned char>(code[0]) == lead && static_cast<unsigned char>(code[1]) == t)
+                    pairs_.push_back({pair[0], pair[1], static_cast<std::uint16_t>(lead << 8 | t)});
+            }
+        }
+        pairsKnown_ = true;
+    }
+    return pairs_;
+}
+
+bool FieldCodec::encodeByTables(std::u16string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size() * 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        Code code = codeRow(static_cast<unsigned char>(unit >> 8))[unit & 0xFF];
+        if (code & ByIconv)
+            return false;
+        // As iconv goes: a character without a CP932 form is tried first
+        // with the next one as a pair of row 0x86.
+        if ((code & NotCp932) && i + 1 < text.size()) {
+            for (const PairCode& pair : pairCodes())
+                if (pair.first == unit && pair.second == text[i + 1]) {
+                    code = Code{2} << CodeLengthShift | pair.code;
+                    ++i;
+                    break;
+                }
+        }
+        switch (code >> CodeLengthShift & 3) {
+        case 0:
+            out.push_back('?');
+            break;
+        case 1:
+            out.push_back(static_cast<char>(code & 0xFF));
+            break;
+        default:
+            out.push_back(static_cast<char>(code >> 8 & 0xFF));
+            out.push_back(static_cast<char>(code & 0xFF));
+            break;
+        }
+    }
+    return true;
+}
+
 std::string FieldCodec::encodeAll(std::u16string_view text)
+{
+    std::string out;
+    if (encodeByTables(text, out))
+        return out;
+    return encodeAllByIconv(text);
+}
+
+std::string FieldCodec::encodeAllByIconv(std::u16string_view text)
 {
     std::string out;
     const char* in = reinterpret_cast<const char*>(text.data());

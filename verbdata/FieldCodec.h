@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <iconv.h>
 
@@ -39,8 +40,15 @@ public:
     // The codec of this thread, opened on first use.
     static FieldCodec& local();
 
-private:
+    // The text's bytes before any cut, as encode() writes them: through
+    // tables of what iconv gives for each character, asked once a block of
+    // 256 the first time one of them is met.
     std::string encodeAll(std::u16string_view text);
+    // The same asked of iconv for the whole text, character by character
+    // where CP932 has no form: what the tables must agree with.
+    std::string encodeAllByIconv(std::u16string_view text);
+
+private:
     // The Shift_JIS-2004 code of `units` code units when it is one code in
     // rows 0x85 or 0x86.
     bool toX0213Row(const char* in, std::size_t units, std::string& code);
@@ -57,6 +65,31 @@ private:
     Entry askIconv(iconv_t cd, const char* bytes, std::size_t size);
     const Row& cp932Row(unsigned char lead);
     const Row& x0213Row(unsigned char lead);
+
+    // Encoding goes the other way through tables of what iconv gives for
+    // each code unit: its one or two bytes in CP932, else its code of rows
+    // 0x85/0x86, else none ('?'); a unit iconv must judge beside its
+    // neighbours (a surrogate) sends the whole text to iconv.
+    using Code = std::uint32_t;
+    static constexpr Code CodeBytes = 0xFFFF;      // one byte, or two with the first high
+    static constexpr int CodeLengthShift = 16;     // 0 (none), 1 or 2 bytes
+    static constexpr Code NotCp932 = 1u << 18;     // may begin a pair of row 0x86
+    static constexpr Code ByIconv = 1u << 19;
+    using CodeRow = std::array<Code, 256>;
+    const CodeRow& codeRow(unsigned char high);
+    // Row 0x86's codes that read as two characters (˩˥, æ̀ ...), written
+    // for the pair where the first has no CP932 form.
+    struct PairCode {
+        char16_t first;
+        char16_t second;
+        std::uint16_t code;
+    };
+    const std::vector<PairCode>& pairCodes();
+    bool encodeByTables(std::u16string_view text, std::string& out);
+
+    std::array<std::unique_ptr<CodeRow>, 256> codes_;
+    std::vector<PairCode> pairs_;
+    bool pairsKnown_ = false;
 
     std::array<Entry, 256> single_;
     std::array<std::unique_ptr<Row>, 256> doubles_;
