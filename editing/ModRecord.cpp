@@ -83,11 +83,13 @@ void ModRecord::StoreRecord()
     // something; one stored before is written whatever it holds.
     if (CurrentRecord > fileRecordCount() && allBlank(WorkRecord))
         return;
+    // Written first: a store refused (the table replaced meanwhile) leaves
+    // the card's edits still edits, and the list as the file has it.
+    DataFile.write(CurrentRecord, WorkRecord);
     kept_ = WorkRecord;
     list_->setCell(CurrentRecord, 0, listForm(CurrentRecord));
     for (int column = 1; column <= 5; ++column)
         list_->setCell(CurrentRecord, column, WorkRecord.field(column - 1));
-    DataFile.write(CurrentRecord, WorkRecord);
 }
 
 bool ModRecord::AddRecord()
@@ -245,6 +247,127 @@ void ModRecord::openDataFile(const std::string& fileName, bool toRead)
                                   verbdata::FileError::Kind::TooManyRecords);
     }
     RecordCount = static_cast<std::int16_t>(count);
+}
+
+namespace {
+
+// A record as the card gives it back when it shows it unedited.
+VerbRecord asShown(const VerbRecord& record)
+{
+    VerbRecord shown;
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        shown.setField(i, verbdata::withoutFilling(record.fieldView(i)));
+    return shown;
+}
+
+} // namespace
+
+void ModRecord::setListRow(int n)
+{
+    VerbRecord record;
+    DataFile.read(n, record);
+    list_->setCell(n, 0, listForm(n));
+    for (int column = 1; column <= ListFields; ++column)
+        list_->setCell(n, column, record.field(column - 1));
+}
+
+Reopened ModRecord::reopenReplaced()
+{
+    Reopened out;
+    const bool edits = HasUnstoredEdits();
+    const VerbRecord ours = card_ ? cardRecord() : WorkRecord;
+    const VerbRecord base = kept_;
+    const std::int64_t oldFile = fileRecordCount();
+    const int oldRows = RecordCount;
+    const bool newCard = CurrentRecord > oldFile;
+    const verbdata::Replacement replacement = DataFile.reopenReplaced();
+    out.refusal = replacement.refusal;
+    if (!out.reopened())
+        return out;
+    const std::int64_t newFile = replacement.newCount;
+    out.changed = static_cast<int>(replacement.changed.size());
+    out.added = static_cast<int>(std::max<std::int64_t>(newFile - oldFile, 0));
+    out.removed = static_cast<int>(std::max<std::int64_t>(oldFile - newFile, 0));
+
+    // The card's record went with the other side's: an edited card becomes
+    // a new record after the last, an unedited one shows the last.
+    const bool recordGone = !newCard && CurrentRecord > newFile;
+    const bool cardIsNew = newCard || (recordGone && edits);
+    if (list_) {
+        for (const std::int64_t n : replacement.changed)
+            setListRow(static_cast<int>(n));
+        if (newFile < oldFile) {
+            list_->removeLastRow(static_cast<int>(newFile + 1));
+            if (cardIsNew)
+                list_->insertRow(u"", static_cast<int>(newFile + 1));
+        }
+        // Before the row of a new card, which moves down with them.
+        for (std::int64_t n = oldFile + 1; n <= newFile; ++n) {
+            list_->insertRow(u"", static_cast<int>(n));
+            setListRow(static_cast<int>(n));
+        }
+    }
+    RecordCount = static_cast<std::int16_t>(newFile + (cardIsNew ? 1 : 0));
+    if (cardIsNew) {
+        CurrentRecord = RecordCount;
+        if (recordGone) {
+            out.cardRecordChanged = true;
+            for (int i = 0; i < VerbRecord::FieldCount; ++i)
+                SavedRecord.setField(i, u"");
+            kept_ = asShown(SavedRecord);
+        }
+    } else if (recordGone) {
+        out.cardRecordChanged = true;
+        CurrentRecord = static_cast<std::int16_t>(newFile);
+        if (card_)
+            LoadRecord();
+    } else if (std::binary_search(replacement.changed.begin(), replacement.changed.end(), CurrentRecord)) {
+        out.cardRecordChanged = true;
+        if (!edits) {
+            if (card_)
+                LoadRecord();
+        } else {
+            VerbRecord theirs;
+            DataFile.read(CurrentRecord, theirs);
+            WorkRecord = theirs;
+            SavedRecord = theirs;
+            kept_ = asShown(theirs);
+            for (int i = 0; i < VerbRecord::FieldCount; ++i) {
+                if (ours.fieldView(i) == kept_.fieldView(i))
+                    continue;
+                FieldChoice choice;
+                choice.field = i;
+                choice.here = card_->fieldText(i);
+                choice.there = std::u16string(verbdata::withoutFilling(theirs.fieldView(i)));
+                choice.takeThere = ours.fieldView(i) == base.fieldView(i);
+                out.choices.push_back(std::move(choice));
+            }
+            ChooseFields(out.choices);
+        }
+    }
+    out.cardKeptEdits = edits && HasUnstoredEdits();
+
+    if (indicator_) {
+        // The position first where the maximum goes down, so that it is
+        // never moved by the maximum: that would read the record over the card.
+        if (RecordCount >= oldRows)
+            indicator_->setMaximum(RecordCount);
+        indicator_->setLabel(plainForm(CurrentRecord));
+        indicator_->setPosition(CurrentRecord);
+        if (RecordCount < oldRows)
+            indicator_->setMaximum(RecordCount);
+    }
+    if (list_ && CurrentRecord >= 1)
+        list_->setCell(CurrentRecord, 0, CurrentRecord <= newFile ? listForm(CurrentRecord) : u"");
+    return out;
+}
+
+void ModRecord::ChooseFields(const std::vector<FieldChoice>& choices)
+{
+    if (!card_)
+        return;
+    for (const FieldChoice& choice : choices)
+        card_->setFieldText(choice.field, choice.takeThere ? choice.there : choice.here);
 }
 
 void ModRecord::ReadListRows(const ListRowsBlock& take)

@@ -9,6 +9,7 @@
 #include "ListView.h"
 #include "RecordIndicator.h"
 #include "RecordSearch.h"
+#include "Reopened.h"
 #include "verbdata/RecordArithmetic.h"
 #include "verbdata/VerbFile.h"
 #include "verbdata/VerbRecord.h"
@@ -98,6 +99,25 @@ public:
     // no journal made and nothing written.
     void OpenDataFileToRead(const std::string& fileName);
 
+    // Whether the table's name leads to another file than the open one
+    // (VerbFile::nameLeadsToAnotherFile): a synchroniser or an editor put
+    // a new table in its place.
+    bool tableReplaced() const { return DataFile.nameLeadsToAnotherFile(); }
+    // Takes the table now at the name in place of the open one when it is
+    // a sound table (VerbFile::reopenReplaced), and carries the change to
+    // the windows: the list's rows of records that changed, came or went,
+    // the indicator's maximum and position. The card keeps its edits not
+    // stored: on a record the other side left alone nothing changes; a
+    // new record not stored takes the number after the new table's last;
+    // a card without edits shows its record as the new table has it. A
+    // card with edits whose record the other side changed too shows, for
+    // each field where the two differ, the default of its FieldChoice,
+    // and the choices are returned for the user (ChooseFields); nothing is
+    // stored. A refusal changes nothing. A failure throws FileError.
+    Reopened reopenReplaced();
+    // The card takes each field's chosen value, as edits not stored.
+    void ChooseFields(const std::vector<FieldChoice>& choices);
+
     // The list's rows, a block at a time: `take(first, count, cells)` gets
     // records first .. first + count - 1, each as its five list fields of
     // VerbRecord::FieldWidth units, filling blanks included, one after the
@@ -134,6 +154,8 @@ private:
     // Record n's row in the list: set when the list has it (`rows` of them), put in after.
     void putListRow(int n, const verbdata::VerbRecord& record, std::int64_t rows);
     verbdata::VerbRecord cardRecord() const;
+    // Record n's list row as the open file holds it.
+    void setListRow(int n);
 
     verbdata::VerbRecord WorkRecord;
     verbdata::VerbRecord SavedRecord;

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -156,7 +158,7 @@ void VerbFile::openAs(const std::string& fileName, int recordLength, Access acce
         struct stat named {};
         if (calls_.statAt(AT_FDCWD, fileName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
             fail(FileError::Operation::Open, errno);
-        const std::string real = realName(named);
+        const std::string real = realName(named, fd_);
         entry_ = baseOf(real);
         journalName_ = journalNameOf(real);
         // The folders stay open: the names are looked up in them, not in
@@ -186,13 +188,13 @@ void VerbFile::openAs(const std::string& fileName, int recordLength, Access acce
     }
 }
 
-std::string VerbFile::realName(const struct stat& named)
+std::string VerbFile::realName(const struct stat& named, int fd)
 {
     if (!S_ISLNK(named.st_mode))
         return fileName_;
     // The kernel's own name for the open file, else the name resolved again.
     std::string link(PATH_MAX, '\0');
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t size = ::readlink(self.c_str(), link.data(), link.size());
     if (size > 0 && static_cast<std::size_t>(size) < link.size() && link[0] == '/') {
         link.resize(static_cast<std::size_t>(size));
@@ -596,6 +598,180 @@ void VerbFile::close()
         broken_ = true;
         throw FileError(FileError::Operation::Close, about, error);
     }
+}
+
+bool VerbFile::nameLeadsToAnotherFile() const
+{
+    if (fd_ < 0)
+        return false;
+    struct stat named {};
+    const int folder = nameFolder_ >= 0 ? nameFolder_ : folder_;
+    if (::fstatat(folder, baseOf(fileName_).c_str(), &named, 0) != 0)
+        return false;
+    return FileIdentity::of(named) != identity_;
+}
+
+namespace {
+
+bool readsAsText(const char* record, int recordLength)
+{
+    FieldCodec& codec = FieldCodec::local();
+    char16_t units[FieldCodec::SlotSize];
+    for (int at = 0; at + FieldCodec::SlotSize <= recordLength; at += FieldCodec::SlotSize) {
+        const std::size_t n = codec.decode(record + at, FieldCodec::SlotSize, units);
+        if (std::find(units, units + n, u'\uFFFD') != units + n)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void VerbFile::compareWith(int fd, Replacement& out)
+{
+    // Blocks, so that a whole table costs two passes and little memory.
+    constexpr std::int64_t BlockRecords = 128;
+    const std::size_t length = static_cast<std::size_t>(recordLength_);
+    std::vector<char> mine(static_cast<std::size_t>(BlockRecords) * length);
+    std::vector<char> theirs(mine.size());
+    const std::int64_t last = std::max(out.oldCount, out.newCount);
+    for (std::int64_t first = 1; first <= last; first += BlockRecords) {
+        const std::int64_t n = std::min(BlockRecords, last - first + 1);
+        const std::size_t size = static_cast<std::size_t>(n) * length;
+        // As the list read them: blanks where the open file ends.
+        std::size_t got = readAt((first - 1) * recordLength_, mine.data(), size);
+        std::memset(mine.data() + got, ' ', size - got);
+        got = 0;
+        if (int error = readFrom(fd, (first - 1) * recordLength_, theirs.data(), size, got))
+            fail(FileError::Operation::Read, error);
+        for (std::int64_t i = 0; i < n && first + i <= out.newCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * length;
+            if (at + length > got)
+                break;
+            const bool held = first + i <= out.oldCount;
+            if (held && std::memcmp(mine.data() + at, theirs.data() + at, length) == 0)
+                continue;
+            // What the open file held already was taken as it is; what is
+            // new must be text: bytes of another kind of file are not.
+            if (!readsAsText(theirs.data() + at, recordLength_)) {
+                out.refusal = Replacement::Refusal::Foreign;
+                return;
+            }
+            if (held)
+                out.changed.push_back(first + i);
+        }
+        if (got < size && first + n - 1 <= out.newCount) {
+            // Shorter than its length said: cut while we read.
+            out.refusal = Replacement::Refusal::PartialRecord;
+            return;
+        }
+    }
+}
+
+Replacement VerbFile::reopenReplaced()
+{
+    using Refusal = Replacement::Refusal;
+    if (fd_ < 0 || readOnly_)
+        throw FileError(FileError::Operation::Write, fileName_, EBADF);
+    Replacement out;
+    out.oldCount = recordCount(length(), recordLength_);
+    out.newCount = out.oldCount;
+    struct Held {
+        SystemCalls& calls;
+        int fd = -1;
+        ~Held()
+        {
+            if (fd >= 0)
+                calls.close(fd);
+        }
+    } held {calls_}, folder {calls_}, nameFolder {calls_};
+    // No O_CREAT: a name with nothing at it is no table.
+    held.fd = calls_.open(fileName_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);
+    if (held.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            out.refusal = Refusal::Gone;
+            return out;
+        }
+        if (errno == EISDIR || errno == ENXIO) {
+            out.refusal = Refusal::NotAFile;
+            return out;
+        }
+        fail(FileError::Operation::Open, errno);
+    }
+    struct stat st {};
+    if (calls_.fstat(held.fd, &st) != 0)
+        fail(FileError::Operation::Length, errno);
+    if (FileError::kindOfMode(st.st_mode) != FileError::Kind::None) {
+        out.refusal = Refusal::NotAFile;
+        return out;
+    }
+    if (FileIdentity::of(st) == identity_) {
+        out.refusal = Refusal::NotReplaced;
+        return out;
+    }
+    const std::int64_t size = static_cast<std::int64_t>(st.st_size);
+    out.newCount = size / recordLength_;
+    if (size == 0)
+        out.refusal = Refusal::Empty;
+    else if (size % recordLength_ != 0)
+        out.refusal = Refusal::PartialRecord;
+    else if (out.newCount > MaxRecords)
+        out.refusal = Refusal::TooManyRecords;
+    if (out.refusal != Refusal::None)
+        return out;
+    if (calls_.setStatusFlags(held.fd, 0) != 0)
+        fail(FileError::Operation::Open, errno);
+    if (calls_.flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            fail(FileError::Operation::Lock, errno);
+        out.refusal = Refusal::Locked;
+        return out;
+    }
+    compareWith(held.fd, out);
+    if (out.refusal != Refusal::None) {
+        out.changed.clear();
+        return out;
+    }
+    // The new file's journal goes beside it, as at open.
+    struct stat named {};
+    if (calls_.statAt(AT_FDCWD, fileName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(FileError::Operation::Open, errno);
+    const std::string real = realName(named, held.fd);
+    folder.fd = calls_.open(folderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (folder.fd < 0)
+        fail(FileError::Operation::Open, errno);
+    if (S_ISLNK(named.st_mode)) {
+        nameFolder.fd = calls_.open(folderOf(fileName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (nameFolder.fd < 0)
+            fail(FileError::Operation::Open, errno);
+    }
+
+    // From here the old file is let go: its lock with its descriptor, and
+    // the journal, which stays (it may be a copy's of the new table).
+    journal_.close();
+    if (nameFolder_ >= 0)
+        calls_.close(nameFolder_);
+    if (folder_ >= 0)
+        calls_.close(folder_);
+    calls_.close(fd_);
+    fd_ = std::exchange(held.fd, -1);
+    folder_ = std::exchange(folder.fd, -1);
+    nameFolder_ = std::exchange(nameFolder.fd, -1);
+    identity_ = FileIdentity::of(st);
+    openedLength_ = size;
+    entry_ = baseOf(real);
+    journalName_ = journalNameOf(real);
+    replaced_ = false;
+    broken_ = false;
+    journalHolds_ = false;
+    setAsideJournal_.clear();
+    try {
+        openJournal();
+    } catch (const FileError&) {
+        broken_ = true;
+        throw;
+    }
+    return out;
 }
 
 } // namespace verbdata

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "FileError.h"
 #include "Journal.h"
@@ -10,6 +11,28 @@
 #include "VerbRecord.h"
 
 namespace verbdata {
+
+// What a table put under the name of the open one, by a rename, holds
+// beside it; see VerbFile::reopenReplaced.
+struct Replacement {
+    enum class Refusal {
+        None,        // taken: the file is the new one now
+        NotReplaced, // the name still leads to the open file
+        Gone,        // nothing at the name
+        NotAFile,    // a folder, a pipe, a device
+        Empty,
+        PartialRecord, // a length that is not whole records: cut short
+        TooManyRecords,
+        Foreign,     // a record that differs and does not read as text
+        Locked,      // another copy holds it
+    };
+    Refusal refusal = Refusal::None;
+    // The records each held: the open file by the rounding rule, the new one whole.
+    std::int64_t oldCount = 0;
+    std::int64_t newCount = 0;
+    // The records both hold whose bytes differ, in order.
+    std::vector<std::int64_t> changed;
+};
 
 // The data file: fixed-length records numbered from 1, each field a
 // 20-byte CP932 slot. Held under an exclusive advisory lock while open for
@@ -97,6 +120,25 @@ public:
     // table's name still to the table, and closes the file.
     void close();
 
+    // Whether the name leads to a file other than the open one now;
+    // nothing at the name is not (a synchroniser between its steps).
+    // Looked up directly, not through the calls, as a watch of the folder
+    // asks it between stores.
+    bool nameLeadsToAnotherFile() const;
+    // For a table open for writing whose name was found to lead to another
+    // file (a synchroniser or an editor renamed a new table over it): when
+    // that file is a sound table (a regular file of whole records, at
+    // least one and at most MaxRecords, its lock to be had, and each record
+    // that differs from the open file's reading as text), the open file is
+    // let go and the new one is the table from here, under its lock, with
+    // the journal beside it opened again and dealt with as open() does:
+    // the journal pairs with the new file, and is removed at the close as
+    // ever. What differs is returned. Anything else is refused with
+    // nothing changed, the refusal saying why; the stores stay refused. A
+    // failure of the system throws FileError; one after the old file was
+    // let go leaves the file not written again.
+    Replacement reopenReplaced();
+
     // Fields 0 to fieldCount - 1 of records first to first + count - 1,
     // each decoded as read() does and filled with blanks to its width,
     // into `out`: count * fieldCount * VerbRecord::FieldWidth units, record
@@ -118,8 +160,11 @@ private:
 
     enum class Access { Write, Read };
     void openAs(const std::string& fileName, int recordLength, Access access);
-    // The path the open file has once a symbolic link at its name is followed.
-    std::string realName(const struct stat& named);
+    // The path the file open as `fd` has once a symbolic link at its name is followed.
+    std::string realName(const struct stat& named, int fd);
+    // Compares the open file with the one open as `fd` of `newCount`
+    // records, into `out`; Foreign when a record that differs is not text.
+    void compareWith(int fd, Replacement& out);
     void openJournal();
     void rollBack();
     // For a reader: refuses a torn store a journal shows.

@@ -22,20 +22,31 @@ QString failureMessage(const FileError& error)
 
 namespace {
 bool failed = false;
-}
+int depth = 0;
+std::function<bool(const FileError&)> replacedTable;
+} // namespace
+
+void setReplacedTableHandler(std::function<bool(const FileError&)> handler) { replacedTable = std::move(handler); }
+
+bool handlerRunning() { return depth > 0; }
 
 bool failureReported() { return failed; }
 
 void reportFailureAndEnd(const FileError& error)
 {
+    reportFailureAndEnd(error, QString());
+}
+
+void reportFailureAndEnd(const FileError& error, const QString& why)
+{
     failed = true;
-    toolkit::MsgBox(failureMessage(error) + QStringLiteral("\nプログラムを終了します。"));
+    const QString text = why.isEmpty() ? failureMessage(error) : failureMessage(error) + QLatin1Char('\n') + why;
+    toolkit::MsgBox(text + QStringLiteral("\nプログラムを終了します。"));
     toolkit::End();
 }
 
 void runHandler(const std::function<void()>& handler)
 {
-    static int depth = 0;
     if (toolkit::hasEnded())
         return;
     const bool outermost = depth == 0;
@@ -50,6 +61,19 @@ void runHandler(const std::function<void()>& handler)
         } catch (const FileError& error) {
             if (!outermost)
                 throw;
+            failure = error;
+        }
+    }
+    if (failure && failure->operation() == FileError::Operation::Replaced && replacedTable) {
+        // As a handler of its own: nested handlers leave failures to it.
+        ++depth;
+        try {
+            const bool dealt = replacedTable(*failure);
+            --depth;
+            if (dealt)
+                return;
+        } catch (const FileError& error) {
+            --depth;
             failure = error;
         }
     }

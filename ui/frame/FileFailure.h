@@ -25,6 +25,16 @@ void runHandler(const std::function<void()>& handler);
 
 // Shows the failure and ends the program.
 void reportFailureAndEnd(const verbdata::FileError& error);
+// The same with `why` on a line of its own after the failure.
+void reportFailureAndEnd(const verbdata::FileError& error, const QString& why);
+
+// What a handler's store refused because the table's name leads to
+// another file now is offered to first, once the handler has stopped:
+// true when it dealt with it (read the new table, or told the refusal and
+// ended). None (the default) leaves it to the failure's report.
+void setReplacedTableHandler(std::function<bool(const verbdata::FileError&)> handler);
+// Whether a handler is running: one of its boxes may be waiting.
+bool handlerRunning();
 
 // Whether the program ended on a file failure (its exit status tells so).
 bool failureReported();

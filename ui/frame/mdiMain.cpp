@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -20,6 +23,7 @@
 #include "AppSetup.h"
 #include "ui/exchange/frmMerge.h"
 #include "FileFailure.h"
+#include "frmChoose.h"
 #include "toolkit/Fonts.h"
 #include "Icons.h"
 #include "toolkit/MessageBox.h"
@@ -70,6 +74,8 @@ mdiMain::mdiMain(editing::ModRecord& record)
 
 mdiMain::~mdiMain()
 {
+    if (tableWatch_)
+        setReplacedTableHandler(nullptr);
     disconnect(activationUpdate_);
     disconnect(cardStateUpdate_);
 }
@@ -434,6 +440,7 @@ void mdiMain::Form_Load()
         }
         // Conflict copies beside the table, told now and whenever one appears.
         (new ConflictCopyNotice(*this, modRecord.dataFile().fileName()))->check();
+        watchTable();
     });
 }
 
@@ -508,6 +515,10 @@ void mdiMain::Form_QueryUnload(bool& cancel)
         modRecord.CloseDataFile();
         End();
     });
+    // A store that found the table replaced, which was read again instead:
+    // the frame stays, the card's edits still on it.
+    if (!hasEnded())
+        cancel = true;
 }
 
 namespace {
@@ -644,6 +655,68 @@ bool mdiMain::settleCardEdits()
     default:
         return false;
     }
+}
+
+void mdiMain::watchTable()
+{
+    if (!tableWatch_) {
+        tableWatch_ = new QFileSystemWatcher(this);
+        tableWatch_->setObjectName(QStringLiteral("tableWatch"));
+        connect(tableWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { tableFolderChanged(); });
+        tableRecheck_ = new QTimer(this);
+        tableRecheck_->setSingleShot(true);
+        tableRecheck_->setInterval(200);
+        connect(tableRecheck_, &QTimer::timeout, this, [this] { tableFolderChanged(); });
+        setReplacedTableHandler([this](const verbdata::FileError& error) { return reopenReplacedTable(&error); });
+    }
+    if (const QStringList watched = tableWatch_->directories(); !watched.isEmpty())
+        tableWatch_->removePaths(watched);
+    // The folder of the name, and of the real file where the name is a link.
+    const verbdata::VerbFile& file = modRecord.dataFile();
+    QStringList folders{QFileInfo(QString::fromStdString(file.fileName())).absolutePath(),
+                        QFileInfo(QString::fromStdString(file.journalName())).absolutePath()};
+    folders.removeDuplicates();
+    tableWatch_->addPaths(folders);
+}
+
+void mdiMain::tableFolderChanged()
+{
+    if (hasEnded() || !modRecord.dataFile().isOpen())
+        return;
+    // Not under a box or a handler that works with the table.
+    if (handlerRunning() || QApplication::activeModalWidget()) {
+        tableRecheck_->start();
+        return;
+    }
+    // Nothing at the name is a synchroniser between its steps, or a table
+    // deleted: a store tells of it.
+    if (!modRecord.tableReplaced())
+        return;
+    runHandler([this] { reopenReplacedTable(nullptr); });
+}
+
+bool mdiMain::reopenReplacedTable(const verbdata::FileError* refusedStore)
+{
+    using Refusal = verbdata::Replacement::Refusal;
+    const editing::Reopened reopened = modRecord.reopenReplaced();
+    if (!reopened.reopened()) {
+        if (reopened.refusal == Refusal::NotReplaced)
+            return false;
+        // Seen by the watch, it waits for a store: a file not whole yet may
+        // still become one, and the card's edits are still on the screen.
+        if (!refusedStore)
+            return true;
+        reportFailureAndEnd(*refusedStore, QString::fromStdString(editing::refusalText(reopened.refusal)));
+        return true;
+    }
+    watchTable();
+    MsgBox(QString::fromStdString(editing::reopenedText(reopened, refusedStore != nullptr)));
+    if (!reopened.choices.empty()) {
+        frmChoose chooser(reopened.choices, this);
+        chooser.exec();
+        modRecord.ChooseFields(chooser.choices());
+    }
+    return true;
 }
 
 void mdiMain::setLabel(const std::u16string& text) { lblRecordNumber->setCaption(fromU16(text)); }

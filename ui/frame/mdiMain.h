@@ -15,7 +15,9 @@
 #include "ui/study/StudyWindows.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace ui {
@@ -178,6 +180,18 @@ private:
     QWidget* keys_ = nullptr;
     ChildWindow<frmDrill> drill_;
     ChildWindow<frmHistory> history_;
+
+    // The table put in place of the open one by another program (a
+    // synchroniser renames a new one over it): its folder watched, and the
+    // refused store as well, and a sound new table read instead of ending.
+    void watchTable();
+    void tableFolderChanged();
+    // True when dealt with: read again and told, or (at a store) refused,
+    // told and ended.
+    bool reopenReplacedTable(const verbdata::FileError* refusedStore);
+    QFileSystemWatcher* tableWatch_ = nullptr;
+    // Looks again while a box or a handler is under way.
+    QTimer* tableRecheck_ = nullptr;
 };
 
 } // namespace ui
