@@ -47,6 +47,14 @@ struct JournalEntry {
 // VerbFile decides when. A session's journal is locked while it is open,
 // so that two copies never hold the same one.
 //
+// In a folder a synchroniser keeps on two machines the journal is one
+// machine's: it means something only beside the file it was written for
+// on that machine. One brought from the other machine, with or without
+// its table, names a file of that machine by its inode and is never
+// applied here (examine: NotItsStore), but set aside and kept; where
+// inodes say nothing, its bytes must prove its store in this file. The
+// synchroniser is best told to leave it alone (the README's .stignore).
+//
 // The device number is still written, though no longer read: the layouts
 // stay as the journals on disk have them.
 // Layout "TVRNJNL2", numbers little-endian:
