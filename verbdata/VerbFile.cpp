@@ -765,6 +765,9 @@ Replacement VerbFile::reopenReplaced()
     broken_ = false;
     journalHolds_ = false;
     setAsideJournal_.clear();
+    // Another table now: what was read from the old one (a search's hits)
+    // no longer holds.
+    changed();
     try {
         openJournal();
     } catch (const FileError&) {
