@@ -1,5 +1,6 @@
 #include "OwnFiles.h"
 
+#include <filesystem>
 #include <memory>
 
 #include <dirent.h>
@@ -59,6 +60,14 @@ OwnFiles OwnFiles::beside(const std::string& table)
         const std::vector<std::string> study = study::StudyDatabase::filesBeside(name);
         for (std::size_t i = 0; i < study.size(); ++i)
             own.add(i % 4 == 0 ? Role::StudyDatabase : Role::StudyWorkFile, study[i]);
+        // Every machine's study records, and whatever SQLite keeps beside
+        // them: the folder is the program's, a file that comes later too.
+        const std::string records = study::StudyDatabase::folderBeside(name);
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(records, error), end; !error && it != end; it.increment(error))
+            if (it->path().extension() == ".sqlite")
+                own.add(Role::StudyDatabase, it->path().string());
+        own.add(Role::StudyWorkFile, records + "/", true);
     }
     return own;
 }

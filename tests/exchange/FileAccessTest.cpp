@@ -400,6 +400,11 @@ struct OwnFolder {
                                  "esp_verb.study.sqlite", "esp_verb.study.sqlite-wal", "esp_verb.study.sqlite-shm"})
             support::writeBytes(dir.file(name), std::string("own ") + name);
         std::filesystem::create_directory(dir.file("sub"));
+        // Each machine's study records, in a folder beside the table.
+        std::filesystem::create_directory(dir.file("esp_verb.study"));
+        for (const char* name : {"esp_verb.study/0123456789abcdef0123456789abcdef.sqlite",
+                                 "esp_verb.study/0123456789abcdef0123456789abcdef.sqlite-journal"})
+            support::writeBytes(dir.file(name), std::string("own ") + name);
     }
 };
 
@@ -415,6 +420,8 @@ const OwnName OwnNames[] = {
     {"StudyDatabase", "esp_verb.study.sqlite", Role::StudyDatabase},
     {"StudyLog", "esp_verb.study.sqlite-wal", Role::StudyWorkFile},
     {"StudyIndex", "esp_verb.study.sqlite-shm", Role::StudyWorkFile},
+    {"MachinesStudyDatabase", "esp_verb.study/0123456789abcdef0123456789abcdef.sqlite", Role::StudyDatabase},
+    {"MachinesStudyJournal", "esp_verb.study/0123456789abcdef0123456789abcdef.sqlite-journal", Role::StudyWorkFile},
 };
 
 void PrintTo(const OwnName& c, std::ostream* os) { *os << c.name; }
