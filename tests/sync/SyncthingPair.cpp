@@ -140,6 +140,10 @@ SyncthingPair::SyncthingPair(const std::string& root, const std::string& ignores
                << "    <device id=\"" << self.id << "\"></device>\n"
                << "    <device id=\"" << peer.id << "\"></device>\n"
                << "    <markerName>.stfolder</markerName>\n"
+               // A folder written here gets none of the defaults the GUI
+               // gives a new one: with no maxConflicts Syncthing keeps no
+               // conflict copy and drops the losing version.
+               << "    <maxConflicts>10</maxConflicts>\n"
                << "  </folder>\n"
                << "  <device id=\"" << self.id << "\" name=\"self\"><address>dynamic</address></device>\n"
                << "  <device id=\"" << peer.id << "\" name=\"peer\"><address>tcp://127.0.0.1:" << peer.syncPort
@@ -179,23 +183,46 @@ SyncthingPair::SyncthingPair(const std::string& root, const std::string& ignores
         }
     }
     // Up when each says it is connected to the other.
+    if (bothConnected(true))
+        started_ = true;
+    else
+        error_ = "the two instances did not connect within 30 s";
+}
+
+bool SyncthingPair::connected(const Side& side, const Side& other) const
+{
+    const std::string connections = rest(side, "GET", "/rest/system/connections");
+    const std::size_t at = connections.find("\"" + other.id + "\"");
+    const std::string yes = "\"connected\": true";
+    const std::size_t flag = at == std::string::npos ? at : connections.find("\"connected\":", at);
+    return flag != std::string::npos && connections.compare(flag, yes.size(), yes) == 0;
+}
+
+bool SyncthingPair::bothConnected(bool wanted) const
+{
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
-        bool both = true;
-        for (int s = 0; s < 2; ++s) {
-            const std::string connections = rest(side_[s], "GET", "/rest/system/connections");
-            const std::size_t at = connections.find("\"" + side_[1 - s].id + "\"");
-            const std::string yes = "\"connected\": true";
-            const std::size_t connected = at == std::string::npos ? at : connections.find("\"connected\":", at);
-            both = both && connected != std::string::npos && connections.compare(connected, yes.size(), yes) == 0;
-        }
-        if (both) {
-            started_ = true;
-            return;
-        }
+        const bool a = connected(side_[0], side_[1]);
+        const bool b = connected(side_[1], side_[0]);
+        if (wanted ? a && b : !a && !b)
+            return true;
         std::this_thread::sleep_for(100ms);
     }
-    error_ = "the two instances did not connect within 30 s";
+    return false;
+}
+
+// A alone pauses B: had both paused and resumed at once, both would dial
+// and the two connections cross, which costs Syncthing a Hello timeout.
+bool SyncthingPair::pause()
+{
+    rest(side_[0], "POST", "/rest/system/pause?device=" + side_[1].id);
+    return bothConnected(false);
+}
+
+bool SyncthingPair::resume()
+{
+    rest(side_[0], "POST", "/rest/system/resume?device=" + side_[1].id);
+    return bothConnected(true);
 }
 
 SyncthingPair::~SyncthingPair()

@@ -36,6 +36,11 @@ public:
     // Asks both to look at their folders now rather than when their
     // watchers do.
     void scan();
+    // Each stops talking to the other (REST /rest/system/pause), or talks
+    // again; both wait, at most 30 s, until the two are apart or connected
+    // again. False on a timeout.
+    bool pause();
+    bool resume();
     // Scans, then waits until each has every file of the other's (REST
     // /rest/db/completion at 100 both ways, nothing needed locally) and
     // `until` holds, polling, at most `timeout`. False on a timeout.
@@ -54,6 +59,8 @@ private:
     };
     // A REST call to one side: the reply's body, or empty on a failure.
     std::string rest(const Side& side, const char* method, const std::string& path) const;
+    bool connected(const Side& side, const Side& other) const;
+    bool bothConnected(bool wanted) const;
     bool completeFor(const Side& side, const Side& other) const;
     void stop(Side& side);
 
