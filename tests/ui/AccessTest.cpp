@@ -85,6 +85,10 @@ TEST_F(Access, TheListIsANamedTableWithNamedHeadings)
         ASSERT_EQ(heads.size(), 1);
         EXPECT_EQ(heads[0]->role(), QAccessible::ColumnHeader);
         EXPECT_EQ(heads[0]->text(QAccessible::Name), headings[c]);
+        // Qt makes the heading cells anew at each call, registered nowhere:
+        // they are the caller's, and go only by way of Qt's own registry.
+        for (QAccessibleInterface* head : heads)
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(head));
     }
     // The cells are still the table's, found again as its children.
     QAccessibleInterface* first = cells->cellAt(0, 0);
