@@ -70,31 +70,10 @@ std::string timeStamp()
 }
 
 // Renames `from` to `to` unless `to` exists: the errno of a failure
-// (EEXIST when it exists), or 0. As the journal is set aside: where the file
-// system lacks the no-replace rename, a hard link; lacking that too, a plain
-// rename to a name seen not to be there.
+// (EEXIST when it exists), or 0; set aside as the journal is.
 int moveUnlessThere(const std::string& from, const std::string& to)
 {
-    verbdata::SystemCalls& calls = verbdata::SystemCalls::real();
-    if (calls.renameNoReplace(AT_FDCWD, from.c_str(), to.c_str()) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    if (calls.linkAt(AT_FDCWD, from.c_str(), to.c_str()) == 0) {
-        if (calls.unlinkAt(AT_FDCWD, from.c_str()) == 0)
-            return 0;
-        const int error = errno;
-        calls.unlinkAt(AT_FDCWD, to.c_str());
-        return error;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno;
-    struct stat st {};
-    if (calls.statAt(AT_FDCWD, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return calls.renameAt(AT_FDCWD, from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return verbdata::moveUnlessThere(verbdata::SystemCalls::real(), AT_FDCWD, from.c_str(), to.c_str());
 }
 
 } // namespace

@@ -404,29 +404,9 @@ bool Journal::tryEmpty()
 
 int Journal::moveTo(const std::string& to)
 {
-    const char* from = entry_.c_str();
-    if (calls_.renameNoReplace(folder_, from, to.c_str()) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    // Without the flag a hard link is refused over an existing name just the same.
-    if (calls_.linkAt(folder_, from, to.c_str()) == 0) {
-        if (calls_.unlinkAt(folder_, from) == 0)
-            return 0;
-        const int error = errno;
-        calls_.unlinkAt(folder_, to.c_str());
-        return error;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno;
-    // FAT has neither: a plain rename to a name seen not to be there. Only
-    // the holder of the table's lock makes such names, so none comes between.
-    struct stat st {};
-    if (calls_.statAt(folder_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return calls_.renameAt(folder_, from, to.c_str()) == 0 ? 0 : errno;
+    // Only the holder of the table's lock makes such names, so none comes
+    // between the look and a plain rename where that is all there is.
+    return moveUnlessThere(calls_, folder_, entry_.c_str(), to.c_str());
 }
 
 std::string Journal::setAside(const FileIdentity& dataFile)

@@ -46,4 +46,28 @@ SystemCalls& SystemCalls::real()
     return calls;
 }
 
+int moveUnlessThere(SystemCalls& calls, int folder, const char* from, const char* to)
+{
+    if (calls.renameNoReplace(folder, from, to) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // Without the flag a hard link is refused over an existing name just the same.
+    if (calls.linkAt(folder, from, to) == 0) {
+        if (calls.unlinkAt(folder, from) == 0)
+            return 0;
+        const int error = errno;
+        calls.unlinkAt(folder, to);
+        return error;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    struct stat st {};
+    if (calls.statAt(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return calls.renameAt(folder, from, to) == 0 ? 0 : errno;
+}
+
 } // namespace verbdata

@@ -44,4 +44,11 @@ public:
     static SystemCalls& real();
 };
 
+// Renames `from` to `to` in the folder unless `to` exists: 0, or the errno
+// of the failure (EEXIST when `to` is there). Where the file system lacks
+// the no-replace rename, a hard link and the old name's removal; lacking
+// that too (FAT), a plain rename to a name seen not to be there, which is
+// safe only for names that the table's lock holder alone makes.
+int moveUnlessThere(SystemCalls& calls, int folder, const char* from, const char* to);
+
 } // namespace verbdata

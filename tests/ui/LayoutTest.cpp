@@ -196,8 +196,8 @@ TEST_P(CardAtFirstStart, ShowsEveryFieldAndButtonWhole)
         frame->showMaximized();
         ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized(); }, SettleTimeoutMs));
         // Where something maximises (the offscreen platform, a window
-        // manager), the frame takes the screen.
-        QTest::qWaitFor([&] { return frame->size() != before; }, 2000);
+        // manager), the frame takes the screen; elsewhere it may keep its size.
+        (void)QTest::qWaitFor([&] { return frame->size() != before; }, 2000);
     }
     QMdiSubWindow* window = cardWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && !window->isMinimized(); }, SettleTimeoutMs));
@@ -262,8 +262,8 @@ TEST_F(Layout, ToolWindowsOpenBesideTheCardClearOfTheBars)
         const int apart = std::max({card.left() - place.right(), place.left() - card.right(), card.top() - place.bottom(),
                                     place.top() - card.bottom()});
         EXPECT_LE(apart, 24) << text(place).toStdString() << " far from " << text(card).toStdString();
-        EXPECT_TRUE(place.top() <= card.bottom() && place.bottom() >= card.top()
-                    || place.left() <= card.right() && place.right() >= card.left());
+        EXPECT_TRUE((place.top() <= card.bottom() && place.bottom() >= card.top())
+                    || (place.left() <= card.right() && place.right() >= card.left()));
     }
     EXPECT_FALSE(palette->frameGeometry().intersects(findWindow->frameGeometry()))
         << text(palette->frameGeometry()).toStdString() << " and " << text(findWindow->frameGeometry()).toStdString();
