@@ -18,6 +18,7 @@
 #include "editing/TableMerge.h"
 #include "services/ConflictCopies.h"
 #include "support/FileBytes.h"
+#include "support/OpenedTable.h"
 #include "support/TempDir.h"
 
 using editing::ModRecord;
@@ -35,68 +36,8 @@ constexpr int Length = verbdata::FileRecordLength;
 // here, so that a merge keeps whichever side filled it.
 constexpr int Yo = 5;
 
-class Card : public editing::CardView {
-public:
-    std::array<std::u16string, Fields> fields;
-    void setFieldText(int index, const std::u16string& text) override { fields.at(index) = text; }
-    std::u16string fieldText(int index) const override { return fields.at(index); }
-};
-
-class List : public editing::ListView {
-public:
-    using Row = std::array<std::u16string, 6>;
-    std::vector<Row> rows{Row{}, Row{}};
-    void setCell(int row, int column, const std::u16string& text) override { rows.at(row).at(column) = text; }
-    void insertRow(const std::u16string&, int index) override { rows.insert(rows.begin() + index, Row{}); }
-    void removeLastRow(int index) override
-    {
-        rows.resize(static_cast<std::size_t>(index) + 1);
-        rows.back() = Row{};
-    }
-    std::vector<std::u16string> infinitives() const
-    {
-        std::vector<std::u16string> out;
-        for (std::size_t r = 1; r + 1 < rows.size(); ++r)
-            out.emplace_back(verbdata::withoutFilling(rows[r][1]));
-        return out;
-    }
-};
-
-class Indicator : public editing::RecordIndicator {
-public:
-    void setLabel(const std::u16string&) override {}
-    void setMaximum(int m) override { maximum = m; }
-    void setPosition(int) override {}
-    int maximum = 0;
-};
-
 // One machine's program: the table open, the list filled, the card on a record.
-struct Program {
-    Card card;
-    List list;
-    Indicator indicator;
-    ModRecord rec;
-
-    void open(const std::string& path, int n)
-    {
-        rec.attachCard(&card);
-        rec.attachList(&list);
-        rec.attachIndicator(&indicator);
-        rec.OpenDataFile(path);
-        rec.ReadListRows([&](int first, int count, const char16_t* cells) {
-            for (int i = 0; i < count; ++i) {
-                List::Row row;
-                row[0] = editing::listForm(first + i);
-                for (int f = 0; f < ModRecord::ListFields; ++f)
-                    row[static_cast<std::size_t>(f) + 1] = std::u16string(
-                        cells + (i * ModRecord::ListFields + f) * ModRecord::ListFieldWidth, ModRecord::ListFieldWidth);
-                list.rows.insert(list.rows.end() - 1, row);
-            }
-        });
-        indicator.maximum = rec.recordCount();
-        rec.GoToRecord(n);
-    }
-};
+using Program = support::OpenedTable;
 
 class TableSync : public testing::Test {
 protected:
