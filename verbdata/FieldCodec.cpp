@@ -5,6 +5,10 @@
 #include <stdexcept>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace verbdata {
 
 namespace {
@@ -48,6 +52,14 @@ bool convert(iconv_t cd, const char*& in, std::size_t& inLeft, std::string& out)
 }
 
 void reset(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
+
+#if defined(__SSE2__)
+// Whether no bit of `mask` is set in `v` (SSE4.1's ptest, in SSE2).
+inline bool noBitOf(__m128i v, __m128i mask)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
 
 // ASCII is one byte a character both ways, which spares iconv.
 template <typename Unit>
@@ -137,7 +149,7 @@ FieldCodec& FieldCodec::local()
     return codec;
 }
 
-const FieldCodec::CodeRow& FieldCodec::codeRow(unsigned char high)
+const FieldCodec::CodeRow& FieldCodec::fillCodeRow(unsigned char high)
 {
     std::unique_ptr<CodeRow>& row = codes_[high];
     if (!row) {
@@ -167,6 +179,13 @@ const FieldCodec::CodeRow& FieldCodec::codeRow(unsigned char high)
             } else {
                 code = NotCp932;
             }
+            const std::size_t length = code >> CodeLengthShift & 3;
+            if (length > 0 && (length == 2) != isLeadByte(static_cast<unsigned char>(code >> (8 * (length - 1)))))
+                code |= Odd;
+            if (code & NotCp932)
+                for (const PairCode& pair : pairCodes())
+                    if (pair.first == unit)
+                        code |= MayPair;
         }
     }
     return *row;
@@ -282,6 +301,89 @@ std::size_t FieldCodec::encodedLength(std::u16string_view text)
 }
 
 FieldCodec::Slot FieldCodec::encode(std::u16string_view text)
+{
+    Slot slot;
+    encodeInto(text, slot.data());
+    return slot;
+}
+
+void FieldCodec::encodeInto(std::u16string_view text, char* slot)
+{
+    // The codes one after the other, as encodeByTables gives them, kept as
+    // far as they can decide the cut; the rest of the text is only looked
+    // at for a unit that sends it all to iconv.
+#if defined(__SSE2__)
+    // Most fields are ASCII and blanks: the 20 units as bytes at once.
+    if (text.size() == SlotSize) {
+        const char16_t* u = text.data();
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + 8));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + 12));
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        if (noBitOf(_mm_or_si128(_mm_or_si128(a, b), c), high)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), _mm_packus_epi16(a, b));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(slot + 12), _mm_packus_epi16(c, c));
+            return;
+        }
+    }
+#endif
+    // The codes straight into the slot up to the first that does not fit
+    // whole, after which the slot stays blank: the cut, since each code's
+    // first byte tells its length (codes where it would not are Odd). The
+    // rest of the text is only looked at for a unit that sends it all to
+    // iconv, where encodeByCut decides.
+    std::size_t n = 0;
+    bool full = false;
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            if (full)
+                continue;
+            if (n < SlotSize)
+                slot[n++] = static_cast<char>(unit);
+            else
+                full = true;
+            continue;
+        }
+        Code code = codeRow(static_cast<unsigned char>(unit >> 8))[unit & 0xFF];
+        if (code & (ByIconv | Odd)) {
+            const Slot cut = encodeByCut(text);
+            std::memcpy(slot, cut.data(), SlotSize);
+            return;
+        }
+        if (full)
+            continue;
+        if ((code & MayPair) && i + 1 < size) {
+            for (const PairCode& pair : pairCodes())
+                if (pair.first == unit && pair.second == text[i + 1]) {
+                    code = Code{2} << CodeLengthShift | pair.code;
+                    ++i;
+                    break;
+                }
+        }
+        const Code length = code >> CodeLengthShift & 3;
+        if (n + (length == 0 ? 1 : length) > SlotSize) {
+            full = true;
+            continue;
+        }
+        switch (length) {
+        case 0:
+            slot[n++] = '?';
+            break;
+        case 1:
+            slot[n++] = static_cast<char>(code & 0xFF);
+            break;
+        default:
+            slot[n++] = static_cast<char>(code >> 8 & 0xFF);
+            slot[n++] = static_cast<char>(code & 0xFF);
+            break;
+        }
+    }
+    std::memset(slot + n, ' ', SlotSize - n);
+}
+
+FieldCodec::Slot FieldCodec::encodeByCut(std::u16string_view text)
 {
     Slot slot;
     slot.fill(' ');

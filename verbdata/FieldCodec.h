@@ -29,6 +29,12 @@ public:
     // The text's bytes, cut to 20 without splitting a double-byte
     // character, filled with blanks (0x20).
     Slot encode(std::u16string_view text);
+    // The same written to the 20 bytes at `slot`, from the tables with no
+    // text made on the way: what a batch of records is written with.
+    void encodeInto(std::u16string_view text, char* slot);
+    // The slot as encodeAll's bytes cut to 20 give it: what encode must
+    // agree with.
+    Slot encodeByCut(std::u16string_view text);
     // How many bytes the text takes in the file before any cut.
     std::size_t encodedLength(std::u16string_view text);
     // Bytes that are not valid read as U+FFFD, one per byte, in place.
@@ -75,8 +81,18 @@ private:
     static constexpr int CodeLengthShift = 16;     // 0 (none), 1 or 2 bytes
     static constexpr Code NotCp932 = 1u << 18;     // may begin a pair of row 0x86
     static constexpr Code ByIconv = 1u << 19;
+    // For encodeInto: the first of a pair of row 0x86 (NotCp932 says it
+    // may be; this, that it is), and a code whose first byte does not tell
+    // its length as Shift_JIS lead bytes do, which encodeByCut then cuts.
+    static constexpr Code MayPair = 1u << 20;
+    static constexpr Code Odd = 1u << 21;
     using CodeRow = std::array<Code, 256>;
-    const CodeRow& codeRow(unsigned char high);
+    const CodeRow& codeRow(unsigned char high)
+    {
+        const CodeRow* row = codes_[high].get();
+        return row ? *row : fillCodeRow(high);
+    }
+    const CodeRow& fillCodeRow(unsigned char high);
     // Row 0x86's codes that read as two characters (˩˥, æ̀ ...), written
     // for the pair where the first has no CP932 form.
     struct PairCode {

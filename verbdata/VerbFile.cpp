@@ -475,13 +475,18 @@ void VerbFile::commit(const JournalEntry& entry)
 
 void VerbFile::encodeInto(const VerbRecord& record, char* out)
 {
-    std::vector<char> raw(static_cast<std::size_t>(recordLength_ > RecordBytes ? recordLength_ : RecordBytes), ' ');
     FieldCodec& codec = FieldCodec::local();
-    for (int i = 0; i < VerbRecord::FieldCount; ++i) {
-        FieldCodec::Slot slot = codec.encode(record.fieldView(i));
-        std::memcpy(raw.data() + i * FieldCodec::SlotSize, slot.data(), slot.size());
+    if (recordLength_ < RecordBytes) {
+        // A shorter record keeps what fits of the fields.
+        char raw[RecordBytes];
+        for (int i = 0; i < VerbRecord::FieldCount; ++i)
+            codec.encodeInto(record.fieldView(i), raw + i * FieldCodec::SlotSize);
+        std::memcpy(out, raw, static_cast<std::size_t>(recordLength_));
+        return;
     }
-    std::memcpy(out, raw.data(), static_cast<std::size_t>(recordLength_));
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        codec.encodeInto(record.fieldView(i), out + i * FieldCodec::SlotSize);
+    std::memset(out + RecordBytes, ' ', static_cast<std::size_t>(recordLength_ - RecordBytes));
 }
 
 JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)

@@ -108,3 +108,81 @@ TEST(FieldEncodeIconv, SurrogatesAndCutsAsBefore)
 }
 
 } // namespace
+
+namespace {
+
+// The slot written straight from the tables (encode, encodeInto) against
+// encodeAll's bytes cut to 20 (encodeByCut): every code unit as a field
+// holds it (filled with blanks), where a double-byte code meets the slot's
+// end, and repeated past it; and texts of several units with pairs,
+// surrogates, '?' and cuts.
+TEST(FieldEncodeSlot, EveryCodeUnitAsTheCutWritesIt)
+{
+    FieldCodec& codec = FieldCodec::local();
+    const std::vector<char16_t> following = marks(codec);
+    auto expectSame = [&](const std::u16string& text) {
+        const FieldCodec::Slot cut = codec.encodeByCut(text);
+        const FieldCodec::Slot slot = codec.encode(text);
+        char into[FieldCodec::SlotSize + 1];
+        into[FieldCodec::SlotSize] = '!';
+        codec.encodeInto(text, into);
+        const std::string want(cut.data(), cut.size());
+        ASSERT_EQ(hex(std::string(slot.data(), slot.size())), hex(want));
+        ASSERT_EQ(hex(std::string(into, FieldCodec::SlotSize)), hex(want));
+        ASSERT_EQ(into[FieldCodec::SlotSize], '!');
+    };
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const char16_t c = static_cast<char16_t>(u);
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<int>(u));
+        std::u16string alone(20, u' ');
+        alone[0] = c;
+        std::u16string atEnd = u"abcdefghijklmnopqrs";
+        atEnd += c;
+        std::u16string lastTwo = u"abcdefghijklmnopqr";
+        lastTwo += c;
+        lastTwo += u'x';
+        for (const std::u16string& text : {alone, atEnd, lastTwo, std::u16string(11, c), std::u16string(1, c),
+                                           std::u16string(u"\u00F1") + c + u"a"})
+            ASSERT_NO_FATAL_FAILURE(expectSame(text));
+    }
+    const std::u16string tricky[] = {
+        u"",
+        u"hablé",
+        u"¿qué?                ",
+        u"abcdefghijklmnopqrsá",
+        u"abcdefghijklmnopqrstuvwxyz",
+        u"\u00E6\u0300\u00E6\u0300b",
+        u"abcdefghijklmnopqr\u00E6\u0300",
+        u"abcdefghijklmnopqrs\u00E6\u0300",
+        u"a\U00020B9Fé",
+        std::u16string(u"a") + char16_t(0xD842) + u"é",
+        std::u16string(u"é") + char16_t(0xDC00),
+        u"abcdefghijklmnopqrstuv\U00020B9F",
+        u"話す話す話す話す話す話す",
+        u"ｶﾀｶﾅとひらがな€",
+        u"\u0300\u0301?",
+        u"\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000",
+    };
+    for (const std::u16string& text : tricky) {
+        SCOPED_TRACE(testing::Message() << "tricky of " << text.size() << " units");
+        ASSERT_NO_FATAL_FAILURE(expectSame(text));
+    }
+    // Each character that begins a pair, before each mark and at the end.
+    for (const int lead : {0x85, 0x86})
+        for (int t = 0x40; t <= 0xFC; ++t) {
+            const char code[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            const std::u16string read = codec.decode(code, 2);
+            if (read.size() != 2 || read[0] == u'\uFFFD')
+                continue;
+            for (const char16_t mark : following) {
+                SCOPED_TRACE(testing::Message() << "pair at " << std::hex << lead << t);
+                std::u16string end = u"abcdefghijklmnopqr";
+                end += read[0];
+                end += mark;
+                ASSERT_NO_FATAL_FAILURE(expectSame({read[0], mark}));
+                ASSERT_NO_FATAL_FAILURE(expectSame(end));
+            }
+        }
+}
+
+} // namespace
