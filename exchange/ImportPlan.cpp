@@ -83,6 +83,14 @@ ImportPlan ImportPlan::make(std::string_view csvBytes, std::int64_t currentCount
     plan.encoding_ = reader.encoding();
     plan.separator_ = reader.separator();
 
+    // Room for every record the bytes can hold (a record is at least its 52
+    // separators), so that the records are never moved as they come; pages
+    // reserved and not written cost nothing.
+    const std::size_t mostRecords = std::min<std::size_t>(
+        verbdata::MaxRecords, csvBytes.size() / (VerbRecord::FieldCount - 1) + 1);
+    plan.records_.reserve(mostRecords);
+    plan.recordRows_.reserve(mostRecords);
+
     // What the codec said of each character is kept for the next import.
     static thread_local CellMeter meter(verbdata::FieldCodec::local());
     CellMeter::Measure measure;
