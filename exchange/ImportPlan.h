@@ -28,6 +28,23 @@ struct ImportProblem {
     std::size_t bytes = 0;     // TooLong: and in the data file's bytes
     std::size_t columns = 0;   // WrongColumnCount: the cells found
     std::u16string characters; // NoCode, Control: each such character once
+    // The row's 不定法 as it reads, on one line, to name the row by (see
+    // rowName): its first 30 UTF-16 units and "…" when longer; empty when
+    // that cell is.
+    std::u16string infinitive;
+};
+
+// A data row that does not fit whole: its number and its 不定法.
+struct ImportRowName {
+    std::int64_t row = 0;
+    std::u16string infinitive;
+};
+
+// How the user may take a plan with rows that do not fit.
+enum class ImportChoice {
+    AllRows,       // every row, as the file has it: only when every row fits
+    RowsThatFit,   // the rows that fit whole; the others are left out
+    EmptyingCells, // every row, the cells that cannot be kept left empty
 };
 
 // What importing a CSV would do, worked out before anything is written: the
@@ -35,7 +52,11 @@ struct ImportProblem {
 // whole. A cell's text is taken without its trailing blanks and U+0000 (the
 // filling of the export) and set by the fixed-width rule; a row any of whose
 // cells would be cut or changed is never among the records, so the user
-// either corrects the file or takes only the rows that fit whole. A cell is
+// corrects the file, takes only the rows that fit whole, or takes every row
+// with the cells that cannot be kept left empty (as an empty cell of the
+// file is: a field of blanks); nothing is ever cut short. A row of too few
+// cells has its missing fields empty; the cells after the last field have
+// no field to go to and are left out. A cell is
 // changed too when some of its bytes did not decode, and a control
 // character (a C0 code or DEL; not a tab, nor a line break, which a quoted
 // cell may carry) is no text a field holds: both are problems of their cell.
@@ -59,11 +80,29 @@ public:
 
     Outcome outcome() const;
 
-    // What to append: on Ready every row; on SomeRowsDoNotFit the rows that
-    // fit whole when the user chose that; otherwise nothing.
-    std::span<const verbdata::VerbRecord> recordsToAppend(bool onlyRowsThatFit) const;
+    // Whether the plan offers `choice`: AllRows on Ready; RowsThatFit when
+    // some rows do not fit and some do; EmptyingCells when some do not fit
+    // and the table has room for every row.
+    bool offers(ImportChoice choice) const;
+    // What to append for `choice`: on Ready every row whatever the choice;
+    // nothing when the plan does not offer it.
+    std::span<const verbdata::VerbRecord> recordsToAppend(ImportChoice choice) const;
+    // The same, RowsThatFit or AllRows.
+    std::span<const verbdata::VerbRecord> recordsToAppend(bool onlyRowsThatFit) const
+    {
+        return recordsToAppend(onlyRowsThatFit ? ImportChoice::RowsThatFit : ImportChoice::AllRows);
+    }
 
+    // The rows that fit whole.
     const std::vector<verbdata::VerbRecord>& records() const { return records_; }
+    // Every data row, the cells that cannot be kept left empty: only when
+    // some rows do not fit (else records() is every row).
+    const std::vector<verbdata::VerbRecord>& everyRowEmptied() const { return everyRow_; }
+    // The data rows that do not fit whole, in the order of the file: all of
+    // them, however many problems there are.
+    const std::vector<ImportRowName>& rowsLeftOut() const { return rowsLeftOut_; }
+    // Whether a row has cells after the last field, which no choice keeps.
+    bool cellsPastTheFields() const { return cellsPastTheFields_; }
     // The CSV row each record comes from.
     const std::vector<std::int64_t>& recordRows() const { return recordRows_; }
     // The problems in the order of the file, the first MaxProblemsKept of
@@ -87,10 +126,16 @@ public:
 
     // One Japanese sentence for the user: what the import would do, or why not.
     std::string summaryText() const;
+    // What the choice of emptying cells does, or why it is not offered;
+    // empty when every row fits or nothing can be imported.
+    std::string emptyingText() const;
 
 private:
     std::vector<verbdata::VerbRecord> records_;
     std::vector<std::int64_t> recordRows_;
+    std::vector<verbdata::VerbRecord> everyRow_;
+    std::vector<ImportRowName> rowsLeftOut_;
+    bool cellsPastTheFields_ = false;
     void report(ImportProblem problem);
 
     std::vector<ImportProblem> problems_;
@@ -104,8 +149,12 @@ private:
     char separator_ = ',';
 };
 
+// How a row is named to the user: its number and its 不定法 as a problem
+// keeps it, e.g. "3 行目 (hablar)", or "3 行目 (不定法が空)".
+std::string rowName(std::int64_t row, std::u16string_view infinitive);
+
 // The Japanese texts shown for a problem and for a reading error (UTF-8),
-// e.g. "3 行目 「直説法現在 1」: 長すぎます (23 バイト／20 バイト)".
+// e.g. "3 行目 (hablar) 「直説法現在 1」: 長すぎます (23 バイト／20 バイト)".
 std::string problemText(const ImportProblem& problem);
 std::string errorText(const CsvError& error);
 
@@ -116,5 +165,20 @@ std::string readingText(const ImportPlan& plan);
 // line that counts the rest: what a window shows, built in time and memory
 // bounded by `limit` however many problems the plan has.
 std::vector<std::string> problemTexts(const ImportPlan& plan, std::size_t limit);
+
+// What an import taken with `choice` left out or left empty, one text each
+// in the order of the file: the rows left out (RowsThatFit), or the cells
+// left empty and the cells after the last field (EmptyingCells); none for
+// AllRows. The first `limit` of them, then "ほか N 件" when there are more.
+std::vector<std::string> leftTexts(const ImportPlan& plan, ImportChoice choice, std::size_t limit);
+
+// The box after the import: how many records were appended, then what was
+// left out or left empty, the first `limit` of them.
+std::string doneText(const ImportPlan& plan, ImportChoice choice, std::size_t limit);
+
+// The full list of what was left out or left empty, as a text file beside
+// the CSV holds it (UTF-8, a line each): the CSV's name, how it was read,
+// the records appended, and every row or cell the plan kept.
+std::string leftListText(const ImportPlan& plan, ImportChoice choice, std::string_view csvName);
 
 } // namespace exchange

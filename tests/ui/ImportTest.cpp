@@ -99,7 +99,7 @@ TEST_F(Import, APreviewShowsTheEncodingAndNamesTheCellWithAStrayByte)
     });
     const QStringList boxes = answering({Button::Ok}, [&] { action("mnuFImport")->trigger(); });
     EXPECT_EQ(reading, QStringLiteral("文字コード: UTF-8、区切り文字: コンマ"));
-    EXPECT_EQ(problems, QStringList{QStringLiteral("2 行目 「直説法現在 5」: 文字として読めないバイトがあります")});
+    EXPECT_EQ(problems, QStringList{QStringLiteral("2 行目 (beber) 「直説法現在 5」: 文字として読めないバイトがあります")});
     EXPECT_EQ(boxes, QStringList{QStringLiteral("1 件の活用表を読み込みました。")});
     ASSERT_EQ(modRecord->recordCount(), 4);
     verbdata::VerbRecord back;
@@ -126,8 +126,8 @@ TEST_F(Import, APreviewListsTheFirstProblemsAndCountsTheRest)
     });
     EXPECT_TRUE(answering({}, [&] { action("mnuFImport")->trigger(); }).isEmpty());
     ASSERT_EQ(problems.size(), static_cast<int>(ui::ImportPreview::ShownProblems) + 1);
-    EXPECT_EQ(problems.front(), QStringLiteral("2 行目: 列の数が違います (2 列／53 列)"));
-    EXPECT_EQ(problems[problems.size() - 2], QStringLiteral("301 行目: 列の数が違います (2 列／53 列)"));
+    EXPECT_EQ(problems.front(), QStringLiteral("2 行目 (x): 列の数が違います (2 列／53 列)。「現在分詞」から「命令法 6」までの列がありません"));
+    EXPECT_EQ(problems[problems.size() - 2], QStringLiteral("301 行目 (x): 列の数が違います (2 列／53 列)。「現在分詞」から「命令法 6」までの列がありません"));
     EXPECT_EQ(problems.back(), QStringLiteral("ほかに 100 件 (全 400 件のうち最初の 300 件を表示しています)"));
     EXPECT_EQ(fileBytes(), before);
 }
