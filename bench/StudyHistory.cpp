@@ -39,7 +39,9 @@ HistoryMade writeHistory(const std::string& path, const HistoryShape& shape,
     check(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(db,
-              "INSERT INTO answers(item, answered_at, outcome, typed, grade, mistake) VALUES(?, ?, ?, ?, ?, ?)", -1,
+              "INSERT INTO answers(item, answered_at, outcome, typed, grade, mistake, uid, form)"
+              " VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+              -1,
               &insert, nullptr),
         db);
     std::mt19937_64 random(16);
@@ -71,7 +73,9 @@ HistoryMade writeHistory(const std::string& path, const HistoryShape& shape,
         const int roll = static_cast<int>(random() % 10);
         const Outcome outcome = roll < 8 ? Outcome::Right : roll == 8 ? Outcome::AccentOnly : Outcome::Wrong;
         const Grade grade = gradeOf(outcome, true);
-        const std::int64_t at = HistoryNow - HistorySpan + n * HistorySpan / shape.answers;
+        const std::int64_t at = shape.now - HistorySpan + n * HistorySpan / shape.answers;
+        if (n % shape.machines != shape.machine)
+            continue; // another machine's answer; the draws above are the same on each
         const auto found = schedules.find(item.code());
         const Schedule after = found == schedules.end() ? Schedule{fsrs.review({}, grade, at), at}
                                                         : Schedule{fsrs.review(found->second.memory, grade, at),
@@ -85,6 +89,15 @@ HistoryMade writeHistory(const std::string& path, const HistoryShape& shape,
         sqlite3_bind_int(insert, 6, static_cast<int>(outcome == Outcome::Right ? Mistake::None
                 : outcome == Outcome::AccentOnly                               ? Mistake::AccentOnly
                                                                                : Mistake::Other));
+        if (shape.asRecorded) {
+            const std::string uid = "bench-" + std::to_string(n);
+            const std::u16string form = formOf(item);
+            sqlite3_bind_text(insert, 7, uid.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text16(insert, 8, form.data(), static_cast<int>(form.size() * 2), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(insert, 7);
+            sqlite3_bind_text(insert, 8, "", -1, SQLITE_STATIC);
+        }
         check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }
@@ -112,7 +125,7 @@ HistoryMade writeHistory(const std::string& path, const HistoryShape& shape,
         check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
         made.scheduled += 1;
-        made.dueNow += m.due <= HistoryNow;
+        made.dueNow += m.due <= shape.now;
     }
     sqlite3_finalize(insert);
     // Each verb's scheduled forms, as recordAnswer keeps them.

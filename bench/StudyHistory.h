@@ -20,6 +20,17 @@ struct HistoryShape {
     // already seen (true).
     bool ordered = false;
     int verbs = study::Item::MaxRecord;
+    // The last answer's second: the history ends just before it.
+    std::int64_t now = HistoryNow;
+    // One machine's share of the history: answer n goes to machine
+    // n % machines, so that the files of all machines together hold the
+    // same answers as one file would. Each file's schedules are its own
+    // answers' alone, as that machine would have them before a gather.
+    int machines = 1;
+    int machine = 0;
+    // Each answer with its id and form, as recordAnswer writes them, so
+    // that another machine's gather takes it in.
+    bool asRecorded = false;
 };
 
 struct HistoryMade {
