@@ -343,6 +343,9 @@ void StudyDatabase::release()
     results_.reset();
     history_.reset();
     count_.reset();
+    itemCount_.reset();
+    dueFrom_.reset();
+    dataVersion_.reset();
     newItems_.reset();
     weakAnswers_.reset();
     laterAnswers_.reset();
@@ -643,9 +646,27 @@ std::vector<int> StudyDatabase::dueByDay(std::int64_t now, int days, int utcOffs
     // Day d starts at this many seconds of unix time.
     auto start = [&](std::int64_t day) { return day * Day - utcOffsetSeconds; };
     // Counted in the index, a range per day, without reading the rows.
-    Statement::Run overdue(prepared(dueBefore_, "SELECT count(*) FROM items WHERE due < ?"));
-    overdue.bind(start(today + 1));
-    counts[0] = overdue.step() ? static_cast<int>(overdue.integer(0)) : 0;
+    // Today's are every item but those due later, whichever side has the
+    // fewer entries to step over: the whole index is counted by its pages
+    // alone, and a learner's items are mostly overdue or mostly ahead.
+    std::int64_t items = 0;
+    {
+        Statement::Run run(prepared(itemCount_, "SELECT count(*) FROM items"));
+        items = run.step() ? run.integer(0) : 0;
+    }
+    std::int64_t later = items / 2 + 1;
+    {
+        Statement::Run run(prepared(dueFrom_, "SELECT count(*) FROM (SELECT 1 FROM items WHERE due >= ? LIMIT ?)"));
+        run.bind(start(today + 1)).bind(items / 2 + 1);
+        later = run.step() ? run.integer(0) : 0;
+    }
+    if (later <= items / 2) {
+        counts[0] = static_cast<int>(items - later);
+    } else {
+        Statement::Run overdue(prepared(dueBefore_, "SELECT count(*) FROM items WHERE due < ?"));
+        overdue.bind(start(today + 1));
+        counts[0] = overdue.step() ? static_cast<int>(overdue.integer(0)) : 0;
+    }
     for (int d = 1; d < days; ++d) {
         Statement::Run run(prepared(dueBetween_, "SELECT count(*) FROM items WHERE due >= ? AND due < ?"));
         run.bind(start(today + d)).bind(start(today + d + 1));
@@ -705,6 +726,12 @@ std::int64_t StudyDatabase::answerCount()
 {
     Statement::Run run(prepared(count_, "SELECT count(*) FROM answers"));
     return run.step() ? run.integer(0) : 0;
+}
+
+StudyDatabase::Version StudyDatabase::version()
+{
+    Statement::Run run(prepared(dataVersion_, "PRAGMA data_version"));
+    return {run.step() ? run.integer(0) : 0, static_cast<std::int64_t>(sqlite3_total_changes64(db_))};
 }
 
 int StudyDatabase::newItemsSince(std::int64_t from)
@@ -891,6 +918,7 @@ std::int64_t StudyDatabase::gather(const std::vector<std::string>& others)
 std::int64_t StudyDatabase::gatherFrom(const std::string& other, std::vector<std::int64_t>& items)
 {
     const std::string name = std::filesystem::path(other).filename().string();
+    bool known = false;
     std::int64_t answersMark = 0;
     std::int64_t restartsMark = 0;
     {
@@ -898,12 +926,16 @@ std::int64_t StudyDatabase::gatherFrom(const std::string& other, std::vector<std
         Statement::Run run(marks);
         run.bind(std::u16string(name.begin(), name.end()));
         if (run.step()) {
+            known = true;
             answersMark = run.integer(0);
             restartsMark = run.integer(1);
         }
     }
     const std::optional<OtherRows> rows = readOther(other, answersMark, restartsMark);
     if (!rows)
+        return 0;
+    // Nothing new: nothing written, and the commit has nothing to flush.
+    if (known && rows->lastAnswer == answersMark && rows->lastRestart == restartsMark)
         return 0;
     std::int64_t added = 0;
     {

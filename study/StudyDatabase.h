@@ -265,6 +265,16 @@ public:
 
     std::int64_t answerCount();
 
+    // What the database holds, as a stamp: two stamps are equal only if
+    // nothing was written to it between them, through this object or any
+    // other connection, so that what was read from it may be kept.
+    struct Version {
+        std::int64_t others = 0; // PRAGMA data_version
+        std::int64_t own = 0;    // rows changed through this connection
+        bool operator==(const Version&) const = default;
+    };
+    Version version();
+
     // SQLite's integrity check passes.
     bool intact();
 
@@ -318,6 +328,9 @@ private:
     std::unique_ptr<Statement> results_;
     std::unique_ptr<Statement> history_;
     std::unique_ptr<Statement> count_;
+    std::unique_ptr<Statement> itemCount_;
+    std::unique_ptr<Statement> dueFrom_;
+    std::unique_ptr<Statement> dataVersion_;
     std::unique_ptr<Statement> newItems_;
     std::unique_ptr<Statement> weakAnswers_;
     std::unique_ptr<Statement> laterAnswers_;

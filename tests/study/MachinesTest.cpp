@@ -176,4 +176,44 @@ TEST_F(MachinesTest, AnotherMachinesFileMadeAnewIsReadFromItsStart)
     EXPECT_EQ(laptop->answerCount(), 3);
 }
 
+// What was read from a database may be kept while its version stays: a
+// gather that brings nothing writes nothing, not even how far it read,
+// and the commit has nothing to flush; a write through this connection,
+// or another's (the drill's), and a gather that brings answers, change it.
+TEST_F(MachinesTest, TheVersionChangesWithWhatIsWrittenAndOnlyThen)
+{
+    auto laptop = machine("laptop");
+    {
+        auto desktop = machine("desktop");
+        answer(*desktop, comes, u"comes", Outcome::Right, T);
+    }
+    EXPECT_EQ(gather(*laptop, "laptop"), 1);
+    const StudyDatabase::Version gathered = laptop->version();
+    const std::string bytes = support::readBytes(fileOf("laptop"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(gather(*laptop, "laptop"), 0);
+        EXPECT_EQ(laptop->version(), gathered) << "round " << round;
+    }
+    EXPECT_EQ(support::readBytes(fileOf("laptop")), bytes);
+
+    {
+        auto desktop = machine("desktop");
+        answer(*desktop, vive, u"vive", Outcome::Right, T + 60);
+    }
+    EXPECT_EQ(gather(*laptop, "laptop"), 1);
+    const StudyDatabase::Version more = laptop->version();
+    EXPECT_NE(more, gathered);
+
+    answer(*laptop, hablo, u"hablo", Outcome::Right, T + 120);
+    const StudyDatabase::Version answered = laptop->version();
+    EXPECT_NE(answered, more);
+    {
+        // The drill's connection to the same file.
+        StudyDatabase drill(fileOf("laptop"));
+        answer(drill, hablo, u"hablo", Outcome::Right, T + 180);
+    }
+    EXPECT_NE(laptop->version(), answered);
+    EXPECT_EQ(laptop->answerCount(), 4);
+}
+
 } // namespace

@@ -1,6 +1,10 @@
 // The database's own behaviour: schedules kept with their forms, the
 // history, and the queries the drill and the chart make.
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -166,6 +170,51 @@ TEST_F(StudyDatabaseTest, DueCountsByDayInTheLearnersTimeZone)
     EXPECT_EQ(db->dueByDay(T, 4, Japan), (std::vector<int>{3, 1, 1, 0}));
     EXPECT_EQ(db->dueByDay(T, 1, 0), (std::vector<int>{2}));
     EXPECT_TRUE(db->dueByDay(T, 0, 0).empty());
+}
+
+// Today's count, every item due by the end of the day, is the same whether
+// the items due later or those due by then are the ones stepped over: a
+// table of how many are due by the end of today and how many after, about
+// the half where the count changes sides, and the days after the same.
+TEST_F(StudyDatabaseTest, TodaysDueCountIsTheSameCountedFromEitherSide)
+{
+    struct Case {
+        int dueByTonight;
+        int dueLater;
+    };
+    const Case cases[] = {{0, 0}, {4, 0}, {0, 4}, {9, 1}, {1, 9}, {5, 5}, {6, 5}, {5, 6}, {1, 0}, {0, 1}};
+    constexpr int Japan = 9 * 3600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dueByTonight) + " due by tonight, " + std::to_string(c.dueLater) + " later");
+        std::filesystem::remove(path);
+        auto db = open();
+        for (int n = 0; n < c.dueByTonight + c.dueLater; ++n)
+            answer(*db, {1 + n, 0, 0}, u"a", Outcome::Right, T);
+        {
+            // Due times set as the cases want them: the overdue ones days
+            // back, the others over the next days, one on each side of a
+            // day's end in both zones.
+            RawSqlite raw(path);
+            for (int n = 0; n < c.dueByTonight + c.dueLater; ++n) {
+                const std::int64_t due = n < c.dueByTonight ? T - (n % 3) * Day - 1 : T + (1 + n % 4) * Day + n;
+                raw.exec("UPDATE items SET due = " + std::to_string(due) + " WHERE id = "
+                         + std::to_string(Item{1 + n, 0, 0}.code()));
+            }
+        }
+        for (const int offset : {0, Japan, -5 * 3600}) {
+            SCOPED_TRACE("offset " + std::to_string(offset));
+            // The old count, a range per day, straight from the rows.
+            const std::int64_t today = (T + offset) / Day;
+            auto start = [&](std::int64_t day) { return std::to_string(day * Day - offset); };
+            RawSqlite raw(path);
+            std::vector<int> expected;
+            expected.push_back(std::stoi(raw.value("SELECT count(*) FROM items WHERE due < " + start(today + 1))));
+            for (int d = 1; d < 6; ++d)
+                expected.push_back(std::stoi(raw.value("SELECT count(*) FROM items WHERE due >= " + start(today + d)
+                                                       + " AND due < " + start(today + d + 1))));
+            EXPECT_EQ(db->dueByDay(T, 6, offset), expected);
+        }
+    }
 }
 
 TEST_F(StudyDatabaseTest, ResultsByDayAndTense)
