@@ -5,6 +5,7 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -30,6 +31,7 @@
 #include "study/StudyDatabase.h"
 #include "study/Time.h"
 #include "ui/common/Settings.h"
+#include "ui/frame/frmCard.h"
 #include "ui/study/frmHistory.h"
 
 using namespace uitest;
@@ -652,3 +654,214 @@ TEST_F(History, FitsTheWeightsToAGeneratedHistoryAndSchedulesWithThem)
 }
 
 } // namespace
+
+namespace {
+
+// What the window showed, computed as it was before it read aggregates:
+// every answer of both machines' files read as a row and counted here, and
+// every item's due time read and put on its day.
+struct Reference {
+    std::vector<study::DayResults> results;
+    std::vector<int> due = std::vector<int>(ui::HistoryChart::NextDays, 0);
+    std::int64_t answers = 0;
+    // [weekly][column][class]
+    std::array<std::vector<std::array<int, study::MistakeCount>>, 2> mistakes;
+};
+
+std::int64_t localDay(std::int64_t at, int offset)
+{
+    const std::int64_t local = at + offset;
+    return local >= 0 ? local / study::Day : -((-local + study::Day - 1) / study::Day);
+}
+
+Reference referenceOf(const std::vector<study::HistoryEntry>& rows, const std::vector<study::DueItem>& items,
+                      std::int64_t now)
+{
+    Reference r;
+    const int offset = QDateTime::fromSecsSinceEpoch(now).offsetFromUtc();
+    const std::int64_t today = localDay(now, offset);
+    r.answers = static_cast<std::int64_t>(rows.size());
+    std::map<std::pair<std::int64_t, int>, study::DayResults> cells;
+    r.mistakes[0].assign(ui::MistakeChart::Days, {});
+    r.mistakes[1].assign(ui::MistakeChart::Weeks, {});
+    for (const study::HistoryEntry& e : rows) {
+        if (e.at > now)
+            continue;
+        const std::int64_t back = today - localDay(e.at, offset);
+        if (back < ui::HistoryChart::PastDays) {
+            study::DayResults& cell = cells[{today - back, e.item.tense}];
+            cell.day = today - back;
+            cell.tense = e.item.tense;
+            ++(e.outcome == Outcome::Right ? cell.right : e.outcome == Outcome::AccentOnly ? cell.accentOnly : cell.wrong);
+        }
+        if (back < ui::MistakeChart::Days)
+            ++r.mistakes[0][ui::MistakeChart::Days - 1 - back][static_cast<std::size_t>(e.mistake)];
+        if (back < ui::MistakeChart::Weeks * 7)
+            ++r.mistakes[1][ui::MistakeChart::Weeks - 1 - back / 7][static_cast<std::size_t>(e.mistake)];
+    }
+    for (const auto& [key, cell] : cells)
+        r.results.push_back(cell);
+    for (const study::DueItem& item : items) {
+        const std::int64_t d = std::max<std::int64_t>(0, localDay(item.due, offset) - today);
+        if (d < ui::HistoryChart::NextDays)
+            ++r.due[static_cast<std::size_t>(d)];
+    }
+    return r;
+}
+
+// A fixture's history: this machine's answers and another machine's, some
+// on either side of a local midnight, of every class, over nine weeks.
+struct Given2 {
+    bool other;           // the other machine's
+    int daysAgo;          // from today's local midnight
+    int secondsIntoDay;   // -1: the last second of the day before
+    int tense;
+    Outcome outcome;
+    study::Mistake kind;
+};
+const Given2 TwoMachines[] = {
+    {false, 0, 60, 6, Outcome::Right, study::Mistake::None},
+    {true, 0, 120, 6, Outcome::Wrong, study::Mistake::Ending},
+    {false, 2, 0, 0, Outcome::AccentOnly, study::Mistake::AccentOnly},
+    {true, 2, -1, 0, Outcome::Wrong, study::Mistake::Person},
+    {false, 2, -1, 1, Outcome::Right, study::Mistake::None},
+    {true, 3, 0, 1, Outcome::Wrong, study::Mistake::Stem},
+    {false, 13, 30, 2, Outcome::Wrong, study::Mistake::Tense},
+    {true, 14, 30, 3, Outcome::Wrong, study::Mistake::Spelling},
+    {false, 20, 30, 4, Outcome::Right, study::Mistake::None},
+    {true, 55, 30, 5, Outcome::Wrong, study::Mistake::Other},
+    {false, 56, 30, 7, Outcome::Wrong, study::Mistake::Other},
+    {true, 70, 30, 6, Outcome::Right, study::Mistake::None},
+};
+
+} // namespace
+
+// What the window shows is what the rows of both machines' files give,
+// counted one by one: results by day and tense, what falls due, the total,
+// the classes of the mistakes by day and by week; and nothing at all for
+// no history.
+class HistoryCounted : public History, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryCounted, ShowsWhatTheAnswersOfBothMachinesGiveCountedOneByOne)
+{
+    const bool empty = GetParam();
+    {
+        writeRecords(Hablar);
+        const std::string table = dir + "/esp_verb.dat";
+        // An hour after the local midnight that starts today.
+        const std::int64_t midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toSecsSinceEpoch();
+        const std::int64_t now = midnight + 3600;
+        std::vector<study::HistoryEntry> rows;
+        if (!empty) {
+            const std::string otherPath = study::StudyDatabase::pathBeside(table, "othermachine");
+            std::filesystem::create_directories(study::StudyDatabase::folderBeside(table));
+            study::StudyDatabase own(studyPath());
+            study::StudyDatabase other(otherPath);
+            int n = 0;
+            for (const Given2& g : TwoMachines) {
+                const std::int64_t dayStart =
+                    QDateTime(QDate::currentDate().addDays(-g.daysAgo), QTime(0, 0)).toSecsSinceEpoch();
+                const std::int64_t at = g.secondsIntoDay < 0 ? dayStart - 1 : dayStart + g.secondsIntoDay;
+                const Item item{1 + n++, g.tense, 1};
+                (g.other ? other : own)
+                    .recordAnswer({item, u"x", u"y", g.outcome, study::gradeOf(g.outcome, true), g.kind, at});
+            }
+            for (study::StudyDatabase* db : {&own, &other})
+                for (study::HistoryEntry& e : db->history(0, INT64_MAX))
+                    rows.push_back(std::move(e));
+        }
+        ASSERT_TRUE(start().isEmpty());
+        activate();
+        ui::frmHistory* history = openHistory();
+        ASSERT_NE(history, nullptr);
+        history->setClock([now] { return now; });
+        history->refresh();
+        std::vector<study::DueItem> items;
+        if (!empty)
+            items = study::StudyDatabase(studyPath()).dueItems(INT64_MAX, 1000);
+        const Reference expected = referenceOf(rows, items, now);
+        if (!empty) {
+            EXPECT_EQ(expected.answers, 12);
+            EXPECT_EQ(items.size(), 12u);
+        }
+
+        const std::vector<study::DayResults>& results = history->chart->results();
+        ASSERT_EQ(results.size(), expected.results.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE("cell " + std::to_string(i));
+            EXPECT_EQ(results[i].day, expected.results[i].day);
+            EXPECT_EQ(results[i].tense, expected.results[i].tense);
+            EXPECT_EQ(results[i].right, expected.results[i].right);
+            EXPECT_EQ(results[i].accentOnly, expected.results[i].accentOnly);
+            EXPECT_EQ(results[i].wrong, expected.results[i].wrong);
+        }
+        EXPECT_EQ(history->chart->due(), expected.due);
+        EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 %1 件").arg(expected.answers));
+        if (!empty)
+            EXPECT_EQ(history->lblNext->text(), QStringLiteral("次の復習：今日 %1 件").arg(expected.due[0]));
+        else
+            EXPECT_EQ(history->lblNext->text(), QStringLiteral("復習の予定はありません"));
+        for (const bool weekly : {false, true}) {
+            SCOPED_TRACE(weekly ? "by weeks" : "by days");
+            (weekly ? history->optWeeks : history->optDays)->click();
+            const auto& columns = expected.mistakes[weekly ? 1 : 0];
+            ASSERT_EQ(history->mistakes->columns(), static_cast<int>(columns.size()));
+            for (int c = 0; c < history->mistakes->columns(); ++c)
+                for (int k = 0; k < study::MistakeCount; ++k)
+                    EXPECT_EQ(history->mistakes->count(static_cast<study::Mistake>(k), c),
+                              columns[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)])
+                        << "class " << k << ", column " << c;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, HistoryCounted, ::testing::Values(true, false),
+    [](const auto& info) { return std::string(info.param ? "NoHistory" : "TwoMachines"); });
+
+// The figures are read once when the window opens; shown again, it reads
+// them again only when the database changed (a drill's answer) or another
+// machine's answers came in.
+TEST_F(History, ReadsOnceAndAgainOnlyWhenTheAnswersChanged)
+{
+    writeRecords(Hablar);
+    {
+        study::StudyDatabase db(studyPath());
+        recordDrill(db, std::time(nullptr) - 600);
+    }
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->reads(), 1);
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
+
+    auto showAgain = [&] {
+        frame->card().activate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !history->isAncestorOf(QApplication::focusWidget()); }));
+        openHistory();
+        history->activate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return history->isAncestorOf(QApplication::focusWidget()); }));
+    };
+    showAgain();
+    EXPECT_EQ(history->reads(), 1);
+
+    {
+        // The drill's answer, through a connection of its own.
+        study::StudyDatabase db(studyPath());
+        recordDrill(db, std::time(nullptr) - 300);
+    }
+    showAgain();
+    EXPECT_EQ(history->reads(), 2);
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 12 件"));
+
+    {
+        const std::string table = dir + "/esp_verb.dat";
+        study::StudyDatabase other(study::StudyDatabase::pathBeside(table, "othermachine"));
+        recordDrill(other, std::time(nullptr) - 200);
+    }
+    showAgain();
+    EXPECT_EQ(history->reads(), 3);
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 18 件"));
+    showAgain();
+    EXPECT_EQ(history->reads(), 3);
+}

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "study/Item.h"
@@ -260,6 +261,26 @@ void MistakeChart::setData(std::int64_t today, std::vector<study::DayMistakes> d
     update();
 }
 
+void MistakeChart::setSource(std::int64_t today, std::function<std::vector<study::DayMistakes>()> read)
+{
+    today_ = today;
+    days_.clear();
+    read_ = std::move(read);
+    tally();
+    update();
+}
+
+void MistakeChart::ensureRead() const
+{
+    if (!read_)
+        return;
+    // Taken first: a read that fails is not asked again at every paint.
+    const auto read = std::move(read_);
+    read_ = nullptr;
+    days_ = read();
+    tally();
+}
+
 void MistakeChart::setWeekly(bool weekly)
 {
     weekly_ = weekly;
@@ -267,7 +288,7 @@ void MistakeChart::setWeekly(bool weekly)
     update();
 }
 
-void MistakeChart::tally()
+void MistakeChart::tally() const
 {
     cells_.assign(static_cast<std::size_t>(columns()), {});
     const int span = weekly_ ? 7 : 1;
@@ -283,6 +304,7 @@ void MistakeChart::tally()
 
 int MistakeChart::count(study::Mistake kind, int column) const
 {
+    ensureRead();
     return cells_.at(static_cast<std::size_t>(column))[static_cast<std::size_t>(kind)];
 }
 
@@ -305,6 +327,7 @@ QSize MistakeChart::sizeHint() const { return minimumSizeHint().expandedTo({640,
 
 void MistakeChart::paintEvent(QPaintEvent*)
 {
+    ensureRead();
     QPainter painter(this);
     const QFontMetrics metrics(font());
     const int line = metrics.height();
@@ -454,7 +477,7 @@ void frmHistory::Form_Load()
     SetWidthTwips(frame()->ScaleWidth());
     SetHeightTwips(frame()->ScaleHeight());
     openDatabase(true);
-    refresh();
+    read(true, false);
 }
 
 void frmHistory::openDatabase(bool tell)
@@ -466,6 +489,7 @@ void frmHistory::openDatabase(bool tell)
         return;
     try {
         database_ = study::StudyDatabase::openBeside(dataFile_, machine_);
+        ++openings_;
     } catch (const study::StudyError& error) {
         if (tell)
             MsgBox(QString::fromStdString(error.message()));
@@ -480,11 +504,18 @@ void frmHistory::Form_QueryUnload(bool& cancel)
 
 void frmHistory::Form_GotFocus()
 {
+    // Shown again: the figures are read again only when what they come
+    // from changed (a drill's answers, another machine's, a new day).
     if (isLoaded())
-        refresh();
+        read(false, true);
 }
 
 void frmHistory::refresh()
+{
+    read(true, true);
+}
+
+void frmHistory::read(bool always, bool gather)
 {
     const std::int64_t now = clock_();
     const int offset = utcOffsetAt(now);
@@ -493,7 +524,6 @@ void frmHistory::refresh()
     std::vector<int> due(HistoryChart::NextDays, 0);
     std::int64_t answers = 0;
     std::optional<std::pair<std::int64_t, int>> later;
-    std::vector<study::DayMistakes> mistakeDays;
     // A database deleted or replaced since is let go of, and what has the
     // name now is read instead.
     if (database_) {
@@ -505,7 +535,7 @@ void frmHistory::refresh()
     }
     if (!database_)
         openDatabase(false); // told once, when the window opened
-    else {
+    else if (gather) {
         // The other machines' answers that came since.
         try {
             database_->gather(study::StudyDatabase::othersBeside(dataFile_, machine_));
@@ -513,20 +543,35 @@ void frmHistory::refresh()
             database_.reset();
         }
     }
+    std::optional<Shown> reading;
+    if (database_) {
+        try {
+            reading = Shown{openings_, database_->version(), today, 0};
+        } catch (const study::StudyError&) {
+            database_.reset();
+        }
+    }
+    if (!always && shown_ && reading && shown_->opening == reading->opening && shown_->version == reading->version
+        && shown_->today == reading->today) {
+        showFitOffer(shown_->answers);
+        return;
+    }
+    ++reads_;
+    shown_.reset();
     if (database_) {
         try {
             const std::int64_t from = (today - (HistoryChart::PastDays - 1)) * study::Day - offset;
             results = database_->resultsByDay(from, now + 1, offset);
             due = database_->dueByDay(now, HistoryChart::NextDays, offset);
             answers = database_->answerCount();
-            const std::int64_t since = (today - (MistakeChart::Weeks * 7 - 1)) * study::Day - offset;
-            mistakeDays = database_->mistakesByDay(since, now + 1, offset);
             if (std::all_of(due.begin(), due.end(), [](int n) { return n == 0; })) {
                 // The first item due; every item due by the end of its day.
                 const auto first = database_->dueItems(INT64_MAX, 1);
                 if (!first.empty())
                     later.emplace(dayOf(first[0].due, offset), database_->dueByDay(first[0].due, 1, offset)[0]);
             }
+            reading->answers = answers;
+            shown_ = reading;
         } catch (const study::StudyError& error) {
             database_.reset();
             MsgBox(QString::fromStdString(error.message()));
@@ -534,7 +579,27 @@ void frmHistory::refresh()
     }
     lblTotal->setText(QStringLiteral("これまでの回答 %1 件").arg(answers));
     lblNext->setText(nextReviews(today, due, later));
-    mistakes->setData(today, std::move(mistakeDays));
+    if (shown_) {
+        // The classes of the mistakes are read when their tab is first
+        // shown, from the database as it is then.
+        const std::int64_t since = (today - (MistakeChart::Weeks * 7 - 1)) * study::Day - offset;
+        const int opening = openings_;
+        mistakes->setSource(today, [this, opening, since, now, offset]() -> std::vector<study::DayMistakes> {
+            if (!database_ || openings_ != opening)
+                return {};
+            try {
+                return database_->mistakesByDay(since, now + 1, offset);
+            } catch (const study::StudyError& error) {
+                database_.reset();
+                shown_.reset();
+                // Not from within a paint.
+                QTimer::singleShot(0, this, [message = QString::fromStdString(error.message())] { MsgBox(message); });
+                return {};
+            }
+        });
+    } else {
+        mistakes->setData(today, {});
+    }
     showFitOffer(answers);
     chart->setData(today, std::move(results), std::move(due));
 }

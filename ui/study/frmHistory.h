@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     // `days` as StudyDatabase::mistakesByDay gives them, for the Weeks
     // weeks up to `today` at least.
     void setData(std::int64_t today, std::vector<study::DayMistakes> days);
+    // As setData, with the days `read` gives, asked for only when first
+    // needed (the chart drawn, a count asked): its tab is not the one
+    // shown when the window opens.
+    void setSource(std::int64_t today, std::function<std::vector<study::DayMistakes>()> read);
     void setWeekly(bool weekly);
     bool weekly() const { return weekly_; }
     int columns() const { return weekly_ ? Weeks : Days; }
@@ -82,9 +87,12 @@ private:
     std::int64_t today_ = 0;
     bool weekly_ = false;
     // [column][class], rebuilt when the data or the period changes.
-    std::vector<std::array<int, study::MistakeCount>> cells_;
-    std::vector<study::DayMistakes> days_;
-    void tally();
+    mutable std::vector<std::array<int, study::MistakeCount>> cells_;
+    mutable std::vector<study::DayMistakes> days_;
+    mutable std::function<std::vector<study::DayMistakes>()> read_;
+    // The days read, if they are still to be.
+    void ensureRead() const;
+    void tally() const;
 };
 
 // 学習の記録: the charts, read from the study database each time the
@@ -103,6 +111,9 @@ public:
 
     // Reads the database again and redraws.
     void refresh();
+    // How many times the figures were read from the database: once when
+    // the window opens, again only when the database or the day changed.
+    int reads() const { return reads_; }
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
     void setFitter(Fitter fitter) { fitter_ = std::move(fitter); }
 
@@ -133,6 +144,23 @@ protected:
 private:
     // The offer open or not, and why; with what the last fit did.
     void showFitOffer(std::int64_t answers);
+    // Takes in the other machines' answers that came since, unless
+    // `gather` is false (the database was just opened, which did), and
+    // reads the figures again, unless `always` is false and nothing they
+    // come from changed since they were read.
+    void read(bool always, bool gather);
+    // What the figures shown were read from: the database (by its opening),
+    // as it was then, and the day.
+    struct Shown {
+        int opening = 0;
+        study::StudyDatabase::Version version;
+        std::int64_t today = 0;
+        std::int64_t answers = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
+    int openings_ = 0;
+    int reads_ = 0;
 
     std::string dataFile_;
     std::string machine_;
