@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QString>
-#include <QStringList>
 
 #include "conjugation/CardLayout.h"
 #include "conjugation/Conjugator.h"
@@ -119,14 +115,9 @@ constexpr OptionName QtOptions[] = {
     {"nograb", false},     {"dograb", false},
 };
 
-const QString ValueName = QStringLiteral("value");
-
-const OptionName* modeOption(const QString& name)
+bool isModeOption(const OptionName& option)
 {
-    for (const OptionName& option : ModeOptions)
-        if (name == QLatin1String(option.name) || (name == QLatin1String("h") && option.mode == Mode::Help))
-            return &option;
-    return nullptr;
+    return &option >= std::begin(ModeOptions) && &option < std::end(ModeOptions);
 }
 
 bool isQtOption(const OptionName& option)
@@ -134,7 +125,8 @@ bool isQtOption(const OptionName& option)
     return &option >= std::begin(QtOptions) && &option < std::end(QtOptions);
 }
 
-const OptionName* anyOption(const std::string& name)
+// By its name alone, "h" the short name of nothing else.
+const OptionName* anyOption(std::string_view name)
 {
     for (const auto options : {std::span<const OptionName>(ModeOptions), std::span<const OptionName>(OtherOptions),
                                 std::span<const OptionName>(QtOptions)})
@@ -144,9 +136,83 @@ const OptionName* anyOption(const std::string& name)
     return nullptr;
 }
 
-// The arguments as given (bytes, in whatever encoding) and as the parser
-// reads them (UTF-8); the values it gives back are found again as given, so
-// a file name or a text not in UTF-8 reaches the mode unchanged.
+const OptionName& helpOption()
+{
+    return *std::find_if(std::begin(ModeOptions), std::end(ModeOptions),
+                         [](const OptionName& option) { return option.mode == Mode::Help; });
+}
+
+// The option a word names: -h and --help are one.
+const OptionName* findOption(std::string_view name) { return name == "h" ? &helpOption() : anyOption(name); }
+
+// The arguments read into options, their values and the rest, by hand: a
+// process that loads Qt Core only for its parser takes 6 ms to start and
+// end where a plain one takes 1.3, more than a whole --find of a common
+// word. Read as Qt's parser reads them in its "-platform" mode, since Qt's
+// own options reach QApplication so: options anywhere, one dash or two,
+// "--name=value" or the value as the next argument (whatever it looks
+// like), "--" ending the options, "-" an argument. The words stay bytes: a
+// file name or a text not in UTF-8 reaches the mode unchanged.
+struct Parsed {
+    explicit Parsed(const std::vector<std::string>& args)
+    {
+        bool onlyArguments = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (onlyArguments || arg.size() < 2 || arg[0] != '-') {
+                positional.push_back(arg);
+                continue;
+            }
+            if (arg == "--") {
+                onlyArguments = true;
+                continue;
+            }
+            const std::string_view word = std::string_view(arg).substr(arg[1] == '-' ? 2 : 1);
+            const std::size_t equals = word.find('=');
+            const std::string_view name = word.substr(0, equals);
+            const OptionName* option = findOption(name);
+            if (!option) {
+                // Read on: the first unknown one is said, whatever follows it.
+                unknown.emplace_back(name);
+                failed = true;
+                continue;
+            }
+            found.push_back(option);
+            if (option->value) {
+                if (equals != std::string_view::npos) {
+                    given[option].emplace_back(word.substr(equals + 1));
+                } else if (i + 1 < args.size()) {
+                    given[option].push_back(args[++i]);
+                } else {
+                    failed = true;
+                    break;
+                }
+            } else if (equals != std::string_view::npos) {
+                failed = true;
+            }
+        }
+    }
+
+    bool isSet(const OptionName& option) const { return std::find(found.begin(), found.end(), &option) != found.end(); }
+
+    const std::vector<std::string>& values(const OptionName& option) const
+    {
+        static const std::vector<std::string> none;
+        const auto values = given.find(&option);
+        return values == given.end() ? none : values->second;
+    }
+
+    // The options in the order given, once for each time.
+    std::vector<const OptionName*> found;
+    std::map<const OptionName*, std::vector<std::string>> given;
+    std::vector<std::string> positional;
+    // The unknown options' names, without their dashes.
+    std::vector<std::string> unknown;
+    // Something unknown, a value missing or one given where none is taken.
+    bool failed = false;
+};
+
+// The arguments as given, bytes in whatever encoding.
 class Arguments {
 public:
     Arguments(int argc, char* argv[])
@@ -156,27 +222,6 @@ public:
     }
 
     const std::vector<std::string>& args() const { return args_; }
-
-    QStringList decoded() const
-    {
-        QStringList list{QStringLiteral("tavorin")};
-        for (const std::string& arg : args_)
-            list << QString::fromStdString(arg);
-        return list;
-    }
-
-    // The argument, or the part after "=" of an option's, that reads as `value`.
-    std::string original(const QString& value) const
-    {
-        for (const std::string& arg : args_) {
-            if (QString::fromStdString(arg) == value)
-                return arg;
-            if (const std::size_t equals = arg.find('='); arg.starts_with('-') && equals != std::string::npos &&
-                                                          QString::fromStdString(arg.substr(equals + 1)) == value)
-                return arg.substr(equals + 1);
-        }
-        return value.toStdString();
-    }
 
     // The option as the user wrote it ("-style", "--frobnicate"), for the messages.
     std::string spelling(std::string_view name) const
@@ -297,41 +342,24 @@ CommandLine::CommandLine(int argc, char* argv[])
 void CommandLine::parse(int argc, char* argv[])
 {
     const Arguments raw(argc, argv);
-    QCommandLineParser parser;
-    // "-platform" as Qt spells its options: one word, not -p -l -a ...
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionName& option : ModeOptions) {
-        QStringList names{QString::fromLatin1(option.name)};
-        if (option.mode == Mode::Help)
-            names.prepend(QStringLiteral("h"));
-        parser.addOption(QCommandLineOption(names, QString(), option.value ? ValueName : QString()));
-    }
-    for (const char* flag : {"exact", "accents"})
-        parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
-    parser.addOption(QCommandLineOption(QStringLiteral("table"), QString(), ValueName));
-    for (const OptionName& option : QtOptions)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
-                                            option.value ? ValueName : QString()));
-
-    if (!parser.parse(raw.decoded())) {
-        const QStringList unknown = parser.unknownOptionNames();
-        refuse(raw.args(), unknown.isEmpty() ? std::string() : raw.spelling(unknown.front().toStdString()));
+    const Parsed parser(raw.args());
+    if (parser.failed) {
+        refuse(raw.args(), parser.unknown.empty() ? std::string() : raw.spelling(parser.unknown.front()));
         return;
     }
 
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(helpOption())) {
         mode_ = Mode::Help;
         return;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(*findOption("version"))) {
         mode_ = Mode::Version;
         return;
     }
     // The mode, named once.
     const OptionName* named = nullptr;
-    for (const QString& found : parser.optionNames()) {
-        const OptionName* option = modeOption(found);
-        if (!option)
+    for (const OptionName* option : parser.found) {
+        if (!isModeOption(*option))
             continue;
         if (named && named != option) {
             mode_ = Mode::TwoModes;
@@ -341,17 +369,16 @@ void CommandLine::parse(int argc, char* argv[])
         }
         named = option;
     }
-    QStringList positional = parser.positionalArguments();
+    std::vector<std::string> positional = parser.positional;
     if (named) {
         mode_ = named->mode;
         option_ = std::string("--") + named->name;
-        const QString name = QString::fromLatin1(named->name);
         if (named->value) {
-            const QStringList values = parser.values(name);
-            argument_ = raw.original(values.front());
+            const std::vector<std::string>& values = parser.values(*named);
+            argument_ = values.front();
             if (values.size() > 1) {
                 mode_ = Mode::Extra;
-                argument_ = raw.original(values[1]);
+                argument_ = values[1];
                 return;
             }
         }
@@ -360,43 +387,41 @@ void CommandLine::parse(int argc, char* argv[])
             for (const char* flag : {"exact", "accents"})
                 if (argument_ == std::string("--") + flag || argument_ == std::string("-") + flag) {
                     (std::string_view(flag) == "exact" ? exact_ : accents_) = true;
-                    if (positional.isEmpty()) {
+                    if (positional.empty()) {
                         mode_ = Mode::Incomplete;
                         return;
                     }
-                    argument_ = raw.original(positional.takeFirst());
+                    argument_ = positional.front();
+                    positional.erase(positional.begin());
                     break;
                 }
-        exact_ = exact_ || parser.isSet(QStringLiteral("exact"));
-        accents_ = accents_ || parser.isSet(QStringLiteral("accents"));
+        exact_ = exact_ || parser.isSet(*findOption("exact"));
+        accents_ = accents_ || parser.isSet(*findOption("accents"));
         // Qt's options are for the windows.
         for (const OptionName& option : QtOptions)
-            if (parser.isSet(QString::fromLatin1(option.name))) {
+            if (parser.isSet(option)) {
                 mode_ = Mode::Extra;
                 argument_ = raw.spelling(option.name);
                 return;
             }
-        if (!positional.isEmpty()) {
+        if (!positional.empty()) {
             mode_ = Mode::Extra;
-            argument_ = raw.original(positional.front());
+            argument_ = positional.front();
             return;
         }
     }
     if (mode_ != Mode::Find)
         for (const char* flag : {"exact", "accents"})
-            if (parser.isSet(QString::fromLatin1(flag))) {
+            if (parser.isSet(*findOption(flag))) {
                 mode_ = Mode::FindOnly;
                 option_ = raw.spelling(flag);
                 return;
             }
 
     // The table: --table's, or the windows' argument.
-    std::vector<std::string> tables;
-    for (const QString& value : parser.values(QStringLiteral("table")))
-        tables.push_back(raw.original(value));
+    std::vector<std::string> tables = parser.values(*findOption("table"));
     if (!named)
-        for (const QString& value : positional)
-            tables.push_back(raw.original(value));
+        tables.insert(tables.end(), positional.begin(), positional.end());
     if (tables.size() > 1) {
         mode_ = Mode::TwoTables;
         argument_ = tables[1];

@@ -21,8 +21,9 @@ namespace app {
 // start, on the table a PATH argument names, and Qt's own options go on to
 // QApplication. "--option=value" is the same as "--option value". An
 // unknown option, an argument too many or a PATH that is no table is an
-// error (status 2), said in Japanese. Qt Core's parser only: nothing here
-// needs a display.
+// error (status 2), said in Japanese. Plain C++, no Qt: the program that
+// runs these modes loads no Qt library, and decides here, before any is
+// loaded, whether the windows start.
 class CommandLine {
 public:
     CommandLine(int argc, char* argv[]);

@@ -34,6 +34,18 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${out}")
 endif()
 
+# The windows program where the installed tavorin finds it: without a
+# display tavorin becomes it, and it ends with its own line (status 1), not
+# with tavorin's word that it is missing (status 2).
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+          ${PREFIX}/bin/tavorin
+  WORKING_DIRECTORY ${PREFIX}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 1 OR NOT out MATCHES "ディスプレイがない")
+  problem("tavorin did not become its windows program (status ${rc}):\n${out}")
+endif()
+
 set(share ${PREFIX}/${DATADIR})
 set(desktop ${share}/applications/${APP_ID}.desktop)
 set(metainfo ${share}/metainfo/${APP_ID}.metainfo.xml)

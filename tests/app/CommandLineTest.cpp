@@ -54,10 +54,10 @@ struct Child {
     int err = -1;
 };
 
-// Starts tavorin with `args` in `folder`; `env` ("NAME=value") adds to or
-// replaces what it inherits.
+// Starts tavorin (or `program`) with `args` in `folder`; `env` ("NAME=value")
+// adds to or replaces what it inherits.
 Child startTavorin(const std::vector<std::string>& args, const std::string& folder,
-                   const std::vector<std::string>& extraEnv = {})
+                   const std::vector<std::string>& extraEnv = {}, const std::string& program = TAVORIN_BINARY)
 {
     std::vector<std::string> env;
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
@@ -74,7 +74,7 @@ Child startTavorin(const std::vector<std::string>& args, const std::string& fold
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> words{TAVORIN_BINARY};
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words)
@@ -140,9 +140,9 @@ Outcome finish(Child child, int boundMs = 60'000)
 
 // Runs tavorin with `args` in `folder`, to its end.
 Outcome runTavorin(const std::vector<std::string>& args, const std::string& folder,
-                   const std::vector<std::string>& extraEnv = {})
+                   const std::vector<std::string>& extraEnv = {}, const std::string& program = TAVORIN_BINARY)
 {
-    return finish(startTavorin(args, folder, extraEnv));
+    return finish(startTavorin(args, folder, extraEnv, program));
 }
 
 // Every name in the folder, as it is.
@@ -255,6 +255,14 @@ const std::vector<ModeCase> modeCases = {
     {"QtOptionTwoDashes", {"--platform", "xcb"}, 1, {}, true, {NoDisplay}},
     {"QtOptionWithValue", {"-stylesheet=none.qss"}, 1, {}, true, {NoDisplay}},
     {"NoArguments", {}, 1, {}, true, {NoDisplay}},
+    // Read as Qt reads its own options: "--" ends the options, "-" is an
+    // argument, a value is the next argument whatever it looks like.
+    {"EndOfOptions", {"--", "--check"}, 2, {}, true, {"「--check」", "esp_verb.dat でもありません"}},
+    {"DashIsAnArgument", {"-"}, 2, {}, true, {"「-」", "esp_verb.dat でもありません"}},
+    {"QtOptionWithoutValue", {"-style"}, 2, {}, true, {"-style には値を付けてください", "tavorin --help"}},
+    {"ValueLikeAnOption", {"--find", "--check"}, 2, {}, true, {"esp_verb.dat がありません"}},
+    {"ValueToShortHelp", {"-h=x"}, 2, {}, true, {"「-h=x」", "値を付けられません"}},
+    {"FirstUnknownSaid", {"--check", "-y", "--frobnicate"}, 2, {}, true, {"「-y」", "tavorin --help"}},
 };
 
 class Modes : public ::testing::TestWithParam<ModeCase> {};
@@ -415,6 +423,70 @@ TEST_P(Explain, PrintsTheModelThenEveryFormWithItsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Explain, ::testing::ValuesIn(explainCases), support::caseName);
+
+// ---------------------------------------------------------------------------
+// tavorin loads no Qt library, as the dynamic loader lists what it loads
+// (what ldd shows); for the windows it becomes the windows program, found
+// beside it or in the installed place from its folder.
+
+TEST(Program, LoadsNoQtLibrary)
+{
+    support::TempDir dir;
+    const Outcome run = runTavorin({"--version"}, dir.path(), {"LD_TRACE_LOADED_OBJECTS=1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("libc.so")) << "not the loader's list";
+    EXPECT_THAT(run.out, ::testing::Not(HasSubstr("libQt")));
+}
+
+namespace {
+
+struct WindowsPlaceCase {
+    std::string name;
+    std::string place; // the windows program's folder, from tavorin's; empty: nowhere
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> errHas;
+};
+void PrintTo(const WindowsPlaceCase& c, std::ostream* os) { support::printName(c, os); }
+
+const std::vector<WindowsPlaceCase> windowsPlaceCases = {
+    // Started, the windows program ends without a display, with its own line.
+    {"Installed", TAVORIN_WINDOWS_PLACE, {}, 1, {NoDisplay}},
+    {"Beside", ".", {"-style", "fusion", "."}, 1, {NoDisplay}},
+    {"Nowhere", "", {"."}, 2, {"tavorin-windows", "ありません", "インストールし直して"}},
+    // A mode needs no windows program.
+    {"NowhereForAMode", "", {"--conjugate", "hablar"}, 0, {}},
+};
+
+class WindowsProgram : public ::testing::TestWithParam<WindowsPlaceCase> {};
+
+} // namespace
+
+TEST_P(WindowsProgram, IsFoundFromTavorinsFolder)
+{
+    const WindowsPlaceCase& c = GetParam();
+    support::TempDir dir;
+    std::filesystem::create_directories(dir.file("bin"));
+    std::filesystem::create_directories(dir.file("work"));
+    std::filesystem::copy_file(TAVORIN_BINARY, dir.file("bin/tavorin"));
+    if (!c.place.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(dir.file("bin")) / c.place;
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink(TAVORIN_WINDOWS_BINARY, folder / "tavorin-windows");
+    }
+
+    const Outcome run = runTavorin(c.args, dir.file("work"), {}, dir.file("bin/tavorin"));
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const auto& text : c.errHas)
+        EXPECT_THAT(run.err, HasSubstr(text));
+    if (c.errHas.empty()) {
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, WindowsProgram, ::testing::ValuesIn(windowsPlaceCases), support::caseName);
 
 // ---------------------------------------------------------------------------
 // --check on small tables written here byte for byte: 1,060-byte records of
@@ -665,6 +737,8 @@ const std::vector<ExportCase> exportCases = {
     {"ShortOptionAsFile", "--export-anki", "-x", 2, "", {}, {"「-x」", "オプション"}},
     {"EmptyName", "--export-csv", "", 2, "", {}, {"ファイルの名前を付けてください"}},
     {"FileNamedLikeAnOption", "--export-csv", "./--check", 0, "\xEF\xBB\xBF", {"hablar"}, {"./--check に書き出しました"}},
+    // A name in another encoding (Latin-1 "café") is the file's, byte for byte.
+    {"FileNameNotUtf8", "--export-csv", "caf\xe9.csv", 0, "\xEF\xBB\xBF", {"hablar"}, {"に書き出しました"}},
 };
 
 class Export : public ::testing::TestWithParam<ExportCase> {};
