@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "RecordLayout.h"
@@ -86,6 +87,20 @@ constexpr std::u16string_view fieldName(int index)
         throw std::out_of_range("field index out of range");
     const detail::FieldNameText& name = detail::FieldNames[static_cast<std::size_t>(index)];
     return std::u16string_view(name.units.data(), name.size);
+}
+
+// A field as its tooltip and 活用の解説 title it: a form by its tense and
+// person ("直説法現在 — yo"), the fields before the forms by their names.
+// The imperative's first field is its yo, where the card sets it, though
+// no verb has that form.
+inline std::u16string fieldTitle(int index)
+{
+    if (!isForm(index))
+        return std::u16string(fieldName(index));
+    std::u16string title(TenseNames[static_cast<std::size_t>(tenseOf(index))]);
+    title += u" — ";
+    title += PersonNames[static_cast<std::size_t>(personOf(index))];
+    return title;
 }
 
 // The data file, in the working folder.

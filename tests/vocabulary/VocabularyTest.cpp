@@ -51,6 +51,39 @@ TEST(Names, EveryFieldHasANameOfItsOwn)
     EXPECT_THROW(fieldName(FieldCount), std::out_of_range);
 }
 
+// A form's title names its tense and person from the one list of each; the
+// fields before the forms keep their names. Every title is told apart.
+TEST(Names, EachFieldsTitleNamesItsTenseAndPerson)
+{
+    const struct {
+        int field;
+        const char* title;
+    } cases[] = {
+        {field::Infinitive, "不定法"},
+        {field::PresentParticiple, "現在分詞"},
+        {field::Extra2, "追加項目 2"},
+        {field::Present, "直説法現在 — yo"},
+        {field::Imperfect + 1, "直説法不完了過去 — tú"},
+        {field::ImperfectSubjunctive + 2, "接続法過去 ra 形 — él/ella/usted"},
+        {field::Preterite + 5, "直説法過去 — ellos/ellas/ustedes"},
+        {field::Imperative, "命令法 — yo"},
+        {field::Imperative + 1, "命令法 — tú"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8(fieldTitle(c.field)), c.title) << c.field;
+    std::set<std::u16string> titles;
+    for (int i = 0; i < FieldCount; ++i) {
+        const std::u16string title = fieldTitle(i);
+        EXPECT_TRUE(titles.insert(title).second) << utf8(title);
+        if (isForm(i)) {
+            EXPECT_EQ(title, std::u16string(TenseNames[std::size_t(tenseOf(i))]) + u" — " +
+                                 std::u16string(PersonNames[std::size_t(personOf(i))])) << i;
+        }
+    }
+    EXPECT_THROW(fieldTitle(-1), std::out_of_range);
+    EXPECT_THROW(fieldTitle(FieldCount), std::out_of_range);
+}
+
 TEST(Names, EveryTenseADrillAsksHasANameOfItsOwn)
 {
     std::set<std::u16string_view> names;
