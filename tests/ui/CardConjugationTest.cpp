@@ -25,6 +25,7 @@
 #include "ui/frame/frmCard.h"
 #include "ui/frame/frmTable.h"
 #include "verbdata/FieldCodec.h"
+#include "vocabulary/Names.h"
 
 using namespace uitest;
 using namespace Qt::StringLiterals;
@@ -139,16 +140,26 @@ protected:
         return texts;
     }
 
+    // A check's line of a field's tooltip, under the line the tooltip
+    // always opens with (the field's tense and person, or its name); empty
+    // where no check marks the field.
+    QString markTip(int i) const
+    {
+        const QString tip = verbo(i)->toolTip();
+        EXPECT_TRUE(tip.startsWith(q(vocabulary::fieldTitle(i)))) << "verbo " << i << ": " << tip.toStdString();
+        return tip.section(u'\n', 1);
+    }
+
     // The card's fields that carry a check's mark: its colour, and a
-    // tooltip a screen reader hears too.
+    // tooltip line a screen reader hears too.
     std::set<int> marked() const
     {
         std::set<int> found;
         for (int i = 0; i < FieldCount; ++i) {
             const bool coloured = verbo(i)->palette().color(QPalette::Base) == MarkColor;
-            const bool tip = !verbo(i)->toolTip().isEmpty();
+            const bool tip = !markTip(i).isEmpty();
             EXPECT_EQ(coloured, tip) << "verbo " << i << ": a mark is its colour and its tooltip together";
-            EXPECT_EQ(verbo(i)->accessibleDescription(), verbo(i)->toolTip()) << "verbo " << i;
+            EXPECT_EQ(verbo(i)->accessibleDescription(), markTip(i)) << "verbo " << i;
             if (coloured)
                 found.insert(i);
         }
@@ -364,13 +375,13 @@ TEST_F(Conjugating, CheckMarksExactlyTheFieldsThatDifferAndChangesNothing)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], u"4 か所が規則と異なります (e→i (reír))\n空欄の 1 項目は点検していません。"_s);
     EXPECT_EQ(marked(), ReirFaults);
-    EXPECT_EQ(verbo(1)->toolTip(), u"規則では: reído — 強勢符号 í：隣の母音と別の音節（分立）であることを示す"_s);
-    EXPECT_EQ(verbo(5)->toolTip(),
+    EXPECT_EQ(markTip(1), u"規則では: reído — 強勢符号 í：隣の母音と別の音節（分立）であることを示す"_s);
+    EXPECT_EQ(markTip(5),
               u"規則では: río — 語幹母音 e→i（強勢のある音節）、強勢符号 í：隣の母音と別の音節（分立）であることを示す"_s);
-    EXPECT_EQ(verbo(27)->toolTip(),
+    EXPECT_EQ(markTip(27),
               u"規則では: riais（riáis も可） — 語幹母音 e→i（語尾に強勢、二重母音か a が続く）、"
               u"1 音節の語なので強勢符号なし（2010 年の正書法）。従来の riáis も認められる"_s);
-    EXPECT_EQ(verbo(38)->toolTip(), u"規則では: reiríamos — 規則形"_s);
+    EXPECT_EQ(markTip(38), u"規則では: reiríamos — 規則形"_s);
     EXPECT_EQ(verbo(43)->palette().color(QPalette::Base), plain);
 
     EXPECT_EQ(cardTexts(), before);
@@ -415,7 +426,7 @@ TEST_P(CheckTips, GiveTheRulesFormAndWhy)
     showCard({recordOf(QString::fromUtf16(c.infinitive), {{c.field, QString::fromUtf16(c.stored)}})});
     ASSERT_EQ(check().size(), 1);
     ASSERT_EQ(marked(), std::set<int>{c.field});
-    EXPECT_EQ(verbo(c.field)->toolTip(), QString::fromUtf16(c.tip));
+    EXPECT_EQ(markTip(c.field), QString::fromUtf16(c.tip));
     EXPECT_EQ(verbo(c.field)->accessibleDescription(), QString::fromUtf16(c.tip));
 }
 

@@ -277,7 +277,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return verbo(0)->hasFocus(); }));
         // 活用 → 活用を点検 marks tienx.
         answering({QMessageBox::Ok}, [&] { frame->mnuKC->trigger(); });
-        ASSERT_FALSE(verbo(vocabulary::field::Present + 2)->toolTip().isEmpty());
+        ASSERT_TRUE(verbo(vocabulary::field::Present + 2)->toolTip().contains(QStringLiteral("規則では")));
         frame->activateWindow();
     }
 

@@ -142,9 +142,14 @@ QString CardConjugation::check()
 void CardConjugation::mark(int index, const QString& tip)
 {
     toolkit::TextField* field = fields_[std::size_t(index)];
-    plain_[std::size_t(index)] = field->palette();
+    if (!plain_[std::size_t(index)]) {
+        plain_[std::size_t(index)] = field->palette();
+        plainTips_[std::size_t(index)] = field->toolTip();
+    }
     toolkit::setBackColor(field, MarkColor);
-    field->setToolTip(tip);
+    // Under what the field's tooltip says of itself (its tense and person).
+    const QString& plainTip = plainTips_[std::size_t(index)];
+    field->setToolTip(plainTip.isEmpty() ? tip : plainTip + QLatin1Char('\n') + tip);
     // A screen reader says the field's name, then this.
     field->setAccessibleDescription(tip);
 }
@@ -157,7 +162,7 @@ void CardConjugation::unmark(int index)
     toolkit::TextField* field = fields_[std::size_t(index)];
     field->setPalette(*plain);
     toolkit::forgetColors(field);
-    field->setToolTip(QString());
+    field->setToolTip(plainTips_[std::size_t(index)]);
     field->setAccessibleDescription(QString());
     plain.reset();
 }

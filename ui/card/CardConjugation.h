@@ -18,7 +18,7 @@ namespace ui {
 // The card's two conjugation commands, on its 53 fields: filling the empty
 // ones from the infinitive, and marking those that differ from the rules.
 // Neither touches the record: a filled text is an edit like a typed one,
-// and a mark is only the field's colour and tooltip.
+// and a mark is only the field's colour and a line of its tooltip.
 class CardConjugation {
 public:
     explicit CardConjugation(const std::array<toolkit::TextField*, vocabulary::FieldCount>& fields);
@@ -44,8 +44,9 @@ private:
     void mark(int index, const QString& tip);
 
     const std::array<toolkit::TextField*, vocabulary::FieldCount>& fields_;
-    // A marked field's palette before the mark.
+    // A marked field's palette and tooltip before the mark.
     std::array<std::optional<QPalette>, vocabulary::FieldCount> plain_;
+    std::array<QString, vocabulary::FieldCount> plainTips_;
     // The fields outlive this: their text changes stop reaching it with it.
     std::array<QMetaObject::Connection, vocabulary::FieldCount> edits_;
 };

@@ -52,6 +52,18 @@ const Block blocks[TenseCount] = {
     {3480, 5040, 3480, 4800, 1455},
 };
 
+// A field's tooltip: its tense and person, from the one list of persons
+// ("直説法現在 — yo"), or its name; the imperative's yo, which the card
+// keeps a field for, also says that no verb has it. A check's mark adds
+// its own line below and takes it away again (CardConjugation).
+QString fieldTip(int index)
+{
+    QString tip = fromU16(fieldTitle(index));
+    if (isForm(index) && !hasForm(tenseOf(index), personOf(index)))
+        tip += QStringLiteral("（命令法にこの形はありません）");
+    return tip;
+}
+
 } // namespace
 
 frmCard::frmCard(toolkit::MdiFrame& frame, FrameServices& services, editing::ModRecord& record)
@@ -205,6 +217,7 @@ void frmCard::buildFields()
         // in the two free fields, which learners fill in Japanese.
         AccentKeys::install(*field, i != vocabulary::field::Extra1 && i != vocabulary::field::Extra2);
         field->setAccessibleName(fromU16(fieldName(i)));
+        field->setToolTip(fieldTip(i));
         verbo[static_cast<std::size_t>(i)] = field;
     }
     for (int i = 0; i + 1 < FieldCount; ++i)
