@@ -19,6 +19,7 @@
 #include "toolkit/TextField.h"
 #include "ui/frame/frmCard.h"
 #include "ui/frame/mdiMain.h"
+#include "vocabulary/Names.h"
 #include "vocabulary/TenseNotes.h"
 
 using namespace uitest;
@@ -172,7 +173,9 @@ TEST_F(Explain, ShowsTheCardsVerbWithItsIrregularLettersMarked)
         EXPECT_EQ(marks.underlined, c.underlined) << c.index;
         EXPECT_EQ(marks.plain, c.plain) << c.index;
         EXPECT_TRUE(marks.coloured) << c.index;
-        EXPECT_EQ(form(c.index)->toolTip(), q(conjugation::reasonOf(tener.fields[std::size_t(c.index)]))) << c.index;
+        EXPECT_EQ(form(c.index)->toolTip(), q(vocabulary::fieldTitle(c.index)) + u'\n' +
+                                                q(conjugation::reasonOf(tener.fields[std::size_t(c.index)])))
+            << c.index;
     }
     EXPECT_FALSE(form(Present1)->toolTip().isEmpty());
     for (int tense = 0; tense < vocabulary::TenseCount; ++tense)

@@ -1,14 +1,18 @@
 // The persons of each form, where the learner meets them: the card's fields
 // name their tense and person in their tooltips (shown by hovering, as the
 // platform shows them), a check's mark adds its own line and takes it away
-// again, the fields stay where they were. Run offscreen and again on xcb,
-// where hovering and tooltips are the platform's own.
+// again, the fields stay where they were; 活用の解説 sets each form in the
+// row of its person and names both in its tooltip. Run offscreen and again
+// on xcb, where hovering and tooltips are the platform's own.
 #include "support/UiFixture.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QSet>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include "toolkit/Label.h"
@@ -68,6 +72,21 @@ protected:
         QTest::mouseMove(widget->window(), QPoint(1, 1));
         QTest::mouseMove(widget, widget->rect().center());
         if (!QTest::qWaitFor([&] { return QToolTip::isVisible() && !QToolTip::text().isEmpty(); }, 5000))
+            return {};
+        return QToolTip::text().toStdString();
+    }
+
+    // The tooltip the widget shows when the platform asks for it, as after
+    // the mouse rested on it: a help event at its middle.
+    static std::string tipAsked(QWidget* widget)
+    {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            ADD_FAILURE() << "a tooltip stays";
+        const QPoint middle = widget->rect().center();
+        QHelpEvent ask(QEvent::ToolTip, middle, widget->mapToGlobal(middle));
+        QApplication::sendEvent(widget, &ask);
+        if (!QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000))
             return {};
         return QToolTip::text().toStdString();
     }
@@ -163,6 +182,58 @@ TEST_F(Persons, TheCardsFieldsAndCaptionsStayWhereTheyWere)
         EXPECT_EQ(find<toolkit::Label>(QString::fromLatin1(c.name))->geometry(),
                   toolkit::twipsRect(c.left, c.top, c.width, c.height))
             << c.name;
+}
+
+// 活用の解説: each row of forms stands beside its person, from the same
+// list of persons, and each form's tooltip names its tense and person above
+// the reason; the imperative's yo, which no verb has, too.
+TEST_F(Persons, TheExplanationSetsEachFormBesideItsPerson)
+{
+    showCard();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QWidget* window = frame->findChild<QWidget*>(u"frmExplain"_s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }));
+    auto label = [&](const QString& name) {
+        QLabel* found = window->findChild<QLabel*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    };
+    auto form = [&](int index) { return label(u"lblForm_%1"_s.arg(index)); };
+    auto middle = [&](QWidget* w) { return w->mapTo(window, w->rect().center()); };
+
+    for (int tense = 0; tense < vocabulary::TenseCount; ++tense) {
+        for (int person = 0; person < vocabulary::PersonCount; ++person) {
+            SCOPED_TRACE(testing::Message() << "tense " << tense << " person " << person);
+            QLabel* name = label(u"lblPerson_%1_%2"_s.arg(tense / 4).arg(person));
+            QLabel* shown = form(vocabulary::fieldOf(tense, person));
+            ASSERT_TRUE(name && shown);
+            EXPECT_EQ(name->text(), q(vocabulary::PersonNames[std::size_t(person)]));
+            // In the person's row, to its right.
+            EXPECT_LE(std::abs(middle(name).y() - middle(shown).y()), 2);
+            EXPECT_LT(name->mapTo(window, QPoint(name->width(), 0)).x(), shown->mapTo(window, QPoint(0, 0)).x());
+        }
+    }
+
+    const struct {
+        int field;
+        const char16_t* text;
+        const char16_t* tip;
+    } cases[] = {
+        {field::Present, u"hablo", u"直説法現在 — yo\n規則形"},
+        {field::Preterite + 2, u"habló", u"直説法過去 — él/ella/usted\n規則形"},
+        {field::Imperative, u"—", u"命令法 — yo\n命令法に yo の形はない"},
+        {field::Imperative + 4, u"hablad", u"命令法 — vosotros\n規則形"},
+    };
+    for (const auto& c : cases) {
+        QLabel* shown = form(c.field);
+        ASSERT_NE(shown, nullptr) << c.field;
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(shown->text()).toPlainText(), QString::fromUtf16(c.text)) << c.field;
+        EXPECT_EQ(shown->toolTip().toStdString(), QString::fromUtf16(c.tip).toStdString()) << c.field;
+    }
+    // As the platform shows it.
+    EXPECT_EQ(tipAsked(form(field::Future + 3)), form(field::Future + 3)->toolTip().toStdString());
+    EXPECT_TRUE(form(field::Future + 3)->toolTip().startsWith(u"直説法未来 — nosotros\n"_s));
 }
 
 } // namespace

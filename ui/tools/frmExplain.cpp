@@ -78,7 +78,16 @@ QLabel* formLabel(QWidget* parent, int index)
     label->setTextFormat(Qt::RichText);
     label->setFont(toolkit::formFont(toolkit::MsMincho, 10.5));
     label->setAccessibleName(fromU16(vocabulary::fieldName(index)));
+    label->setToolTip(fromU16(vocabulary::fieldTitle(index)));
     return label;
+}
+
+// A form's tooltip: its tense and person as the card's field names them,
+// then why the form is what it is.
+QString formTip(int index, const QString& reason)
+{
+    const QString title = fromU16(vocabulary::fieldTitle(index));
+    return reason.isEmpty() ? title : title + QLatin1Char('\n') + reason;
 }
 
 } // namespace
@@ -121,6 +130,7 @@ frmExplain::frmExplain(QWidget& frame, editing::ModRecord& record)
         const int top = band * (vocabulary::PersonCount + 2);
         for (int person = 0; person < vocabulary::PersonCount; ++person) {
             auto* name = new QLabel(fromU16(vocabulary::PersonNames[std::size_t(person)]), this);
+            name->setObjectName(QStringLiteral("lblPerson_%1_%2").arg(band).arg(person));
             name->setFont(caption);
             grid->addWidget(name, top + 1 + person, 0);
         }
@@ -211,10 +221,10 @@ void frmExplain::explain(const QString& infinitive)
     const conjugation::Conjugator conjugator;
     const std::u16string verb = infinitive.toStdU16String();
     const conjugation::Conjugation forms = conjugator.conjugate(verb);
-    for (QLabel* label : lblForm) {
-        if (label) {
+    for (int index = 0; index < vocabulary::FieldCount; ++index) {
+        if (QLabel* label = lblForm[std::size_t(index)]) {
             label->clear();
-            label->setToolTip({});
+            label->setToolTip(formTip(index, {}));
         }
     }
     lblVerb->setText(infinitive);
@@ -236,7 +246,7 @@ void frmExplain::explain(const QString& infinitive)
             continue;
         const conjugation::FormExplanation& form = explanation.fields[std::size_t(index)];
         const QString reason = fromU16(conjugation::reasonOf(form));
-        label->setToolTip(reason);
+        label->setToolTip(formTip(index, reason));
         if (form.form.empty()) {
             label->setText(QStringLiteral("—"));
             continue;

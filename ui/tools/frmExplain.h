@@ -18,10 +18,11 @@ namespace ui {
 
 // 活用の解説: a tool window of the frame's that shows the card's verb as a
 // paradigm, the letters that differ from the regular endings on the verb's
-// own stem marked (coloured and underlined, so not by colour alone), each
-// form's reason as its tooltip, the model, the notes that apply (missing
-// forms, the impersonal form, other accepted spellings) and each tense's
-// note on its title. Read-only: it never touches the record.
+// own stem marked (coloured and underlined, so not by colour alone), the
+// persons at the left of each row, each form's tense, person and reason as
+// its tooltip, the model, the notes that apply (missing forms, the
+// impersonal form, other accepted spellings) and each tense's note on its
+// title. Read-only: it never touches the record.
 class frmExplain : public QWidget {
 public:
     frmExplain(QWidget& frame, editing::ModRecord& modRecord);
