@@ -3,6 +3,8 @@
 // for the embedded fonts, pdftoppm for the pages as images), as a reader's
 // program sees them.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <sstream>
@@ -157,6 +159,49 @@ TEST_F(PrintingTest, ARecordPageSetsEachPersonBeforeItsForm)
             }
         }
         EXPECT_EQ(found, vocabulary::TenseCount) << utf8(person);
+    }
+}
+
+// Each person's name stands on its form's line, the form next to it: the
+// persons from the one list, in every tense, the imperative's yo beside
+// its empty field, as the card lays the tense out.
+TEST_F(PrintingTest, ARecordPageSetsEachFormBesideItsPerson)
+{
+    const VerbRecord record = anadir();
+    support::writeBytes(pdf, ui::Printing::recordPdf(record, 1).toStdString());
+    struct Word {
+        double left, top;
+        std::string text;
+    };
+    std::vector<Word> words;
+    const std::string boxes = run("pdftotext -enc UTF-8 -bbox '" + pdf + "' -");
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (std::sregex_iterator m(boxes.begin(), boxes.end(), word), end; m != end; ++m)
+        words.push_back({std::stod((*m)[1]), std::stod((*m)[2]), (*m)[3]});
+    // Reading order: top to bottom, left to right; the tenses stand two to
+    // a row, so a person's names come in the tenses' order.
+    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        return std::abs(a.top - b.top) >= 1 ? a.top < b.top : a.left < b.left;
+    });
+    for (int person = 0; person < vocabulary::PersonCount; ++person) {
+        const std::string name = utf8(vocabulary::PersonNames[std::size_t(person)]);
+        int tense = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (words[i].text != name)
+                continue;
+            ASSERT_LT(tense, vocabulary::TenseCount) << name;
+            const std::string form = utf8(verbdata::withoutFilling(record.fieldView(vocabulary::fieldOf(tense, person))));
+            const bool next = i + 1 < words.size() && std::abs(words[i + 1].top - words[i].top) < 1;
+            // The form, or where it is empty another tense's person or nothing.
+            const std::string beside = next ? words[i + 1].text : std::string();
+            if (form.empty()) {
+                EXPECT_TRUE(beside.empty() || beside == name) << name << " in tense " << tense << ": " << beside;
+            } else {
+                EXPECT_EQ(beside, form) << name << " in tense " << tense;
+            }
+            ++tense;
+        }
+        EXPECT_EQ(tense, vocabulary::TenseCount) << name;
     }
 }
 
