@@ -358,7 +358,11 @@ TEST_P(ImportThroughTheMenu, ShowsThePlanThenAppendsAfterTheLast)
     EXPECT_EQ(modRecord->recordCount(), 3 + c.added);
     EXPECT_EQ(scrollBar()->Max(), 3 + c.added);
     if (c.added > 0) {
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("%1 件の活用表を読み込みました。").arg(c.added)});
+        // The row left out is named after the count.
+        const QString left = c.onlyFitting ? QStringLiteral("\n\n入らない項目があるため読み込まなかった行 (1 行):\n"
+                                                             "3 行目 (desenvolvimientoslargos)")
+                                           : QString();
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("%1 件の活用表を読み込みました。").arg(c.added) + left});
         EXPECT_EQ(grid()->TextMatrix(4, 1), q(padded(u"añadir")));
         EXPECT_EQ(grid()->TextMatrix(4, 4), q(padded(u"足す")));
         verbdata::VerbRecord back;

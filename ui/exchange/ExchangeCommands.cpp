@@ -1,10 +1,18 @@
 #include "ExchangeCommands.h"
 
+#include <cerrno>
 #include <new>
+#include <string_view>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -68,6 +76,73 @@ QString kindOf(ExchangeCommands::Choice choice)
         return QStringLiteral("pdf");
     }
     return {};
+}
+
+// The box after an import that left something, in the toolkit's look, with
+// a button that saves the full list: true when that button was clicked.
+bool boxOfferingTheList(const QString& text)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MsgBox"));
+    box.setWindowTitle(QStringLiteral("Tavorin"));
+    // A 不定法 may hold anything, "<b>" too: the text is never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Ok);
+    QAbstractButton* save = box.button(QMessageBox::Save);
+    save->setText(QStringLiteral("一覧を保存"));
+    save->setObjectName(QStringLiteral("saveList"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == save;
+}
+
+// Writes `bytes` to a new file beside the CSV at `csvPath`, named after it
+// ("in.csv" gives "in-import-list.txt", then "in-import-list-2.txt" ...),
+// never over a file that is there; its path. FileError on a failure, with
+// nothing left behind.
+QString saveBeside(const QString& csvPath, std::string_view bytes)
+{
+    const QFileInfo csv(csvPath);
+    const QString stem = csv.absolutePath() + QLatin1Char('/') + csv.completeBaseName() + QStringLiteral("-import-list");
+    for (int n = 1;; ++n) {
+        const QString path = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".txt");
+        const std::string name = path.toStdString();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && n < 1000)
+                continue;
+            throw verbdata::FileError(verbdata::FileError::Operation::Open, name, errno);
+        }
+        const auto fail = [&](verbdata::FileError::Operation operation) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            throw verbdata::FileError(operation, name, error);
+        };
+        for (std::string_view rest = bytes; !rest.empty();) {
+            const ssize_t written = ::write(fd, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                if (written == 0)
+                    errno = EIO;
+                fail(verbdata::FileError::Operation::Write);
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        if (::fsync(fd) != 0)
+            fail(verbdata::FileError::Operation::Sync);
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(name.c_str());
+            throw verbdata::FileError(verbdata::FileError::Operation::Close, name, error);
+        }
+        return path;
+    }
 }
 
 } // namespace
@@ -200,15 +275,41 @@ void ExchangeCommands::importCsv()
         return;
     }
     ImportPreview preview(plan, &frame_);
-    const int choice = preview.exec();
-    if (choice == ImportPreview::Cancelled)
-        return;
-    const auto records = plan.recordsToAppend(choice == ImportPreview::RowsThatFit);
+    exchange::ImportChoice choice = exchange::ImportChoice::AllRows;
+    switch (preview.exec()) {
+    case ImportPreview::RowsThatFit: choice = exchange::ImportChoice::RowsThatFit; break;
+    case ImportPreview::EmptyingCells: choice = exchange::ImportChoice::EmptyingCells; break;
+    case ImportPreview::AllRows: break;
+    default: return;
+    }
+    const auto records = plan.recordsToAppend(choice);
     if (!modRecord_.AppendRecords(records)) {
         MsgBox(QString::fromUtf8(vocabulary::TableFullText));
         return;
     }
-    MsgBox(QStringLiteral("%1 件の活用表を読み込みました。").arg(records.size()));
+    tellImported(plan, choice, path);
+}
+
+void ExchangeCommands::tellImported(const ImportPlan& plan, exchange::ImportChoice choice, const QString& csvPath)
+{
+    const QString done = QString::fromStdString(exchange::doneText(plan, choice, ShownLeft));
+    if (exchange::leftTexts(plan, choice, 0).empty()) {
+        MsgBox(done);
+        return;
+    }
+    // What was left is offered as a list to keep, until it is saved or the
+    // box is closed; a failure to save is said in the box, which offers it again.
+    QString said;
+    while (boxOfferingTheList(said.isEmpty() ? done : done + QStringLiteral("\n\n") + said)) {
+        const std::string text = exchange::leftListText(plan, choice, csvPath.toStdString());
+        try {
+            const QString saved = saveBeside(csvPath, text);
+            MsgBox(done + QStringLiteral("\n\n一覧を %1 に保存しました。").arg(saved));
+            return;
+        } catch (const verbdata::FileError& e) {
+            said = QStringLiteral("一覧を保存できませんでした。\n") + failureMessage(e);
+        }
+    }
 }
 
 void ExchangeCommands::print(bool wholeList)

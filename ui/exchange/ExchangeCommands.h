@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "editing/ModRecord.h"
+#include "exchange/ImportPlan.h"
 #include "exchange/OwnFiles.h"
 #include "services/TableExport.h"
 
@@ -22,10 +23,14 @@ namespace ui {
 // table, its journals, the study database): that target is refused in a
 // box. A failing export or a file that cannot be read is told in a box and
 // changes nothing; a failing append is a data file failure, told and
-// ended as every other (the file as before the import).
+// ended as every other (the file as before the import). The box after an
+// import names the rows left out or the cells left empty (the first
+// ShownLeft, then a count) and offers the full list as a text file beside
+// the CSV.
 class ExchangeCommands {
 public:
     enum class Choice { SaveCsv, SaveAnki, OpenCsv, SavePdf };
+    static constexpr std::size_t ShownLeft = 10;
     // Asks for the file to write or read; empty when the user cancels.
     using FileChooser = std::function<QString(Choice, QWidget* parent)>;
     // The same, told the folder the dialog opens in: the one a file of that
@@ -65,6 +70,8 @@ private:
     // success too when `tellDone`.
     void writePdf(const QString& path, bool wholeList, const QPageLayout* layout, bool tellDone);
     void exportTo(Choice choice, services::ExportFormat format);
+    // The box after an import taken with `choice` from the CSV at `csvPath`.
+    void tellImported(const exchange::ImportPlan& plan, exchange::ImportChoice choice, const QString& csvPath);
 
     QWidget& frame_;
     editing::ModRecord& modRecord_;

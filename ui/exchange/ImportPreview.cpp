@@ -8,7 +8,6 @@
 
 namespace ui {
 
-using Outcome = exchange::ImportPlan::Outcome;
 
 ImportPreview::ImportPreview(const exchange::ImportPlan& plan, QWidget* parent)
     : QDialog(parent)
@@ -35,9 +34,16 @@ ImportPreview::ImportPreview(const exchange::ImportPlan& plan, QWidget* parent)
     problems_->setVisible(!plan.problems().empty());
     layout->addWidget(problems_);
 
+    // What emptying the cells does, or why every row cannot be taken.
+    auto* emptying = new QLabel(QString::fromStdString(plan.emptyingText()), this);
+    emptying->setObjectName(QStringLiteral("emptying"));
+    emptying->setWordWrap(true);
+    emptying->setVisible(!emptying->text().isEmpty());
+    layout->addWidget(emptying);
+
     auto* buttons = new QDialogButtonBox(this);
-    const bool all = plan.outcome() == Outcome::Ready;
-    const bool some = plan.outcome() == Outcome::SomeRowsDoNotFit && !plan.records().empty();
+    const bool all = plan.offers(exchange::ImportChoice::AllRows);
+    const bool some = plan.offers(exchange::ImportChoice::RowsThatFit);
     if (all || some) {
         import_ = buttons->addButton(all ? QStringLiteral("すべて読み込む") : QStringLiteral("入る行だけ読み込む"),
                                      QDialogButtonBox::AcceptRole);
@@ -45,13 +51,18 @@ ImportPreview::ImportPreview(const exchange::ImportPlan& plan, QWidget* parent)
         const int choice = all ? AllRows : RowsThatFit;
         connect(import_, &QPushButton::clicked, this, [this, choice] { done(choice); });
     }
+    if (plan.offers(exchange::ImportChoice::EmptyingCells)) {
+        emptying_ = buttons->addButton(QStringLiteral("入らない項目を空にして読み込む"), QDialogButtonBox::AcceptRole);
+        emptying_->setObjectName(QStringLiteral("emptyCells"));
+        connect(emptying_, &QPushButton::clicked, this, [this] { done(EmptyingCells); });
+    }
     cancel_ = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
     cancel_->setObjectName(QStringLiteral("cancel"));
     connect(cancel_, &QPushButton::clicked, this, [this] { done(Cancelled); });
     // Enter does not import: the list is read first.
     cancel_->setDefault(true);
     layout->addWidget(buttons);
-    resize(560, plan.problems().empty() ? 160 : 420);
+    resize(620, plan.problems().empty() ? 160 : 440);
 }
 
 } // namespace ui
