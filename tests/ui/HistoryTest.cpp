@@ -832,25 +832,20 @@ TEST_F(History, ReadsOnceAndAgainOnlyWhenTheAnswersChanged)
     activate();
     ui::frmHistory* history = openHistory();
     ASSERT_NE(history, nullptr);
+    // Shown, with the focus in it, once.
+    history->activate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history->isAncestorOf(QApplication::focusWidget()); }));
     EXPECT_EQ(history->reads(), 1);
     EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
-
-    auto showAgain = [&] {
-        frame->card().activate();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !history->isAncestorOf(QApplication::focusWidget()); }));
-        openHistory();
-        history->activate();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return history->isAncestorOf(QApplication::focusWidget()); }));
-    };
-    showAgain();
+    history->refreshIfChanged();
     EXPECT_EQ(history->reads(), 1);
 
     {
-        // The drill's answer, through a connection of its own.
+        // The drill's answers, through a connection of its own.
         study::StudyDatabase db(studyPath());
         recordDrill(db, std::time(nullptr) - 300);
     }
-    showAgain();
+    history->refreshIfChanged();
     EXPECT_EQ(history->reads(), 2);
     EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 12 件"));
 
@@ -859,9 +854,16 @@ TEST_F(History, ReadsOnceAndAgainOnlyWhenTheAnswersChanged)
         study::StudyDatabase other(study::StudyDatabase::pathBeside(table, "othermachine"));
         recordDrill(other, std::time(nullptr) - 200);
     }
-    showAgain();
+    history->refreshIfChanged();
     EXPECT_EQ(history->reads(), 3);
     EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 18 件"));
-    showAgain();
+    history->refreshIfChanged();
     EXPECT_EQ(history->reads(), 3);
+    // A new day: today's column is another.
+    history->setClock([] { return static_cast<std::int64_t>(std::time(nullptr)) + study::Day; });
+    history->refreshIfChanged();
+    EXPECT_EQ(history->reads(), 4);
+    // The figures are read anew when asked, whatever changed.
+    history->refresh();
+    EXPECT_EQ(history->reads(), 5);
 }

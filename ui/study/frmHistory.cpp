@@ -507,12 +507,17 @@ void frmHistory::Form_GotFocus()
     // Shown again: the figures are read again only when what they come
     // from changed (a drill's answers, another machine's, a new day).
     if (isLoaded())
-        read(false, true);
+        refreshIfChanged();
 }
 
 void frmHistory::refresh()
 {
     read(true, true);
+}
+
+void frmHistory::refreshIfChanged()
+{
+    read(false, true);
 }
 
 void frmHistory::read(bool always, bool gather)

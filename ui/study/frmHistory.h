@@ -111,6 +111,11 @@ public:
 
     // Reads the database again and redraws.
     void refresh();
+    // Takes in the other machines' answers that came since, and reads the
+    // figures again only if what they come from changed since they were
+    // read (the database written to, another machine's answers, the day):
+    // when the window is shown again, after a drill.
+    void refreshIfChanged();
     // How many times the figures were read from the database: once when
     // the window opens, again only when the database or the day changed.
     int reads() const { return reads_; }
