@@ -22,6 +22,7 @@
 #include "services/OpenTable.h"
 #include "services/TableCheck.h"
 #include "services/TableExport.h"
+#include "services/TableFind.h"
 #include "verbdata/FileError.h"
 #include "verbdata/VerbRecord.h"
 #include "vocabulary/Names.h"
@@ -696,38 +697,20 @@ int CommandLine::find() const
     // Said in a sentence of its own, as for --check.
     if (!tableIsThere())
         return 2;
-    std::string text;
     bool written = true;
-    int found = 0;
+    std::int64_t found = 0;
     try {
-        // Read only, as --check.
+        // Read only, as --check; the lines are written as the blocks come.
         services::ReadOnlyTable table(table_);
-        editing::ModRecord& rec = table.record();
-        const editing::RecordSearchHits hits = rec.FindRecords(search);
-        found = hits.count();
-        // Hits come in record order: each record is read once, for its first hit.
-        VerbRecord record;
-        int read = 0;
-        hits.forEach([&](editing::RecordSearchHit hit) {
-            if (hit.record != read) {
-                rec.ReadStoredRecord(hit.record, record);
-                read = hit.record;
-            }
-            text += std::to_string(hit.record);
-            text += '\t';
-            exchange::appendUtf8(text, vocabulary::fieldName(hit.field));
-            text += '\t';
-            appendStored(text, record.fieldView(hit.field));
-            text += '\n';
-            if (text.size() >= OutputPiece)
-                written = writeOut(text) && written;
+        found = services::findInTable(table.record(), search, [&](std::string_view lines) {
+            written = std::fwrite(lines.data(), 1, lines.size(), stdout) == lines.size() && written;
         });
         table.close();
     } catch (const verbdata::FileError& error) {
         sayFailure(error);
         return 2;
     }
-    if (!(finishOut(text) && written))
+    if (!(std::fflush(stdout) == 0 && written))
         return outputFailed();
     return found ? 0 : 1;
 }

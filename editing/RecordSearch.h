@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "RecordSearchHits.h"
@@ -35,6 +36,10 @@ public:
     bool findsNothing() const { return pattern_.findsNothing(); }
     // Whether one field's text matches; its filling is not part of it.
     bool matches(std::u16string_view text) const { return pattern_.matchesText(text); }
+    // The fields of one record of the file, its 53 slots' bytes as the file
+    // holds them, that match: field i as bit i. What run() asks of each
+    // record it reads; safe to ask from several threads at once.
+    std::uint64_t matchRecord(const unsigned char* record) const { return pattern_.matchRecord(record); }
 
     // Records 1 to recordCount, each as the overlay has it or else as the
     // file holds it; what the file does not have reads as blanks. A

@@ -1,7 +1,9 @@
 #include "RecordSearchPattern.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -47,6 +49,30 @@ public:
     bool isPair(unsigned char lead, unsigned char trail) const { return has(pairs_, lead, trail); }
     bool isTwoUnitPair(unsigned char lead, unsigned char trail) const { return has(twoUnits_, lead, trail); }
     bool leadsTwoUnits(unsigned char b) const { return leadsTwoUnits_[b]; }
+    // A slot's bytes as the codec reads them, the same way: a byte alone
+    // where it is a character, else with the next where the two are a code,
+    // else U+FFFD. The bytes from `length` on are filling, which is read
+    // as well only when some code has a filling byte for its trail.
+    std::size_t read(const unsigned char* slot, int length, char16_t* out) const
+    {
+        const int end = fillingTrails_ ? SlotSize : length;
+        std::size_t n = 0;
+        for (int i = 0; i < end;) {
+            const unsigned char b = slot[i];
+            const char16_t c = single_[b];
+            if (c != Replacement || i + 1 == end || !isPair(b, slot[i + 1])) {
+                out[n++] = c;
+                ++i;
+                continue;
+            }
+            const std::uint32_t e = rows_[rowOf_[b]][slot[i + 1]];
+            out[n++] = static_cast<char16_t>(e);
+            if (e >> 16)
+                out[n++] = static_cast<char16_t>(e >> 16);
+            i += 2;
+        }
+        return n;
+    }
     // The pairs read as one unit that folds to `unit`, as (folded unit, code).
     std::pair<const std::pair<char16_t, std::uint16_t>*, const std::pair<char16_t, std::uint16_t>*>
     pairsFoldingTo(char16_t unit, bool ignoreAccents) const
@@ -66,35 +92,70 @@ private:
     }
     static void put(Bits& bits, unsigned code) { bits[code >> 6] |= std::uint64_t{1} << (code & 63); }
 
+    // What a row of pairs reads as: one or two units (the second in the
+    // high half), or U+FFFD where the lead and the trail are no code.
+    using Row = std::array<std::uint32_t, 256>;
+    static void readRow(verbdata::FieldCodec& codec, unsigned char lead, Row& row)
+    {
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            char16_t units[2];
+            const std::size_t n = codec.decode(pair, 2, units);
+            row[static_cast<std::size_t>(t)] = n == 2 ? units[0] | static_cast<std::uint32_t>(units[1]) << 16 : units[0];
+        }
+    }
+
     CodeTable()
     {
         verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
-        std::vector<std::pair<char16_t, std::uint16_t>> oneUnit;
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
             codec.decode(&byte, 1, &single_[static_cast<std::size_t>(b)]);
         }
-        for (int b = 0; b < 256; ++b) {
-            // A byte that reads as a character alone never starts a pair.
-            if (single_[static_cast<std::size_t>(b)] != Replacement)
-                continue;
-            for (int t = 0; t < 256; ++t) {
-                const char pair[2] = {static_cast<char>(b), static_cast<char>(t)};
-                char16_t units[2];
-                const std::size_t n = codec.decode(pair, 2, units);
+        // A byte that reads as a character alone never starts a pair.
+        std::vector<unsigned char> leads;
+        for (int b = 0; b < 256; ++b)
+            if (single_[static_cast<std::size_t>(b)] == Replacement)
+                leads.push_back(static_cast<unsigned char>(b));
+        rows_.resize(leads.size() + 1);
+        rows_[0].fill(Replacement); // for the bytes that lead no pair
+        for (std::size_t i = 0; i < leads.size(); ++i)
+            rowOf_[leads[i]] = static_cast<std::uint16_t>(i + 1);
+        // The codec asks iconv for each code the first time it meets its
+        // row, a few milliseconds for them all: the rows are asked on
+        // several threads, each of its own codec, which reads as this one.
+        const unsigned helpers = std::min(3u, std::thread::hardware_concurrency() / 2);
+        {
+            std::atomic<std::size_t> nextRow{0};
+            auto readRows = [&](verbdata::FieldCodec& rowCodec) {
+                for (std::size_t i; (i = nextRow.fetch_add(1)) < leads.size();)
+                    readRow(rowCodec, leads[i], rows_[i + 1]);
+            };
+            std::vector<std::jthread> side;
+            for (unsigned h = 0; h < helpers; ++h)
+                side.emplace_back([&] { readRows(verbdata::FieldCodec::local()); });
+            readRows(codec);
+        }
+        std::vector<std::pair<char16_t, std::uint16_t>> oneUnit;
+        for (std::size_t i = 0; i < leads.size(); ++i) {
+            const unsigned b = leads[i];
+            for (unsigned t = 0; t < 256; ++t) {
+                const std::uint32_t e = rows_[i + 1][t];
                 // Not a code: the lead reads as U+FFFD and the trail on its own.
-                if (units[0] == Replacement)
+                if ((e & 0xFFFF) == Replacement)
                     continue;
-                const unsigned code = static_cast<unsigned>(b) << 8 | static_cast<unsigned>(t);
+                const unsigned code = b << 8 | t;
                 put(pairs_, code);
-                if (n == 2) {
+                if (e >> 16) {
                     put(twoUnits_, code);
-                    leadsTwoUnits_[static_cast<std::size_t>(b)] = true;
+                    leadsTwoUnits_[b] = true;
                 } else {
-                    oneUnit.emplace_back(units[0], static_cast<std::uint16_t>(code));
+                    oneUnit.emplace_back(static_cast<char16_t>(e), static_cast<std::uint16_t>(code));
                 }
             }
         }
+        for (int b = 0; b < 256; ++b)
+            fillingTrails_ = fillingTrails_ || isPair(static_cast<unsigned char>(b), ' ') || isPair(static_cast<unsigned char>(b), 0);
         for (int v = 0; v < 2; ++v) {
             auto& list = folded_[static_cast<std::size_t>(v)];
             list = oneUnit;
@@ -108,8 +169,13 @@ private:
     Bits pairs_{};
     Bits twoUnits_{};
     std::array<bool, 256> leadsTwoUnits_{};
+    // Each byte's row of pairs (0: none).
+    std::array<std::uint16_t, 256> rowOf_{};
+    std::vector<Row> rows_;
     // By folded unit: case only, and without accents too.
     std::array<std::vector<std::pair<char16_t, std::uint16_t>>, 2> folded_;
+    // Some code has 0x20 or 0x00 for its trail (none in CP932).
+    bool fillingTrails_ = false;
 };
 
 // Whether byte p begins a character when the slot is read from its start;
@@ -571,6 +637,11 @@ std::uint64_t RecordSearchPattern::matchRecord(const unsigned char* record) cons
         (field(std::integral_constant<int, F>{}), ...);
     }(std::make_integer_sequence<int, Fields>{});
     return fields;
+}
+
+std::size_t RecordSearchPattern::readSlot(const unsigned char* slot, int length, char16_t* out)
+{
+    return CodeTable::get().read(slot, length, out);
 }
 
 bool RecordSearchPattern::confirm(const unsigned char* slot) const

@@ -37,6 +37,13 @@ public:
     // U+0000) is not part of it.
     bool matchesText(std::u16string_view text) const;
 
+    // One slot of 20 bytes as the field codec reads it (FieldCodec::decode),
+    // from the tables the search holds, without asking the codec: into
+    // `out` (room for 20 units), the number of units returned. The slot's
+    // bytes from `length` on are its filling (0x20 and 0x00 bytes, 20 for
+    // none), whose units may be left out.
+    static std::size_t readSlot(const unsigned char* slot, int length, char16_t* out);
+
 private:
     // What a byte can be in a match at one unit of the query.
     static constexpr std::uint8_t Single = 1; // the byte alone
