@@ -720,19 +720,18 @@ int CommandLine::exportTable() const
     // Said in a sentence of its own, as for --check.
     if (!tableIsThere())
         return 2;
-    std::vector<VerbRecord> records;
+    std::int64_t written = 0;
     try {
         // The table, its journals and the study database are refused
         // before the table is even opened.
         const exchange::OwnFiles keep = exchange::OwnFiles::beside(table_);
         exchange::checkTarget(argument_, keep);
-        // Read only, as --check.
+        // Read only, as --check, and in blocks as the export is written.
         services::ReadOnlyTable table(table_);
-        records = services::storedRecords(table.record());
-        // The data file is closed before the export is written.
+        written = services::exportStored(mode_ == Mode::ExportCsv ? services::ExportFormat::Csv
+                                                                  : services::ExportFormat::Anki,
+                                         table.record(), argument_, keep);
         table.close();
-        services::exportRecords(mode_ == Mode::ExportCsv ? services::ExportFormat::Csv : services::ExportFormat::Anki,
-                                records, argument_, keep);
     } catch (const exchange::RefusedTarget& refused) {
         say(refused.text());
         return 2;
@@ -740,7 +739,7 @@ int CommandLine::exportTable() const
         sayFailure(error);
         return 2;
     }
-    say(std::to_string(records.size()) + " 件の活用表を " + argument_ + " に書き出しました。");
+    say(std::to_string(written) + " 件の活用表を " + argument_ + " に書き出しました。");
     return 0;
 }
 

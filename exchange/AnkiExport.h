@@ -3,7 +3,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "ExportFields.h"
 #include "verbdata/VerbRecord.h"
 
 namespace exchange {
@@ -42,6 +44,41 @@ inline constexpr std::u16string_view DefaultAnkiDeck = u"Tavorin スペイン語
 // tavorin::presente ... Anki replaces an updated note's tags with the
 // file's, so tags added in Anki to an updated note are dropped.
 std::string ankiText(std::span<const verbdata::VerbRecord> records, std::u16string_view deck = DefaultAnkiDeck);
+// The same of a table's stored records, read in blocks.
+std::string ankiText(const StoredRecords& records, std::u16string_view deck = DefaultAnkiDeck);
+
+// ankiText record by record: the headers first, then each record's notes
+// as it comes, for a caller that hands the bytes on as they grow.
+class AnkiWriter {
+public:
+    explicit AnkiWriter(std::u16string_view deck = DefaultAnkiDeck);
+
+    void record(const ExportFields& fields);
+
+    void reserve(std::size_t bytes) { room(bytes); }
+    // What is written since the start or the last clear().
+    std::string_view bytes() const { return std::string_view(out_.data(), used_); }
+    std::string take()
+    {
+        out_.resize(used_);
+        used_ = 0;
+        return std::move(out_);
+    }
+    // Forgets what is written (handed on), keeping its room.
+    void clear() { used_ = 0; }
+
+private:
+    // Makes room for `bytes` more past what is written; the room is kept
+    // across clear(), so that a stream fills it without clearing it first.
+    char* room(std::size_t bytes);
+    void put(std::string_view bytes);
+
+    // Its first used_ bytes are written.
+    std::string out_;
+    std::size_t used_ = 0;
+    // How many records so far had each infinitive.
+    std::unordered_map<std::string, int> seen_;
+};
 
 // "tavorin-" + 16 hex digits of the infinitive (without surrounding blanks)
 // + "-" + the tense's index; a later record with the same infinitive gets

@@ -7,18 +7,20 @@ namespace exchange {
 
 namespace {
 
-bool needsApostrophe(std::u16string_view text)
+// The first unit decides, and every sign that does is ASCII: the first
+// byte of the UTF-8 tells as well.
+bool needsApostrophe(std::string_view text)
 {
     if (text.empty())
         return false;
     switch (text[0]) {
-    case u'=':
-    case u'+':
-    case u'-':
-    case u'@':
-    case u'\t':
-    case u'\r':
-    case u'\'':
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
         return true;
     default:
         return false;
@@ -42,20 +44,28 @@ CsvWriter::CsvWriter()
 
 void CsvWriter::cell(std::u16string_view text)
 {
+    scratch_.clear();
+    appendUtf8(scratch_, text);
+    cellUtf8(scratch_);
+}
+
+void CsvWriter::cellUtf8(std::string_view text)
+{
     if (cellsInRow_ > 0)
         out_.push_back(',');
     ++cellsInRow_;
     lastWasEmpty_ = text.empty();
-    scratch_.clear();
-    if (needsApostrophe(text))
-        scratch_.push_back('\'');
-    appendUtf8(scratch_, text);
-    if (!needsQuotes(scratch_)) {
-        out_ += scratch_;
+    const bool apostrophe = needsApostrophe(text);
+    if (!needsQuotes(text)) {
+        if (apostrophe)
+            out_.push_back('\'');
+        out_ += text;
         return;
     }
     out_.push_back('"');
-    for (char c : scratch_) {
+    if (apostrophe)
+        out_.push_back('\'');
+    for (char c : text) {
         if (c == '"')
             out_.push_back('"');
         out_.push_back(c);
@@ -71,20 +81,37 @@ void CsvWriter::endRow()
     cellsInRow_ = 0;
 }
 
-std::string csvText(std::span<const verbdata::VerbRecord> records)
+void CsvWriter::headingRow()
 {
-    using verbdata::VerbRecord;
+    for (int i = 0; i < verbdata::VerbRecord::FieldCount; ++i)
+        cell(vocabulary::fieldName(i));
+    endRow();
+}
+
+void CsvWriter::row(const ExportFields& fields)
+{
+    for (int i = 0; i < ExportFields::Count; ++i)
+        cellUtf8(fields.field(i));
+    endRow();
+}
+
+namespace {
+
+std::string wholeCsv(RecordFeed feed)
+{
     CsvWriter writer;
-    writer.reserve(records.size() * 500 + 1024);
-    for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        writer.cell(vocabulary::fieldName(i));
-    writer.endRow();
-    for (const VerbRecord& record : records) {
-        for (int i = 0; i < VerbRecord::FieldCount; ++i)
-            writer.cell(verbdata::withoutFilling(record.fieldView(i)));
-        writer.endRow();
-    }
+    writer.reserve(static_cast<std::size_t>(feed.count()) * 500 + 1024);
+    writer.headingRow();
+    ExportFields fields;
+    while (feed.next(fields))
+        writer.row(fields);
     return writer.take();
 }
+
+} // namespace
+
+std::string csvText(std::span<const verbdata::VerbRecord> records) { return wholeCsv(RecordFeed(records)); }
+
+std::string csvText(const StoredRecords& records) { return wholeCsv(RecordFeed(records)); }
 
 } // namespace exchange

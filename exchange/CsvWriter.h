@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ExportFields.h"
 #include "verbdata/VerbRecord.h"
 
 namespace exchange {
@@ -26,13 +27,23 @@ public:
 
     // Adds the next cell of the current row.
     void cell(std::u16string_view text);
+    // The same for a text in UTF-8.
+    void cellUtf8(std::string_view text);
     // Ends the current row.
     void endRow();
 
+    // The heading row of the 53 field names.
+    void headingRow();
+    // One row of a record's fields.
+    void row(const ExportFields& fields);
+
     void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
+    // What is written since the start or the last clear().
     const std::string& bytes() const { return out_; }
     std::string take() { return std::move(out_); }
+    // Forgets what is written (handed on), keeping its room.
+    void clear() { out_.clear(); }
 
 private:
     std::string out_;
@@ -44,5 +55,7 @@ private:
 // The table as CSV: the heading row of the 53 field names, then one row per
 // record, each field without its filling blanks.
 std::string csvText(std::span<const verbdata::VerbRecord> records);
+// The same of a table's stored records, read in blocks.
+std::string csvText(const StoredRecords& records);
 
 } // namespace exchange

@@ -153,47 +153,71 @@ void replaceFile(const std::string& target, std::string_view bytes, WriteCalls& 
 
 void replaceFile(const std::string& given, std::string_view bytes, const OwnFiles& keep, WriteCalls& calls)
 {
+    FileReplacement file(given, keep, calls);
+    file.write(bytes);
+    file.commit();
+}
+
+FileReplacement::FileReplacement(const std::string& given, const OwnFiles& keep, WriteCalls& calls)
+    : calls_(calls)
+    , given_(given)
+{
     using Step = ExchangeFileError::Step;
     const Target resolved = resolve(given);
     refuse(given, resolved, keep);
-    const std::string& target = resolved.path;
-    const std::string& folder = resolved.folder;
-    removeStaleTemporaries(folder);
-    std::string temporary = joined(folder, "." + resolved.base + std::string(TemporaryMark) + std::string(TemporaryLetters, 'X'));
+    target_ = resolved.path;
+    folder_ = resolved.folder;
+    removeStaleTemporaries(folder_);
+    temporary_ = joined(folder_, "." + resolved.base + std::string(TemporaryMark) + std::string(TemporaryLetters, 'X'));
 
-    int fd = calls.mkstemp(temporary.data());
-    if (fd < 0)
+    fd_ = calls_.mkstemp(temporary_.data());
+    if (fd_ < 0)
         throw ExchangeFileError(Step::CreateTemporary, given, errno);
+    open_ = true;
     // The lock lives on the open file, which a second descriptor keeps
     // open (and locked) past the first one's close, until the rename.
     // Where locks are not to be had the file merely stays unlocked.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    const int locked = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    struct Unlock {
-        int fd;
-        ~Unlock()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } unlock{locked};
-
-    auto fail = [&](Step step, int error) {
-        if (fd >= 0)
-            calls.close(fd);
-        calls.unlink(temporary.c_str());
-        throw ExchangeFileError(step, given, error);
-    };
+    locked_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 
     struct stat st {};
-    const mode_t mode = calls.stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : newFileMode();
-    if (calls.fchmod(fd, mode) != 0)
+    const mode_t mode =
+        calls_.stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : newFileMode();
+    if (calls_.fchmod(fd_, mode) != 0)
         fail(Step::SetMode, errno);
+}
 
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard()
+{
+    if (open_) {
+        if (fd_ >= 0)
+            calls_.close(fd_);
+        fd_ = -1;
+        calls_.unlink(temporary_.c_str());
+        open_ = false;
+    }
+    if (locked_ >= 0)
+        ::close(locked_);
+    locked_ = -1;
+}
+
+void FileReplacement::fail(ExchangeFileError::Step step, int error)
+{
+    discard();
+    throw ExchangeFileError(step, given_, error);
+}
+
+void FileReplacement::write(std::string_view bytes)
+{
+    using Step = ExchangeFileError::Step;
+    if (!open_)
+        throw ExchangeFileError(Step::Write, given_, EBADF);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = calls_.write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -203,20 +227,29 @@ void replaceFile(const std::string& given, std::string_view bytes, const OwnFile
             fail(Step::Write, ENOSPC);
         done += static_cast<std::size_t>(n);
     }
-    if (calls.fsync(fd) != 0)
+}
+
+void FileReplacement::commit()
+{
+    using Step = ExchangeFileError::Step;
+    if (!open_)
+        throw ExchangeFileError(Step::Write, given_, EBADF);
+    if (calls_.fsync(fd_) != 0)
         fail(Step::Sync, errno);
-    const int closed = calls.close(fd);
+    const int closed = calls_.close(fd_);
     const int closeError = errno;
-    fd = -1;
+    fd_ = -1;
     if (closed != 0)
         fail(Step::Close, closeError);
-    if (calls.rename(temporary.c_str(), target.c_str()) != 0)
+    if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0)
         fail(Step::Rename, errno);
+    open_ = false;
+    discard();
 
-    const int dir = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int dir = calls_.open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir >= 0) {
-        calls.fsync(dir);
-        calls.close(dir);
+        calls_.fsync(dir);
+        calls_.close(dir);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ExchangeFileError.h"
 #include "OwnFiles.h"
 #include "WriteCalls.h"
 
@@ -28,6 +29,39 @@ namespace exchange {
 void replaceFile(const std::string& target, std::string_view bytes, const OwnFiles& keep,
                  WriteCalls& calls = WriteCalls::real());
 void replaceFile(const std::string& target, std::string_view bytes, WriteCalls& calls = WriteCalls::real());
+
+// replaceFile in steps, for bytes that are made as they are written, so
+// that they are never all in memory at once: the refusals and the
+// temporary file come at construction, write() adds to the temporary file,
+// commit() flushes it and renames it over the target. A failure at any
+// step throws as replaceFile does, with the temporary file removed; so does
+// an object destroyed before commit() (what made the bytes threw), and in
+// either case the earlier file at the target is left as it was.
+class FileReplacement {
+public:
+    FileReplacement(const std::string& target, const OwnFiles& keep, WriteCalls& calls = WriteCalls::real());
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail(ExchangeFileError::Step step, int error);
+    void discard();
+
+    WriteCalls& calls_;
+    std::string given_;
+    std::string target_;
+    std::string folder_;
+    std::string temporary_;
+    int fd_ = -1;
+    // A second descriptor of the temporary file, which holds its lock
+    // until it is renamed or removed.
+    int locked_ = -1;
+    bool open_ = false;
+};
 
 // The refusals of replaceFile alone, for a caller that would rather hear
 // them before it makes the bytes: RefusedTarget, or nothing.

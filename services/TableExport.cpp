@@ -23,4 +23,16 @@ void exportRecords(ExportFormat format, const std::vector<verbdata::VerbRecord>&
         exchange::exportAnki(records, path, keep);
 }
 
+std::int64_t exportStored(ExportFormat format, editing::ModRecord& rec, const std::string& path,
+                          const exchange::OwnFiles& keep)
+{
+    const exchange::StoredRecords stored(
+        rec.fileRecordCount(), [&rec](std::int64_t first, std::int64_t n, char* out) { rec.ReadStoredBytes(first, n, out); });
+    if (format == ExportFormat::Csv)
+        exchange::exportCsv(stored, path, keep);
+    else
+        exchange::exportAnki(stored, path, keep);
+    return stored.count;
+}
+
 } // namespace services

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,13 @@ std::vector<verbdata::VerbRecord> storedRecords(editing::ModRecord& rec);
 // `keep`; exchange::RefusedTarget or verbdata::FileError says why it failed.
 void exportRecords(ExportFormat format, const std::vector<verbdata::VerbRecord>& records, const std::string& path,
                    const exchange::OwnFiles& keep);
+
+// The records the open file holds (as storedRecords) to `path` in
+// `format`, read from the file in blocks as they are written, so that
+// neither they nor the text are ever in memory whole; the number written.
+// Whole or not at all, never over one of `keep`: exchange::RefusedTarget or
+// verbdata::FileError (the export's file or the table's) says why it failed.
+std::int64_t exportStored(ExportFormat format, editing::ModRecord& rec, const std::string& path,
+                          const exchange::OwnFiles& keep);
 
 } // namespace services

@@ -26,11 +26,14 @@
 #include "support/TempDir.h"
 #include "support/FileBytes.h"
 #include "exchange/ExchangeFileError.h"
+#include "exchange/Export.h"
 #include "exchange/FileAccess.h"
 #include "exchange/OwnFiles.h"
 #include "exchange/WriteCalls.h"
 #include "support/CaseName.h"
 #include "support/FileSnapshot.h"
+#include "verbdata/FileError.h"
+#include "verbdata/RecordArithmetic.h"
 
 namespace {
 
@@ -143,6 +146,81 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"FlushFails", Call::Fsync, EIO, Step::Sync, EIO},
                     FaultCase{"CloseFails", Call::Close, EIO, Step::Close, EIO},
                     FaultCase{"RenameFails", Call::Rename, EXDEV, Step::Rename, EXDEV}), support::caseName);
+
+// An export written as it is made fails part way, after some of it is in
+// the temporary file: the disk fills at its second write, or the table
+// cannot be read at its second block. Either way the earlier file stays
+// and the temporary is gone.
+enum class Midway { DiskFull, TableUnreadable };
+enum class Format { Csv, Anki };
+
+class DiskFullAtSecondWrite : public exchange::WriteCalls {
+public:
+    ssize_t write(int fd, const void* buffer, size_t count) override
+    {
+        if (++writes == 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return WriteCalls::write(fd, buffer, count);
+    }
+    int writes = 0;
+};
+
+struct MidwayCase {
+    const char* name;
+    Format format;
+    Midway fault;
+};
+
+class StreamedExportFault : public testing::TestWithParam<MidwayCase> {};
+
+TEST_P(StreamedExportFault, LeavesTheEarlierFileAndNoTemporary)
+{
+    const MidwayCase& c = GetParam();
+    support::TempDir dir;
+    const std::string target = dir.file("table.out");
+    support::writeBytes(target, "earlier contents");
+
+    // Records of ASCII letters only, each field full: enough text for
+    // several writes, in several blocks.
+    constexpr std::int64_t Count = 4 * exchange::RecordFeed::BlockRecords;
+    int blocks = 0;
+    const exchange::StoredRecords stored(Count, [&](std::int64_t, std::int64_t n, char* out) {
+        if (++blocks == 2 && c.fault == Midway::TableUnreadable)
+            throw verbdata::FileError(verbdata::FileError::Operation::Read, "esp_verb.dat", EIO);
+        for (std::int64_t i = 0; i < n * verbdata::FileRecordLength; ++i)
+            out[i] = static_cast<char>('a' + i % 26);
+    });
+    DiskFullAtSecondWrite calls;
+    try {
+        if (c.format == Format::Csv)
+            exchange::exportCsv(stored, target, {}, calls);
+        else
+            exchange::exportAnki(stored, target, {}, exchange::DefaultAnkiDeck, calls);
+        ADD_FAILURE() << "no failure reported";
+    } catch (const ExchangeFileError& e) {
+        EXPECT_EQ(c.fault, Midway::DiskFull);
+        EXPECT_EQ(e.step(), Step::Write);
+        EXPECT_EQ(e.errorNumber(), ENOSPC);
+        EXPECT_EQ(calls.writes, 2) << "the first write went through";
+    } catch (const verbdata::FileError& e) {
+        EXPECT_EQ(c.fault, Midway::TableUnreadable);
+        EXPECT_EQ(e.operation(), verbdata::FileError::Operation::Read);
+        EXPECT_EQ(e.errorNumber(), EIO);
+        EXPECT_GE(calls.writes, c.format == Format::Anki ? 1 : 0);
+    }
+    EXPECT_EQ(support::readBytes(target), "earlier contents");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"table.out"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PartWay, StreamedExportFault,
+    testing::Values(MidwayCase{"CsvDiskFull", Format::Csv, Midway::DiskFull},
+                    MidwayCase{"AnkiDiskFull", Format::Anki, Midway::DiskFull},
+                    MidwayCase{"CsvTableUnreadable", Format::Csv, Midway::TableUnreadable},
+                    MidwayCase{"AnkiTableUnreadable", Format::Anki, Midway::TableUnreadable}),
+    support::caseName);
 
 TEST(ReplaceReal, MissingFolderAndDirectoryInTheWay)
 {

@@ -229,10 +229,11 @@ void ExchangeCommands::exportTo(Choice choice, services::ExportFormat format)
     const QString path = chooseTarget(choice);
     if (path.isEmpty())
         return;
-    const std::vector<verbdata::VerbRecord> records = services::storedRecords(modRecord_);
-    if (!writtenOrTold([&] { services::exportRecords(format, records, path.toStdString(), ownFiles()); }))
+    // Read from the file in blocks as they are written.
+    std::int64_t written = 0;
+    if (!writtenOrTold([&] { written = services::exportStored(format, modRecord_, path.toStdString(), ownFiles()); }))
         return;
-    MsgBox(QStringLiteral("%1 件の活用表を書き出しました。").arg(records.size()));
+    MsgBox(QStringLiteral("%1 件の活用表を書き出しました。").arg(written));
 }
 
 void ExchangeCommands::exportCsv()
