@@ -76,3 +76,18 @@ TEST(MsgBox, YesIsTheDefaultButton)
     EXPECT_EQ(MsgBox(QStringLiteral("?"), YesNo), vbYes);
     EXPECT_NE(defaultButton, nullptr);
 }
+
+TEST(MsgBox, ShowsAVerbOrAFileNameAsWrittenNeverAsMarkup)
+{
+    // A 不定法 or a file name may hold "<b>" or "<img src=…>": shown as typed.
+    const QString prompt = QStringLiteral("「<b>ir</b>」を <img src=\"x.png\"> に書き出しました。");
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(MsgBox(prompt, OkOnly), vbOK);
+    EXPECT_EQ(format, Qt::PlainText);
+}

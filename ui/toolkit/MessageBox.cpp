@@ -10,6 +10,8 @@ int MsgBox(const QString& prompt, MsgBoxButtons buttons)
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(QStringLiteral("Tavorin"));
+    // Prompts carry verbs and file names as the user wrote them, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(prompt);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowModality(Qt::ApplicationModal);
