@@ -1,9 +1,8 @@
 #include "RecordSearchPattern.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <thread>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -73,14 +72,25 @@ public:
         }
         return n;
     }
-    // The pairs read as one unit that folds to `unit`, as (folded unit, code).
-    std::pair<const std::pair<char16_t, std::uint16_t>*, const std::pair<char16_t, std::uint16_t>*>
-    pairsFoldingTo(char16_t unit, bool ignoreAccents) const
+    // The codes of the pairs read as one unit that folds to `unit`, each as
+    // the folded unit in the high half and the code in the low one.
+    std::pair<const std::uint32_t*, const std::uint32_t*> pairsFoldingTo(char16_t unit, bool ignoreAccents) const
     {
-        const auto& list = folded_[ignoreAccents ? 1 : 0];
-        const auto range = std::equal_range(list.begin(), list.end(), std::pair<char16_t, std::uint16_t>(unit, 0),
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
-        return {list.data() + (range.first - list.begin()), list.data() + (range.second - list.begin())};
+        // Folded one way only once it is asked for: each way takes a sort.
+        const std::size_t v = ignoreAccents ? 1 : 0;
+        std::call_once(foldedOnce_[v], [&] {
+            std::vector<std::uint32_t>& list = folded_[v];
+            list.reserve(oneUnit_.size());
+            for (const std::uint32_t e : oneUnit_)
+                list.push_back(static_cast<std::uint32_t>(foldForSearch(static_cast<char16_t>(e >> 16), ignoreAccents)) << 16
+                               | (e & 0xFFFF));
+            std::sort(list.begin(), list.end());
+        });
+        const std::vector<std::uint32_t>& list = folded_[v];
+        const std::uint32_t from = static_cast<std::uint32_t>(unit) << 16;
+        const auto first = std::lower_bound(list.begin(), list.end(), from);
+        const auto last = std::lower_bound(first, list.end(), from + 0x10000);
+        return {list.data() + (first - list.begin()), list.data() + (last - list.begin())};
     }
 
 private:
@@ -121,22 +131,8 @@ private:
         rows_[0].fill(Replacement); // for the bytes that lead no pair
         for (std::size_t i = 0; i < leads.size(); ++i)
             rowOf_[leads[i]] = static_cast<std::uint16_t>(i + 1);
-        // The codec asks iconv for each code the first time it meets its
-        // row, a few milliseconds for them all: the rows are asked on
-        // several threads, each of its own codec, which reads as this one.
-        const unsigned helpers = std::min(3u, std::thread::hardware_concurrency() / 2);
-        {
-            std::atomic<std::size_t> nextRow{0};
-            auto readRows = [&](verbdata::FieldCodec& rowCodec) {
-                for (std::size_t i; (i = nextRow.fetch_add(1)) < leads.size();)
-                    readRow(rowCodec, leads[i], rows_[i + 1]);
-            };
-            std::vector<std::jthread> side;
-            for (unsigned h = 0; h < helpers; ++h)
-                side.emplace_back([&] { readRows(verbdata::FieldCodec::local()); });
-            readRows(codec);
-        }
-        std::vector<std::pair<char16_t, std::uint16_t>> oneUnit;
+        for (std::size_t i = 0; i < leads.size(); ++i)
+            readRow(codec, leads[i], rows_[i + 1]);
         for (std::size_t i = 0; i < leads.size(); ++i) {
             const unsigned b = leads[i];
             for (unsigned t = 0; t < 256; ++t) {
@@ -150,19 +146,12 @@ private:
                     put(twoUnits_, code);
                     leadsTwoUnits_[b] = true;
                 } else {
-                    oneUnit.emplace_back(static_cast<char16_t>(e), static_cast<std::uint16_t>(code));
+                    oneUnit_.push_back((e & 0xFFFF) << 16 | code);
                 }
             }
         }
         for (int b = 0; b < 256; ++b)
             fillingTrails_ = fillingTrails_ || isPair(static_cast<unsigned char>(b), ' ') || isPair(static_cast<unsigned char>(b), 0);
-        for (int v = 0; v < 2; ++v) {
-            auto& list = folded_[static_cast<std::size_t>(v)];
-            list = oneUnit;
-            for (auto& [unit, code] : list)
-                unit = foldForSearch(unit, v == 1);
-            std::sort(list.begin(), list.end());
-        }
     }
 
     std::array<char16_t, 256> single_{};
@@ -172,8 +161,11 @@ private:
     // Each byte's row of pairs (0: none).
     std::array<std::uint16_t, 256> rowOf_{};
     std::vector<Row> rows_;
-    // By folded unit: case only, and without accents too.
-    std::array<std::vector<std::pair<char16_t, std::uint16_t>>, 2> folded_;
+    // The pairs read as one unit: the unit in the high half, the code in the low.
+    std::vector<std::uint32_t> oneUnit_;
+    // The same by folded unit: case only, and without accents too.
+    mutable std::array<std::once_flag, 2> foldedOnce_;
+    mutable std::array<std::vector<std::uint32_t>, 2> folded_;
     // Some code has 0x20 or 0x00 for its trail (none in CP932).
     bool fillingTrails_ = false;
 };
@@ -420,8 +412,8 @@ RecordSearchPattern::RecordSearchPattern(std::u16string_view query, bool ignoreA
                 step.kind[static_cast<std::size_t>(b)] |= Single;
         const auto [first, last] = codes.pairsFoldingTo(unit, ignoreAccents);
         for (auto it = first; it != last; ++it) {
-            const unsigned lead = it->second >> 8;
-            const unsigned trail = it->second & 0xFF;
+            const unsigned lead = (*it >> 8) & 0xFF;
+            const unsigned trail = *it & 0xFF;
             if (!step.trails[lead]) {
                 trails_.push_back({});
                 step.trails[lead] = static_cast<std::uint16_t>(trails_.size());

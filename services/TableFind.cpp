@@ -274,7 +274,10 @@ std::int64_t findInTable(editing::ModRecord& rec, const editing::RecordSearch& s
     std::string piece;
     {
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        const int wanted = std::min(blocks, threads > 0 ? threads : static_cast<int>(std::min(8u, hardware)));
+        // A thread costs about a tenth of a millisecond to start: each is
+        // given four blocks or more.
+        const int wanted = threads > 0 ? std::min(blocks, threads)
+                                       : std::clamp((blocks + 3) / 4, 1, static_cast<int>(std::min(8u, hardware)));
         // A record the file holds only in part reads with blanks after its
         // bytes, as the search reads it.
         std::vector<std::vector<unsigned char>> buffers(
