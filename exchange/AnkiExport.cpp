@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <cstdint>
@@ -162,20 +163,22 @@ struct Piece {
     bool plain = true; // no tab, no quote: written as it is
 };
 
+// What each byte makes of a piece: 1 special, 2 not plain.
+constexpr std::array<std::uint8_t, 256> ByteKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds['"'] = 3;
+    kinds['\n'] = 1;
+    kinds['\r'] = 1;
+    kinds['\t'] = 2;
+    return kinds;
+}();
+
 Piece piece(std::string_view text)
 {
-    Piece p{text};
-    for (char c : text) {
-        if (c == '"') {
-            p.special = true;
-            p.plain = false;
-        } else if (c == '\n' || c == '\r') {
-            p.special = true;
-        } else if (c == '\t') {
-            p.plain = false;
-        }
-    }
-    return p;
+    unsigned kind = 0;
+    for (char c : text)
+        kind |= ByteKinds[static_cast<unsigned char>(c)];
+    return Piece{text, (kind & 1) != 0, (kind & 2) == 0};
 }
 
 // The piece as it goes between the quotes of a field: tabs as blanks,
@@ -251,19 +254,25 @@ void AnkiWriter::record(const ExportFields& fields)
         if (!text.empty())
             meaning[static_cast<std::size_t>(meanings++)] = piece(text);
     }
+    // Each tense's forms, and which persons have one.
     std::array<Piece, vocabulary::FormCount> forms;
-    for (int i = 0; i < vocabulary::FormCount; ++i)
-        forms[static_cast<std::size_t>(i)] = piece(trimmedUtf8(fields.field(field::FirstForm + i)));
+    std::array<unsigned, TenseCount> persons{};
+    for (int tense = 0; tense < TenseCount; ++tense) {
+        for (int person = 0; person < PersonCount; ++person) {
+            const int form = fieldOf(tense, person);
+            Piece& p = forms[static_cast<std::size_t>(form - field::FirstForm)];
+            p = piece(trimmedUtf8(fields.field(form)));
+            if (hasForm(tense, person) && !p.text.empty())
+                persons[static_cast<std::size_t>(tense)] |= 1u << person;
+        }
+    }
 
     char* const start = room(MostRecordBytes);
     char* p = start;
     for (int tense = 0; tense < TenseCount; ++tense) {
-        bool any = false;
-        for (int person = 0; person < PersonCount && !any; ++person)
-            any = hasForm(tense, person) && !forms[static_cast<std::size_t>(fieldOf(tense, person) - field::FirstForm)].text.empty();
-        if (!any)
-            continue;
         const auto t = static_cast<std::size_t>(tense);
+        if (persons[t] == 0)
+            continue;
 
         char* open = p;
         *p++ = '"';
@@ -285,12 +294,9 @@ void AnkiWriter::record(const ExportFields& fields)
         if (meanings > 0)
             p = putBytes(p, "\n\n");
         bool first = true;
-        for (int person = 0; person < PersonCount; ++person) {
-            if (!hasForm(tense, person))
-                continue;
+        for (unsigned left = persons[t]; left != 0; left &= left - 1) {
+            const int person = std::countr_zero(left);
             const Piece& form = forms[static_cast<std::size_t>(fieldOf(tense, person) - field::FirstForm)];
-            if (form.text.empty())
-                continue;
             if (!first) {
                 *p++ = '\n';
                 special = true;

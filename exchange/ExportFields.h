@@ -29,14 +29,16 @@ public:
     // From the record's bytes as the file holds them (FileRecordLength of
     // them), decoded as VerbFile::read decodes them. A slot of ASCII is its
     // own UTF-8 and is taken where it lies, without a copy: `record` is to
-    // outlive the fields' use.
+    // outlive the fields' use. Any other goes straight to UTF-8 through
+    // tables of what the codec reads for each code, asked once.
     void fromSlots(const char* record, verbdata::FieldCodec& codec);
 
     std::string_view field(int index) const { return view_[static_cast<std::size_t>(index)]; }
 
 private:
-    // Twenty units, each at most three bytes (a pair takes four for two).
-    static constexpr std::size_t MostBytes = 3 * SlotSize;
+    // At most three bytes for each byte of the slot, and room for the
+    // decoder's last whole step of eight.
+    static constexpr std::size_t MostBytes = 3 * SlotSize + 8;
     std::array<std::string_view, Count> view_{};
     std::array<std::array<char, MostBytes>, Count> own_{};
 };

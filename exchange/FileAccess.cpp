@@ -227,6 +227,16 @@ void FileReplacement::write(std::string_view bytes)
             fail(Step::Write, ENOSPC);
         done += static_cast<std::size_t>(n);
     }
+    written_ += bytes.size();
+    // Past a few megabytes the disk starts on what is written while the
+    // rest is made, so that the flush at the end has little left to wait
+    // for; below, the flush alone costs less. At best: fsync still judges
+    // whether it is all on the disk.
+    constexpr std::size_t WritebackFrom = std::size_t{4} << 20;
+    if (written_ >= WritebackFrom) {
+        ::sync_file_range(fd_, static_cast<off_t>(queued_), static_cast<off_t>(written_ - queued_), SYNC_FILE_RANGE_WRITE);
+        queued_ = written_;
+    }
 }
 
 void FileReplacement::commit()

@@ -61,6 +61,9 @@ private:
     // until it is renamed or removed.
     int locked_ = -1;
     bool open_ = false;
+    // Bytes written, and of those the ones the disk was asked to start on.
+    std::size_t written_ = 0;
+    std::size_t queued_ = 0;
 };
 
 // The refusals of replaceFile alone, for a caller that would rather hear
