@@ -30,10 +30,11 @@ constexpr std::size_t SumBytes = 8;
 // Far beyond any record; keeps a damaged journal from being read whole.
 constexpr std::int64_t LargestRecord = 1 << 20;
 
-std::uint64_t checksum(const char* data, std::size_t size)
+// FNV-1a: enough to tell a journal written whole from a cut or stale one.
+constexpr std::uint64_t ChecksumStart = 14695981039346656037ull;
+
+std::uint64_t checksum(const char* data, std::size_t size, std::uint64_t h = ChecksumStart)
 {
-    // FNV-1a: enough to tell a journal written whole from a cut or stale one.
-    std::uint64_t h = 14695981039346656037ull;
     for (std::size_t i = 0; i < size; ++i) {
         h ^= static_cast<unsigned char>(data[i]);
         h *= 1099511628211ull;
@@ -141,11 +142,14 @@ FileIdentity FileIdentity::of(const struct stat& st)
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::string Journal::encode(const JournalEntry& e)
+namespace {
+
+// An entry's bytes before its new bytes: the header and the old bytes.
+std::string head(const JournalEntry& e, std::size_t room)
 {
     const bool append = e.records != 1 || e.batch;
     std::string out(e.batch ? BatchMagic : append ? AppendMagic : Magic, MagicBytes);
-    out.reserve(AppendHeaderBytes + e.oldBytes.size() + e.newBytes.size() + SumBytes);
+    out.reserve(AppendHeaderBytes + e.oldBytes.size() + room);
     put(out, e.file.device, 8);
     put(out, e.file.inode, 8);
     put(out, static_cast<std::uint64_t>(e.offset), 8);
@@ -155,10 +159,26 @@ std::string Journal::encode(const JournalEntry& e)
     if (append)
         put(out, static_cast<std::uint64_t>(e.records), 4);
     out += e.oldBytes;
+    return out;
+}
+
+} // namespace
+
+std::string Journal::encode(const JournalEntry& e)
+{
+    std::string out = head(e, e.newBytes.size() + SumBytes);
     out += e.newBytes;
     put(out, checksum(out.data(), out.size()), 8);
     return out;
 }
+
+Journal::Sum::Sum(const JournalEntry& entry)
+{
+    const std::string bytes = head(entry, 0);
+    hash_ = checksum(bytes.data(), bytes.size());
+}
+
+void Journal::Sum::add(const char* bytes, std::size_t size) { hash_ = checksum(bytes, size, hash_); }
 
 std::size_t Journal::largestSize(std::int64_t recordLength)
 {
@@ -366,23 +386,41 @@ Journal::Content Journal::read(std::int64_t recordLength, JournalEntry& entry, F
 
 void Journal::hold(const JournalEntry& entry)
 {
+    Sum sum(entry);
+    sum.add(entry.newBytes.data(), entry.newBytes.size());
+    hold(entry, sum);
+}
+
+void Journal::hold(const JournalEntry& entry, const Sum& sum)
+{
     // An entry in a journal its name no longer leads to would never be
     // found by the next start.
     checkName();
-    const std::string bytes = encode(entry);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = calls_.pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(FileError::Operation::Write, errno);
+    // In the order of the entry, without gathering a batch's new bytes
+    // (up to 35 MB) into one more copy: the header and old bytes, the new
+    // bytes, the sum.
+    std::string last;
+    put(last, sum.value(), 8);
+    std::string first = head(entry, 0);
+    const std::string_view pieces[] = {first, entry.newBytes, last};
+    std::size_t at = 0;
+    for (const std::string_view piece : pieces) {
+        std::size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t w =
+                calls_.pwrite(fd_, piece.data() + done, piece.size() - done, static_cast<off_t>(at + done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(FileError::Operation::Write, errno);
+            }
+            if (w == 0)
+                fail(FileError::Operation::Write, ENOSPC);
+            done += static_cast<std::size_t>(w);
         }
-        if (w == 0)
-            fail(FileError::Operation::Write, ENOSPC);
-        done += static_cast<std::size_t>(w);
+        at += piece.size();
     }
-    size_ = static_cast<std::int64_t>(bytes.size());
+    size_ = static_cast<std::int64_t>(at);
     if (calls_.fdatasync(fd_) != 0)
         fail(FileError::Operation::Sync, errno);
 }

@@ -97,6 +97,18 @@ public:
     };
 
     static std::string encode(const JournalEntry& entry);
+    // The checksum that ends an entry, summed as its bytes come: the header
+    // and old bytes at the start, then the new bytes in order (add). A
+    // batch's records are summed so as they are encoded.
+    class Sum {
+    public:
+        explicit Sum(const JournalEntry& entry);
+        void add(const char* bytes, std::size_t size);
+        std::uint64_t value() const { return hash_; }
+
+    private:
+        std::uint64_t hash_;
+    };
     // Reads `bytes` as the journal of a file of `recordLength`-byte records;
     // `entry` is filled for a whole one.
     static Content parse(std::string_view bytes, std::int64_t recordLength, JournalEntry& entry);
@@ -137,6 +149,8 @@ public:
     // Writes the entry over the empty journal and flushes it, once its
     // name is seen to lead to it still (Replaced, naming it, if not).
     void hold(const JournalEntry& entry);
+    // The same with the entry's Sum, every new byte added.
+    void hold(const JournalEntry& entry, const Sum& sum);
     void empty(FileError::Operation failure);
     // The same; false when it failed.
     bool tryEmpty();

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,91 @@ bool inodesAreStable(const struct statfs& fs)
     constexpr long Msdos = 0x4d44, Exfat = 0x2011bab0, Fuse = 0x65735546;
     const long type = static_cast<long>(fs.f_type);
     return type != Msdos && type != Exfat && type != Fuse;
+}
+
+// A record's bytes at `out`: its fields' slots, a longer record filled
+// with blanks, a shorter one keeping what fits.
+void encodeRecord(const VerbRecord& record, std::size_t length, char* out)
+{
+    FieldCodec& codec = FieldCodec::local();
+    if (length < static_cast<std::size_t>(RecordBytes)) {
+        char raw[RecordBytes];
+        for (int i = 0; i < VerbRecord::FieldCount; ++i)
+            codec.encodeInto(record.fieldView(i), raw + i * FieldCodec::SlotSize);
+        std::memcpy(out, raw, length);
+        return;
+    }
+    for (int i = 0; i < VerbRecord::FieldCount; ++i)
+        codec.encodeInto(record.fieldView(i), out + i * FieldCodec::SlotSize);
+    std::memset(out + RecordBytes, ' ', length - RecordBytes);
+}
+
+// The records' bytes at `out`, handed to `take` in the order of the file
+// as they are ready: a large batch is encoded in blocks on a few threads
+// (each with its own codec) while this one sums what is done for the
+// journal.
+template <typename Take>
+void encodeBatch(std::span<const VerbRecord> records, std::size_t length, char* out, Take&& take)
+{
+    constexpr std::size_t BlockRecords = 256;
+    const std::size_t blocks = (records.size() + BlockRecords - 1) / BlockRecords;
+    const std::size_t threads = std::min<std::size_t>({blocks, 4, std::thread::hardware_concurrency()});
+    auto encodeBlock = [&](std::size_t b) {
+        const std::size_t first = b * BlockRecords;
+        const std::size_t end = std::min(records.size(), first + BlockRecords);
+        for (std::size_t i = first; i < end; ++i)
+            encodeRecord(records[i], length, out + i * length);
+        return std::pair{out + first * length, (end - first) * length};
+    };
+    if (threads < 2 || blocks < 4) {
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const auto [bytes, size] = encodeBlock(b);
+            take(bytes, size);
+        }
+        return;
+    }
+    std::vector<std::atomic<bool>> ready(blocks);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        try {
+            for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+                encodeBlock(b);
+                ready[b].store(true, std::memory_order_release);
+                ready[b].notify_one();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            failed = true;
+            // Nothing more is waited for.
+            next = blocks;
+            for (std::atomic<bool>& r : ready) {
+                r.store(true, std::memory_order_release);
+                r.notify_one();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back(work);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            ready[b].wait(false, std::memory_order_acquire);
+            if (failed)
+                break;
+            const std::size_t first = b * BlockRecords;
+            const std::size_t end = std::min(records.size(), first + BlockRecords);
+            take(out + first * length, (end - first) * length);
+        }
+    } // joins the workers
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -404,13 +492,14 @@ void VerbFile::append(std::span<const VerbRecord> records)
         entry.records = static_cast<std::int64_t>(records.size());
         entry.offset = last * recordLength_;
         const std::size_t length = static_cast<std::size_t>(recordLength_);
-        entry.newBytes.resize(records.size() * length);
-        for (std::size_t i = 0; i < records.size(); ++i)
-            encodeInto(records[i], entry.newBytes.data() + i * length);
         // The rest of a last record cut short, which the append writes over.
         entry.oldBytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(entry.oldLength - entry.offset, 0)));
         entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
-        commit(entry);
+        entry.newBytes.resize(records.size() * length);
+        Journal::Sum sum(entry);
+        encodeBatch(records, length, entry.newBytes.data(),
+                    [&](const char* bytes, std::size_t size) { sum.add(bytes, size); });
+        commit(entry, &sum);
     } catch (const FileError&) {
         broken_ = true;
         throw;
@@ -457,12 +546,15 @@ void VerbFile::writeBatch(std::span<const NumberedRecord> records)
     }
 }
 
-void VerbFile::commit(const JournalEntry& entry)
+void VerbFile::commit(const JournalEntry& entry, const Journal::Sum* sum)
 {
     // The journal on the disk before the record is touched; it is
     // empty between stores, so nothing of an earlier entry is left.
     journalHolds_ = true;
-    journal_.hold(entry);
+    if (sum)
+        journal_.hold(entry, *sum);
+    else
+        journal_.hold(entry);
     storeRecord(entry);
     try {
         journal_.empty(FileError::Operation::Write);
@@ -475,18 +567,7 @@ void VerbFile::commit(const JournalEntry& entry)
 
 void VerbFile::encodeInto(const VerbRecord& record, char* out)
 {
-    FieldCodec& codec = FieldCodec::local();
-    if (recordLength_ < RecordBytes) {
-        // A shorter record keeps what fits of the fields.
-        char raw[RecordBytes];
-        for (int i = 0; i < VerbRecord::FieldCount; ++i)
-            codec.encodeInto(record.fieldView(i), raw + i * FieldCodec::SlotSize);
-        std::memcpy(out, raw, static_cast<std::size_t>(recordLength_));
-        return;
-    }
-    for (int i = 0; i < VerbRecord::FieldCount; ++i)
-        codec.encodeInto(record.fieldView(i), out + i * FieldCodec::SlotSize);
-    std::memset(out + RecordBytes, ' ', static_cast<std::size_t>(recordLength_ - RecordBytes));
+    encodeRecord(record, static_cast<std::size_t>(recordLength_), out);
 }
 
 JournalEntry VerbFile::entryFor(std::int64_t n, const VerbRecord& record)

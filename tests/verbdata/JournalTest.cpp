@@ -361,6 +361,30 @@ TEST_P(JournalAppend, ReadsBackAsWrittenAndEveryCutOrChangedByteMeansNothing)
     EXPECT_EQ(Journal::parse(bytes, Length + 20, ignored), Content::Invalid);
 }
 
+// A batch sums its records as they are encoded: in pieces of any size the
+// sum is the one encode() ends the entry with.
+TEST_P(JournalAppend, SummedPieceByPieceIsTheSumEncodeWrites)
+{
+    JournalEntry e = entry;
+    for (std::size_t i = 0; i < e.newBytes.size(); ++i)
+        e.newBytes[i] = static_cast<char>('a' + i % 23);
+    const std::string bytes = Journal::encode(e);
+    std::uint64_t written = 0;
+    for (int i = 0; i < 8; ++i)
+        written |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[bytes.size() - 8 + i])) << (8 * i);
+    Journal::Sum sum(e);
+    std::size_t at = 0;
+    for (std::size_t step = 1; at < e.newBytes.size(); step = step * 3 + 1) {
+        const std::size_t n = std::min(step, e.newBytes.size() - at);
+        sum.add(e.newBytes.data() + at, n);
+        at += n;
+    }
+    EXPECT_EQ(sum.value(), written);
+    Journal::Sum missingOne(e);
+    missingOne.add(e.newBytes.data(), e.newBytes.size() - 1);
+    EXPECT_NE(missingOne.value(), written);
+}
+
 TEST_P(JournalAppend, IsAppliedOnlyToWhatItsAppendCanLeave)
 {
     EXPECT_EQ(Journal::examine(entry, view(file)), Finding::Untouched);

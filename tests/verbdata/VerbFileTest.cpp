@@ -1324,6 +1324,40 @@ TEST_P(VerbFileAppend, WritesWhatStoresAfterTheLastOneByOneWrite)
 
 INSTANTIATE_TEST_SUITE_P(Each, VerbFileAppend, ::testing::ValuesIn(AppendCases), support::caseName);
 
+// A large batch is encoded in blocks on several threads: the file gets
+// each record's fields as the codec writes them, in order, whatever the
+// block sizes, after a last record cut short.
+TEST_F(VerbFileTest, ALargeAppendWritesEachRecordInItsPlace)
+{
+    const std::u16string texts[] = {u"hablar", u"añadiéramos", u"話す", u"¿qué?", u"ｶﾀｶﾅ", u"\u00E6\u0300b",
+                                    u"a\U00020B9Fé", u"abcdefghijklmnopqrsá", u"", u"último"};
+    const std::size_t kinds = std::size(texts);
+    std::vector<VerbRecord> records;
+    for (int i = 0; i < 1500; ++i) {
+        VerbRecord r;
+        for (int f = 0; f < VerbRecord::FieldCount; ++f)
+            r.setField(f, texts[static_cast<std::size_t>(i * 7 + f) % kinds] + std::u16string(1, u'0' + i % 10));
+        records.push_back(r);
+    }
+    const std::string before = tableOf(2, u"antes").substr(0, 2 * Length + 300);
+    support::writeBytes(path, before);
+    VerbFile file;
+    file.open(path, Length);
+    file.append(records);
+    file.close();
+    std::string expected = before.substr(0, 2 * Length);
+    verbdata::FieldCodec& codec = verbdata::FieldCodec::local();
+    for (const VerbRecord& r : records)
+        for (int f = 0; f < VerbRecord::FieldCount; ++f) {
+            const verbdata::FieldCodec::Slot slot = codec.encode(r.fieldView(f));
+            expected.append(slot.data(), slot.size());
+        }
+    const std::string after = support::readBytes(path);
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t at = 0; at < after.size(); at += Length)
+        ASSERT_EQ(after.substr(at, Length), expected.substr(at, Length)) << "record " << at / Length + 1;
+}
+
 // Past 32,767 the whole batch is refused, nothing written, and the file
 // still takes what fits.
 TEST_F(VerbFileTest, AnAppendPastTheLastRecordNumberIsRefusedWhole)
