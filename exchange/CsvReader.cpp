@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Utf8.h"
 #include "verbdata/FieldCodec.h"
 
@@ -61,6 +65,30 @@ bool isWritersGuard(std::string_view raw)
     }
 }
 
+// The first of `stop`, LF or CR from `at` on, or the end: where an
+// unquoted cell ends (`stop` the separator), or a quoted cell's plain run
+// (`stop` the quote).
+std::size_t cellEnd(std::string_view d, std::size_t at, char stop)
+{
+    const std::size_t n = d.size();
+#if defined(__SSE2__)
+    const __m128i s = _mm_set1_epi8(stop);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (at + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data() + at));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr)));
+        if (hits != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        at += 16;
+    }
+#endif
+    while (at < n && d[at] != stop && d[at] != '\n' && d[at] != '\r')
+        ++at;
+    return at;
+}
+
 } // namespace
 
 CsvReader::CsvReader(std::string_view bytes)
@@ -117,8 +145,7 @@ CsvReader::Status CsvReader::record(Cursor& c, char sep, std::string& quoted, st
         // One cell from c.at.
         if (d[c.at] != '"') {
             const std::size_t from = c.at;
-            while (c.at < n && d[c.at] != sep && d[c.at] != '\n' && d[c.at] != '\r')
-                ++c.at;
+            c.at = cellEnd(d, c.at, sep);
             cell(d.substr(from, c.at - from));
         } else {
             const std::int64_t openLine = c.line;
@@ -146,16 +173,13 @@ CsvReader::Status CsvReader::record(Cursor& c, char sep, std::string& quoted, st
                     continue;
                 }
                 // Up to the next quote or line break at once.
-                std::size_t stop = c.at + 1;
-                while (stop < n && d[stop] != '"' && d[stop] != '\n' && d[stop] != '\r')
-                    ++stop;
+                const std::size_t stop = cellEnd(d, c.at + 1, '"');
                 quoted.append(d.substr(c.at, stop - c.at));
                 c.at = stop;
             }
             // Text after the closing quote belongs to the cell as it is.
             const std::size_t from = c.at;
-            while (c.at < n && d[c.at] != sep && d[c.at] != '\n' && d[c.at] != '\r')
-                ++c.at;
+            c.at = cellEnd(d, c.at, sep);
             quoted.append(d.substr(from, c.at - from));
             cell(std::string_view(quoted));
         }

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace exchange {
 
 namespace {
@@ -57,17 +61,6 @@ std::size_t sequence(std::string_view s, std::size_t at, char32_t& cp, std::size
         cp = (cp << 6) | (b & 0x3F);
     }
     return length;
-}
-
-void put(std::u16string& out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
 }
 
 // Past the whole 8-byte words of ASCII from i on: runs of ASCII are most
@@ -169,28 +162,53 @@ std::string toUtf8(std::u16string_view text)
 
 std::size_t decodeUtf8(std::string_view bytes, std::u16string& out)
 {
-    out.clear();
+    // No sequence reads as more units than it has bytes: the room for all,
+    // then what was written.
+    out.resize(bytes.size());
+    char16_t* const o = out.data();
+    std::size_t k = 0;
     std::size_t replaced = 0;
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
+    const std::size_t n = bytes.size();
+    const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
+    while (i < n) {
+#if defined(__SSE2__)
+        // Runs of ASCII widened 16 bytes at a time.
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            k += 16;
+        }
+        if (i >= n)
+            break;
+#endif
+        if (b[i] < 0x80) {
+            o[k++] = b[i++];
             continue;
         }
         char32_t cp;
         std::size_t bad = 0;
         const std::size_t length = sequence(bytes, i, cp, bad);
         if (length == 0) {
-            out.push_back(static_cast<char16_t>(Replacement));
+            o[k++] = static_cast<char16_t>(Replacement);
             ++replaced;
             i += bad;
+        } else if (cp < 0x10000) {
+            o[k++] = static_cast<char16_t>(cp);
+            i += length;
         } else {
-            put(out, cp);
+            cp -= 0x10000;
+            o[k++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            o[k++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
             i += length;
         }
     }
+    out.resize(k);
     return replaced;
 }
 
