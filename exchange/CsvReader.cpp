@@ -1,6 +1,11 @@
 #include "CsvReader.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,6 +116,92 @@ CsvReader::CsvReader(std::string_view bytes)
         codec_ = &verbdata::FieldCodec::local();
     }
     separator_ = detectSeparator();
+    if (data_.size() >= ReadAheadBytes)
+        ahead_ = std::make_unique<Ahead>(*this);
+}
+
+// Batches in a ring: the reading thread fills the next free one, the
+// caller swaps each row out of the oldest full one (its old storage goes
+// back for reuse) and frees it when done.
+struct CsvReader::Ahead {
+    static constexpr std::size_t BatchRows = 256;
+    static constexpr std::size_t Batches = 4;
+    struct Batch {
+        std::vector<CsvRow> rows;
+        std::size_t count = 0;
+        bool last = false; // no batch after it
+    };
+
+    explicit Ahead(CsvReader& reader)
+        : thread([this, &reader] { reader.readAhead(*this); })
+    {
+    }
+
+    std::array<Batch, Batches> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t filled = 0; // batches filled so far
+    std::size_t taken = 0;  // batches the caller is done with
+    bool stop = false;
+    std::exception_ptr failure;
+    Batch* current = nullptr; // the caller's
+    std::size_t at = 0;       // its next row
+    std::jthread thread;      // last: started once the rest is there
+};
+
+CsvReader::~CsvReader()
+{
+    if (ahead_) {
+        {
+            const std::lock_guard lock(ahead_->mutex);
+            ahead_->stop = true;
+        }
+        ahead_->changed.notify_all();
+        ahead_->thread.join();
+    }
+}
+
+void CsvReader::readAhead(Ahead& ahead)
+{
+    Ahead* const a = &ahead;
+    // CP932 through this thread's own codec.
+    if (codec_)
+        codec_ = &verbdata::FieldCodec::local();
+    for (;;) {
+        Ahead::Batch* batch;
+        {
+            std::unique_lock lock(a->mutex);
+            a->changed.wait(lock, [&] { return a->stop || a->filled - a->taken < Ahead::Batches; });
+            if (a->stop)
+                return;
+            batch = &a->ring[a->filled % Ahead::Batches];
+        }
+        batch->count = 0;
+        batch->last = false;
+        std::exception_ptr failure;
+        try {
+            while (batch->count < Ahead::BatchRows) {
+                if (batch->rows.size() == batch->count)
+                    batch->rows.emplace_back();
+                if (!readOne(batch->rows[batch->count])) {
+                    batch->last = true;
+                    break;
+                }
+                ++batch->count;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            batch->last = true;
+        }
+        {
+            const std::lock_guard lock(a->mutex);
+            a->failure = failure;
+            ++a->filled;
+        }
+        a->changed.notify_all();
+        if (batch->last)
+            return;
+    }
 }
 
 template <typename CellSink>
@@ -260,6 +351,36 @@ bool CsvReader::decode(std::string_view raw, std::u16string& out)
 }
 
 bool CsvReader::next(CsvRow& row)
+{
+    if (!ahead_)
+        return readOne(row);
+    Ahead& a = *ahead_;
+    for (;;) {
+        if (a.current) {
+            if (a.at < a.current->count) {
+                std::swap(row, a.current->rows[a.at++]);
+                return true;
+            }
+            if (a.current->last) {
+                if (a.failure)
+                    std::rethrow_exception(a.failure);
+                return false;
+            }
+            {
+                const std::lock_guard lock(a.mutex);
+                ++a.taken;
+                a.current = nullptr;
+            }
+            a.changed.notify_all();
+        }
+        std::unique_lock lock(a.mutex);
+        a.changed.wait(lock, [&] { return a.filled > a.taken; });
+        a.current = &a.ring[a.taken % Ahead::Batches];
+        a.at = 0;
+    }
+}
+
+bool CsvReader::readOne(CsvRow& row)
 {
     if (error_)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,7 @@ public:
     static constexpr std::size_t MaxCellsKept = 1024;
 
     explicit CsvReader(std::string_view bytes);
+    ~CsvReader();
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
 
@@ -87,6 +89,14 @@ public:
     std::vector<CsvRow> readAll();
 
 private:
+    // A large input is read ahead on a thread of its own, a batch of rows
+    // at a time, while the caller takes the rows already read.
+    static constexpr std::size_t ReadAheadBytes = std::size_t{1} << 20;
+    struct Ahead;
+    // The next record as next() gives it, on the thread that reads.
+    bool readOne(CsvRow& row);
+    void readAhead(Ahead& ahead);
+
     enum class Status { Record, End, Unterminated };
     struct Cursor {
         std::size_t at = 0;
@@ -111,6 +121,7 @@ private:
     std::string quoted_;
     std::optional<CsvError> error_;
     verbdata::FieldCodec* codec_ = nullptr;
+    std::unique_ptr<Ahead> ahead_;
 };
 
 } // namespace exchange

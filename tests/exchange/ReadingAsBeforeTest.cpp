@@ -317,3 +317,33 @@ TEST(ReadingAsBefore, Utf8DecodesAsTheUnitLoopDecoded)
 }
 
 } // namespace
+
+namespace {
+
+// A large input is read ahead on a thread of its own: the rows, their
+// numbers and lines, an unterminated quote at the very end, and a reader
+// let go before its end, as for any input.
+TEST(ReadingAsBefore, ALargeFileReadAheadReadsAsTheByteLoopsReadIt)
+{
+    const std::string pieces[] = {"abc", "de\xC3\xA9", ",", ",", "\t", "\"x,\"\"y\"\"\r\nz\"", "\r\n", "\n", "'=",
+                                  "\xFF", "0123456789abcdef", "\n\n"};
+    std::mt19937 random(99);
+    std::string bytes = "\xEF\xBB\xBF";
+    while (bytes.size() < (std::size_t{3} << 20))
+        bytes += pieces[random() % std::size(pieces)];
+    ASSERT_NO_FATAL_FAILURE(expectAsBefore(bytes));
+    ASSERT_NO_FATAL_FAILURE(expectAsBefore(bytes + "\n\"never closed,a,b"));
+    // CP932: the reading thread decodes through a codec of its own.
+    std::string cp932;
+    while (cp932.size() < (std::size_t{2} << 20))
+        cp932 += "\x82\xA0\x82\xA2,\x85\x87" "adir,\x81\x40\r\n";
+    ASSERT_NO_FATAL_FAILURE(expectAsBefore(cp932));
+    {
+        CsvReader reader(bytes);
+        CsvRow row;
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(reader.next(row));
+    } // let go halfway: nothing waits
+}
+
+} // namespace
