@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -34,6 +35,19 @@ bool inodesAreStable(const struct statfs& fs)
     constexpr long Msdos = 0x4d44, Exfat = 0x2011bab0, Fuse = 0x65735546;
     const long type = static_cast<long>(fs.f_type);
     return type != Msdos && type != Exfat && type != Fuse;
+}
+
+// Room for a batch's bytes (up to 35 MB), in large pages where the system
+// gives them on request: the thousands of faults of small pages cost as
+// much as the encoding.
+void reserveLarge(std::string& bytes, std::size_t size)
+{
+    bytes.reserve(size);
+    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(bytes.data()) + Large - 1) & ~(Large - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(bytes.data()) + size) & ~(Large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // A record's bytes at `out`: its fields' slots, a longer record filled
@@ -495,6 +509,7 @@ void VerbFile::append(std::span<const VerbRecord> records)
         // The rest of a last record cut short, which the append writes over.
         entry.oldBytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(entry.oldLength - entry.offset, 0)));
         entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
+        reserveLarge(entry.newBytes, records.size() * length);
         entry.newBytes.resize(records.size() * length);
         Journal::Sum sum(entry);
         encodeBatch(records, length, entry.newBytes.data(),
