@@ -39,6 +39,21 @@ inline constexpr std::array<std::u16string_view, PersonCount> PersonNames = {
     u"yo", u"tú", u"él/ella/usted", u"nosotros", u"vosotros", u"ellos/ellas/ustedes",
 };
 
+// The imperative's persons: it is said to tú and vosotros, and with the
+// present subjunctive's forms to usted, nosotros and ustedes, so its third
+// persons are usted and ustedes alone ("hable usted", never "él hable").
+inline constexpr std::array<std::u16string_view, PersonCount> ImperativePersonNames = {
+    u"yo", u"tú", u"usted", u"nosotros", u"vosotros", u"ustedes",
+};
+
+// The person of tense `tense`'s form `person`, as the card, the print, the
+// drill and the voice name it.
+constexpr std::u16string_view personName(int tense, int person)
+{
+    const auto& names = tense == tense::Imperative ? ImperativePersonNames : PersonNames;
+    return names.at(static_cast<std::size_t>(person));
+}
+
 // The captions of the fields before the forms.
 inline constexpr std::array<std::u16string_view, field::FirstForm> HeadNames = {
     u"不定法", u"過去分詞", u"現在分詞", u"追加項目 1", u"追加項目 2",
@@ -99,7 +114,7 @@ inline std::u16string fieldTitle(int index)
         return std::u16string(fieldName(index));
     std::u16string title(TenseNames[static_cast<std::size_t>(tenseOf(index))]);
     title += u" — ";
-    title += PersonNames[static_cast<std::size_t>(personOf(index))];
+    title += personName(tenseOf(index), personOf(index));
     return title;
 }
 

@@ -117,7 +117,8 @@ TEST_F(Persons, EachCardFieldsTooltipNamesItsTenseAndPerson)
         {field::Preterite, u"直説法過去 — yo"},
         {field::Imperative, u"命令法 — yo（命令法にこの形はありません）"},
         {field::Imperative + 1, u"命令法 — tú"},
-        {field::Imperative + 5, u"命令法 — ellos/ellas/ustedes"},
+        {field::Imperative + 2, u"命令法 — usted"},
+        {field::Imperative + 5, u"命令法 — ustedes"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(verbo(c.field)->toolTip().toStdString(), QString::fromUtf16(c.tip).toStdString()) << c.field;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <memory>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -143,10 +144,16 @@ TEST_F(PrintingTest, ARecordPageSetsEachPersonBeforeItsForm)
     const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
     for (std::sregex_iterator m(boxes.begin(), boxes.end(), word), end; m != end; ++m)
         words.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), (*m)[4]});
-    for (const std::u16string_view person : vocabulary::PersonNames) {
+    // Each name as often as the tenses name a form by it (the imperative's
+    // usted and ustedes once).
+    std::map<std::string, int> named;
+    for (int tense = 0; tense < vocabulary::TenseCount; ++tense)
+        for (int person = 0; person < vocabulary::PersonCount; ++person)
+            ++named[utf8(vocabulary::personName(tense, person))];
+    for (const auto& [person, times] : named) {
         int found = 0;
         for (const Word& name : words) {
-            if (name.text != utf8(person))
+            if (name.text != person)
                 continue;
             ++found;
             const Word* next = nullptr;
@@ -158,7 +165,7 @@ TEST_F(PrintingTest, ARecordPageSetsEachPersonBeforeItsForm)
                 EXPECT_LT(name.right, next->left) << name.text << " runs into " << next->text;
             }
         }
-        EXPECT_EQ(found, vocabulary::TenseCount) << utf8(person);
+        EXPECT_EQ(found, times) << person;
     }
 }
 
@@ -183,13 +190,20 @@ TEST_F(PrintingTest, ARecordPageSetsEachFormBesideItsPerson)
     std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
         return std::abs(a.top - b.top) >= 1 ? a.top < b.top : a.left < b.left;
     });
-    for (int person = 0; person < vocabulary::PersonCount; ++person) {
-        const std::string name = utf8(vocabulary::PersonNames[std::size_t(person)]);
-        int tense = 0;
+    // The tenses that name a person's form alike (all but the imperative's
+    // usted and ustedes), in their order.
+    std::map<std::pair<int, std::string>, std::vector<int>> tensesOf;
+    for (int tense = 0; tense < vocabulary::TenseCount; ++tense)
+        for (int person = 0; person < vocabulary::PersonCount; ++person)
+            tensesOf[{person, utf8(vocabulary::personName(tense, person))}].push_back(tense);
+    for (const auto& [key, tenses] : tensesOf) {
+        const auto& [person, name] = key;
+        std::size_t k = 0;
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (words[i].text != name)
                 continue;
-            ASSERT_LT(tense, vocabulary::TenseCount) << name;
+            ASSERT_LT(k, tenses.size()) << name;
+            const int tense = tenses[k];
             const std::string form = utf8(verbdata::withoutFilling(record.fieldView(vocabulary::fieldOf(tense, person))));
             const bool next = i + 1 < words.size() && std::abs(words[i + 1].top - words[i].top) < 1;
             // The form, or where it is empty another tense's person or nothing.
@@ -199,9 +213,9 @@ TEST_F(PrintingTest, ARecordPageSetsEachFormBesideItsPerson)
             } else {
                 EXPECT_EQ(beside, form) << name << " in tense " << tense;
             }
-            ++tense;
+            ++k;
         }
-        EXPECT_EQ(tense, vocabulary::TenseCount) << name;
+        EXPECT_EQ(k, tenses.size()) << name;
     }
 }
 

@@ -3,6 +3,7 @@
 // card, the list and the drill send it, with which language and voice; the
 // dictation drill; and the items greyed, with the reason, without speech.
 #include "support/UiFixture.h"
+#include "vocabulary/RecordLayout.h"
 
 #include <filesystem>
 #include <string>
@@ -152,9 +153,22 @@ TEST(SpeechText, OnlySpanishIsGivenToTheVoice)
 {
     for (const SpanishCase& c : SpanishCases)
         EXPECT_EQ(Speech::isSpanish(QString::fromUtf16(c.text)), c.spanish) << utf8(QString::fromUtf16(c.text));
-    EXPECT_EQ(Speech::pronoun(0), u"yo"_qs);
-    EXPECT_EQ(Speech::pronoun(2), u"él"_qs);
-    EXPECT_EQ(Speech::pronoun(5), u"ellos"_qs);
+}
+
+TEST(SpeechText, ATenseIsSaidWithItsPersonsAsSpanishSaysThem)
+{
+    using vocabulary::tense::Imperative;
+    using vocabulary::tense::Present;
+    EXPECT_EQ(Speech::tenseText(Present, {u"hablo"_qs, u"hablas"_qs, u"habla"_qs, u"hablamos"_qs, u"habláis"_qs,
+                                          u"hablan"_qs}),
+              u"yo hablo, tú hablas, él habla, nosotros hablamos, vosotros habláis, ellos hablan"_qs);
+    // The imperative's third persons are usted and ustedes, after the form;
+    // its yo is never said, whatever the field holds.
+    EXPECT_EQ(Speech::tenseText(Imperative, {u"hablo"_qs, u"habla"_qs, u"hable"_qs, u"hablemos"_qs, u"hablad"_qs,
+                                             u"hablen"_qs}),
+              u"habla tú, hable usted, hablemos nosotros, hablad vosotros, hablen ustedes"_qs);
+    // A blank or Japanese form is left out, the rest still said.
+    EXPECT_EQ(Speech::tenseText(Present, {u"  "_qs, u"話す"_qs, u"habla "_qs}), u"él habla"_qs);
 }
 
 TEST(SpeechText, AJapaneseTextNeverReachesTheEngine)

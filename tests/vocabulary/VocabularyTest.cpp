@@ -68,6 +68,9 @@ TEST(Names, EachFieldsTitleNamesItsTenseAndPerson)
         {field::Preterite + 5, "直説法過去 — ellos/ellas/ustedes"},
         {field::Imperative, "命令法 — yo"},
         {field::Imperative + 1, "命令法 — tú"},
+        // Said to usted and ustedes, never to él or ellos.
+        {field::Imperative + 2, "命令法 — usted"},
+        {field::Imperative + 5, "命令法 — ustedes"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utf8(fieldTitle(c.field)), c.title) << c.field;
@@ -75,7 +78,7 @@ TEST(Names, EachFieldsTitleNamesItsTenseAndPerson)
     for (int i = 0; i < FieldCount; ++i) {
         const std::u16string title = fieldTitle(i);
         EXPECT_TRUE(titles.insert(title).second) << utf8(title);
-        if (isForm(i)) {
+        if (isForm(i) && tenseOf(i) != tense::Imperative) {
             EXPECT_EQ(title, std::u16string(TenseNames[std::size_t(tenseOf(i))]) + u" — " +
                                  std::u16string(PersonNames[std::size_t(personOf(i))])) << i;
         }

@@ -116,7 +116,7 @@ void Printing::paintRecord(QPagedPaintDevice& device, const VerbRecord& record, 
         painter.setFont(bodyFont);
         for (int person = 0; person < PersonCount; ++person) {
             painter.drawText(QRectF(x, by, personWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                             name(PersonNames[static_cast<std::size_t>(person)]));
+                             name(vocabulary::personName(tense, person)));
             painter.drawText(QRectF(x + personWidth, by, columnWidth - personWidth, line),
                              Qt::AlignLeft | Qt::AlignVCenter, text(record, fieldOf(tense, person)));
             by += line;

@@ -302,18 +302,13 @@ void mdiMain::mnuKT_Click()
                 focused = i;
         if (!vocabulary::isForm(focused))
             return;
-        // "yo hablo, tú hablas, ...": the persons the tense has, their forms
-        // as the card shows them; a form that is not Spanish is left out.
+        // The tense's forms as the card shows them, said with their persons.
         const int tense = vocabulary::tenseOf(focused);
-        QStringList said;
-        for (int p = 0; p < vocabulary::PersonCount; ++p) {
-            const QString form =
-                shown.verbo[static_cast<std::size_t>(vocabulary::fieldOf(tense, p))]->text().trimmed();
-            if (vocabulary::hasForm(tense, p) && Speech::isSpanish(form))
-                said << Speech::pronoun(p) + u' ' + form;
-        }
-        if (!said.isEmpty())
-            speech().say(said.join(QStringLiteral(", ")));
+        QStringList forms;
+        for (int p = 0; p < vocabulary::PersonCount; ++p)
+            forms << shown.verbo[static_cast<std::size_t>(vocabulary::fieldOf(tense, p))]->text();
+        if (const QString said = Speech::tenseText(tense, forms); !said.isEmpty())
+            speech().say(said);
     });
 }
 

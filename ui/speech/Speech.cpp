@@ -206,11 +206,24 @@ void Speech::stop()
     QMetaObject::invokeMethod(worker_, [worker] { worker->stop(); }, Qt::QueuedConnection);
 }
 
-QString Speech::pronoun(int person)
+QString Speech::pronoun(int tense, int person)
 {
-    const std::u16string_view names = vocabulary::PersonNames.at(static_cast<std::size_t>(person));
+    const std::u16string_view names = vocabulary::personName(tense, person);
     const std::u16string_view first = names.substr(0, names.find(u'/'));
     return QString::fromUtf16(first.data(), static_cast<qsizetype>(first.size()));
+}
+
+QString Speech::tenseText(int tense, const QStringList& forms)
+{
+    QStringList said;
+    for (int p = 0; p < vocabulary::PersonCount && p < forms.size(); ++p) {
+        const QString form = forms[p].trimmed();
+        if (!vocabulary::hasForm(tense, p) || !isSpanish(form))
+            continue;
+        said << (tense == vocabulary::tense::Imperative ? form + u' ' + pronoun(tense, p)
+                                                          : pronoun(tense, p) + u' ' + form);
+    }
+    return said.join(QStringLiteral(", "));
 }
 
 } // namespace ui

@@ -52,9 +52,14 @@ public:
     bool say(const QString& text);
     void stop();
 
-    // The person's pronoun as said before a form: the first of the
-    // vocabulary's ("él/ella/usted" gives "él").
-    static QString pronoun(int person);
+    // The person's pronoun as said with a form of the tense: the first of
+    // the vocabulary's ("él/ella/usted" gives "él"; the imperative's usted).
+    static QString pronoun(int tense, int person);
+    // A tense's forms, one per person (empty: none), said with their
+    // persons: "yo hablo, tú hablas, …", the imperative's after the form as
+    // Spanish says it ("habla tú, hable usted, …"); forms that are not
+    // Spanish and the imperative's missing yo are left out.
+    static QString tenseText(int tense, const QStringList& forms);
 
 signals:
     void availabilityChanged(ui::Speech::Availability availability);

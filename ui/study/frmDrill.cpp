@@ -720,7 +720,7 @@ void frmDrill::startDrill(study::DrillChoice choice, const std::vector<std::stri
 QString frmDrill::itemText(const Item& item)
 {
     return QStringLiteral("%1 ／ %2 ／ %3")
-        .arg(fromU16(source_.infinitive(item.record)), fromU16(tenseName(item.tense)), fromU16(PersonNames[item.person]));
+        .arg(fromU16(source_.infinitive(item.record)), fromU16(tenseName(item.tense)), fromU16(vocabulary::personName(item.tense, item.person)));
 }
 
 void frmDrill::askNext()
@@ -777,7 +777,8 @@ void frmDrill::askNext()
         lblPersonResults[k]->clear();
         if (!asked)
             continue;
-        lblPersons[k]->setText(fromU16(PersonNames[question_->items[k].person]));
+        lblPersons[k]->setText(
+            fromU16(vocabulary::personName(question_->items[k].tense, question_->items[k].person)));
         txtPersons[k]->clear();
         txtPersons[k]->setReadOnly(false);
         if (p == 0)
