@@ -388,41 +388,50 @@ void Journal::hold(const JournalEntry& entry)
 {
     Sum sum(entry);
     sum.add(entry.newBytes.data(), entry.newBytes.size());
-    hold(entry, sum);
+    // In the order of the entry, without gathering a batch's new bytes
+    // (up to 35 MB) into one more copy.
+    begin(entry);
+    write(entry.newBytes.data(), entry.newBytes.size());
+    finish(sum);
 }
 
-void Journal::hold(const JournalEntry& entry, const Sum& sum)
+void Journal::begin(const JournalEntry& entry)
 {
     // An entry in a journal its name no longer leads to would never be
     // found by the next start.
     checkName();
-    // In the order of the entry, without gathering a batch's new bytes
-    // (up to 35 MB) into one more copy: the header and old bytes, the new
-    // bytes, the sum.
+    writtenTo_ = 0;
+    const std::string first = head(entry, 0);
+    writeAt(first.data(), first.size());
+}
+
+void Journal::write(const char* bytes, std::size_t size) { writeAt(bytes, size); }
+
+void Journal::finish(const Sum& sum)
+{
     std::string last;
     put(last, sum.value(), 8);
-    std::string first = head(entry, 0);
-    const std::string_view pieces[] = {first, entry.newBytes, last};
-    std::size_t at = 0;
-    for (const std::string_view piece : pieces) {
-        std::size_t done = 0;
-        while (done < piece.size()) {
-            const ssize_t w =
-                calls_.pwrite(fd_, piece.data() + done, piece.size() - done, static_cast<off_t>(at + done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(FileError::Operation::Write, errno);
-            }
-            if (w == 0)
-                fail(FileError::Operation::Write, ENOSPC);
-            done += static_cast<std::size_t>(w);
-        }
-        at += piece.size();
-    }
-    size_ = static_cast<std::int64_t>(at);
+    writeAt(last.data(), last.size());
+    size_ = static_cast<std::int64_t>(writtenTo_);
     if (calls_.fdatasync(fd_) != 0)
         fail(FileError::Operation::Sync, errno);
+}
+
+void Journal::writeAt(const char* bytes, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t w = calls_.pwrite(fd_, bytes + done, size - done, static_cast<off_t>(writtenTo_ + done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(FileError::Operation::Write, errno);
+        }
+        if (w == 0)
+            fail(FileError::Operation::Write, ENOSPC);
+        done += static_cast<std::size_t>(w);
+    }
+    writtenTo_ += size;
 }
 
 void Journal::empty(FileError::Operation failure)

@@ -149,8 +149,14 @@ public:
     // Writes the entry over the empty journal and flushes it, once its
     // name is seen to lead to it still (Replaced, naming it, if not).
     void hold(const JournalEntry& entry);
-    // The same with the entry's Sum, every new byte added.
-    void hold(const JournalEntry& entry, const Sum& sum);
+    // The same in steps, for a batch written as its records are encoded:
+    // begin writes the header and old bytes, write the new bytes that
+    // follow, in order, and finish the sum (every new byte added) and the
+    // flush. Until finish the journal holds a strict beginning of the
+    // entry, which means nothing.
+    void begin(const JournalEntry& entry);
+    void write(const char* bytes, std::size_t size);
+    void finish(const Sum& sum);
     void empty(FileError::Operation failure);
     // The same; false when it failed.
     bool tryEmpty();
@@ -189,6 +195,8 @@ private:
     int fd_ = -1;
     FileIdentity identity_;
     std::int64_t size_ = 0;
+    std::size_t writtenTo_ = 0; // between begin and finish
+    void writeAt(const char* bytes, std::size_t size);
 };
 
 } // namespace verbdata

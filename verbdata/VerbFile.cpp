@@ -67,27 +67,38 @@ void encodeRecord(const VerbRecord& record, std::size_t length, char* out)
     std::memset(out + RecordBytes, ' ', length - RecordBytes);
 }
 
-// The records' bytes at `out`, handed to `take` in the order of the file
-// as they are ready: a large batch is encoded in blocks on a few threads
-// (each with its own codec) while this one sums what is done for the
-// journal.
-template <typename Take>
-void encodeBatch(std::span<const VerbRecord> records, std::size_t length, char* out, Take&& take)
+// The records' bytes at `out`, added to `sum` and handed to `write` in the
+// order of the file as they are ready: a large batch is encoded in blocks
+// on a few threads (each with its own codec), summed on one more, and
+// written by the caller's thread (the only one making system calls) as
+// each block is done, so that encoding, summing and writing overlap.
+template <typename Write>
+void encodeBatch(std::span<const VerbRecord> records, std::size_t length, char* out, Journal::Sum& sum,
+                 Write&& write)
 {
     constexpr std::size_t BlockRecords = 256;
     const std::size_t blocks = (records.size() + BlockRecords - 1) / BlockRecords;
     const std::size_t threads = std::min<std::size_t>({blocks, 4, std::thread::hardware_concurrency()});
-    auto encodeBlock = [&](std::size_t b) {
+    auto block = [&](std::size_t b) {
         const std::size_t first = b * BlockRecords;
         const std::size_t end = std::min(records.size(), first + BlockRecords);
+        return std::pair{first, end};
+    };
+    auto encodeBlock = [&](std::size_t b) {
+        const auto [first, end] = block(b);
         for (std::size_t i = first; i < end; ++i)
             encodeRecord(records[i], length, out + i * length);
+    };
+    auto bytesOf = [&](std::size_t b) {
+        const auto [first, end] = block(b);
         return std::pair{out + first * length, (end - first) * length};
     };
     if (threads < 2 || blocks < 4) {
         for (std::size_t b = 0; b < blocks; ++b) {
-            const auto [bytes, size] = encodeBlock(b);
-            take(bytes, size);
+            encodeBlock(b);
+            const auto [bytes, size] = bytesOf(b);
+            sum.add(bytes, size);
+            write(bytes, size);
         }
         return;
     }
@@ -101,7 +112,7 @@ void encodeBatch(std::span<const VerbRecord> records, std::size_t length, char* 
             for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
                 encodeBlock(b);
                 ready[b].store(true, std::memory_order_release);
-                ready[b].notify_one();
+                ready[b].notify_all();
             }
         } catch (...) {
             {
@@ -114,7 +125,7 @@ void encodeBatch(std::span<const VerbRecord> records, std::size_t length, char* 
             next = blocks;
             for (std::atomic<bool>& r : ready) {
                 r.store(true, std::memory_order_release);
-                r.notify_one();
+                r.notify_all();
             }
         }
     };
@@ -122,15 +133,24 @@ void encodeBatch(std::span<const VerbRecord> records, std::size_t length, char* 
         std::vector<std::jthread> workers;
         for (std::size_t t = 0; t < threads; ++t)
             workers.emplace_back(work);
+        // Declared after the workers: joined first, as it waits on them.
+        std::jthread summing([&] {
+            for (std::size_t b = 0; b < blocks; ++b) {
+                ready[b].wait(false, std::memory_order_acquire);
+                if (failed)
+                    return;
+                const auto [bytes, size] = bytesOf(b);
+                sum.add(bytes, size);
+            }
+        });
         for (std::size_t b = 0; b < blocks; ++b) {
             ready[b].wait(false, std::memory_order_acquire);
             if (failed)
                 break;
-            const std::size_t first = b * BlockRecords;
-            const std::size_t end = std::min(records.size(), first + BlockRecords);
-            take(out + first * length, (end - first) * length);
+            const auto [bytes, size] = bytesOf(b);
+            write(bytes, size);
         }
-    } // joins the workers
+    } // joins the summing thread and the workers
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -511,10 +531,15 @@ void VerbFile::append(std::span<const VerbRecord> records)
         entry.oldBytes.resize(readAt(entry.offset, entry.oldBytes.data(), entry.oldBytes.size()));
         reserveLarge(entry.newBytes, records.size() * length);
         entry.newBytes.resize(records.size() * length);
+        // The journal is written as the records are encoded; it means
+        // nothing until its sum ends it.
         Journal::Sum sum(entry);
-        encodeBatch(records, length, entry.newBytes.data(),
-                    [&](const char* bytes, std::size_t size) { sum.add(bytes, size); });
-        commit(entry, &sum);
+        journalHolds_ = true;
+        journal_.begin(entry);
+        encodeBatch(records, length, entry.newBytes.data(), sum,
+                    [&](const char* bytes, std::size_t size) { journal_.write(bytes, size); });
+        journal_.finish(sum);
+        storeHeld(entry);
     } catch (const FileError&) {
         broken_ = true;
         throw;
@@ -561,15 +586,17 @@ void VerbFile::writeBatch(std::span<const NumberedRecord> records)
     }
 }
 
-void VerbFile::commit(const JournalEntry& entry, const Journal::Sum* sum)
+void VerbFile::commit(const JournalEntry& entry)
 {
     // The journal on the disk before the record is touched; it is
     // empty between stores, so nothing of an earlier entry is left.
     journalHolds_ = true;
-    if (sum)
-        journal_.hold(entry, *sum);
-    else
-        journal_.hold(entry);
+    journal_.hold(entry);
+    storeHeld(entry);
+}
+
+void VerbFile::storeHeld(const JournalEntry& entry)
+{
     storeRecord(entry);
     try {
         journal_.empty(FileError::Operation::Write);

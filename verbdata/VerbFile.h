@@ -182,8 +182,10 @@ private:
     std::int64_t namedLength();
     void encodeInto(const VerbRecord& record, char* out);
     // Journals and stores the entry, emptying the journal after.
-    // `sum`: the entry's journal sum when the batch summed it as it was encoded.
-    void commit(const JournalEntry& entry, const Journal::Sum* sum = nullptr);
+    void commit(const JournalEntry& entry);
+    // The rest of a commit once the journal holds the entry: the store,
+    // the journal emptied.
+    void storeHeld(const JournalEntry& entry);
     void storeRecord(const JournalEntry& entry);
     // Puts the old record and length back after a failed store, and then
     // empties the journal; true when the old record is back.

@@ -1358,6 +1358,68 @@ TEST_F(VerbFileTest, ALargeAppendWritesEachRecordInItsPlace)
         ASSERT_EQ(after.substr(at, Length), expected.substr(at, Length)) << "record " << at / Length + 1;
 }
 
+namespace {
+
+// The journal's writes fail from the fifth on (its header and old bytes,
+// three blocks of records, then the failure).
+class JournalWritesFail : public verbdata::SystemCalls {
+public:
+    explicit JournalWritesFail(std::string journal)
+        : journal_(std::move(journal))
+    {
+    }
+    int openAt(int folder, const char* name, int flags, mode_t mode) override
+    {
+        const int fd = SystemCalls::openAt(folder, name, flags, mode);
+        if (journal_.ends_with(name))
+            journalFd_ = fd;
+        return fd;
+    }
+    ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override
+    {
+        if (fd == journalFd_ && ++writes_ >= 5) {
+            errno = EIO;
+            return -1;
+        }
+        return SystemCalls::pwrite(fd, buffer, count, offset);
+    }
+
+private:
+    std::string journal_;
+    int journalFd_ = -1;
+    int writes_ = 0;
+};
+
+} // namespace
+
+// The journal of a large batch is written block by block as the records
+// are encoded: a write that fails on the way is reported, the table is
+// as it was, and what the journal got means nothing at the next open.
+TEST_F(VerbFileTest, ALargeAppendWhoseJournalFailsOnTheWayChangesNothing)
+{
+    const std::string before = tableOf(2, u"antes");
+    support::writeBytes(path, before);
+    const std::vector<VerbRecord> records(3000, recordOf({{0, u"añadir"}, {1, u"足す"}}));
+    {
+        JournalWritesFail calls(path + "-journal");
+        VerbFile file(calls);
+        file.open(path, Length);
+        try {
+            file.append(records);
+            FAIL() << "no failure reported";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Write);
+            EXPECT_EQ(e.errorNumber(), EIO);
+        }
+        EXPECT_EQ(support::readBytes(path), before);
+    }
+    VerbFile again;
+    again.open(path, Length);
+    EXPECT_EQ(again.length(), static_cast<std::int64_t>(before.size()));
+    again.close();
+    EXPECT_EQ(support::readBytes(path), before);
+}
+
 // Past 32,767 the whole batch is refused, nothing written, and the file
 // still takes what fits.
 TEST_F(VerbFileTest, AnAppendPastTheLastRecordNumberIsRefusedWhole)
