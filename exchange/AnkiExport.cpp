@@ -101,13 +101,15 @@ std::string_view trimmedUtf8(std::string_view text)
 // The tenses' and persons' names in UTF-8, made once.
 struct Utf8Names {
     std::array<std::string, TenseCount> tenses;
-    std::array<std::string, PersonCount> persons;
+    // By tense: the imperative's persons are its own.
+    std::array<std::array<std::string, PersonCount>, TenseCount> persons;
     Utf8Names()
     {
-        for (std::size_t t = 0; t < tenses.size(); ++t)
+        for (std::size_t t = 0; t < tenses.size(); ++t) {
             tenses[t] = toUtf8(TenseNames[t]);
-        for (std::size_t p = 0; p < persons.size(); ++p)
-            persons[p] = toUtf8(PersonNames[p]) + ": ";
+            for (std::size_t p = 0; p < PersonCount; ++p)
+                persons[t][p] = toUtf8(vocabulary::personName(static_cast<int>(t), static_cast<int>(p))) + ": ";
+        }
     }
 };
 
@@ -302,7 +304,7 @@ void AnkiWriter::record(const ExportFields& fields)
                 special = true;
             }
             first = false;
-            p = putBytes(p, names.persons[static_cast<std::size_t>(person)]);
+            p = putBytes(p, names.persons[t][static_cast<std::size_t>(person)]);
             p = putPiece(p, form);
             special = special || form.special;
         }

@@ -288,7 +288,7 @@ TEST(AnkiNotes, OnePerTenseWithThePersonsOnTheBack)
     EXPECT_EQ(present[3], "tavorin::presente");
     const std::vector<std::string>& imperative = file.notes[7];
     EXPECT_EQ(imperative[0], "hablar（命令法）");
-    EXPECT_EQ(imperative[1], "話す\n（自）しゃべる\n\ntú: habla\nél/ella/usted: hable\nnosotros: hablemos\nvosotros: hablad\nellos/ellas/ustedes: hablen");
+    EXPECT_EQ(imperative[1], "話す\n（自）しゃべる\n\ntú: habla\nusted: hable\nnosotros: hablemos\nvosotros: hablad\nustedes: hablen");
     EXPECT_EQ(imperative[3], "tavorin::imperativo");
     const char* titles[8] = {"直説法現在", "直説法不完了過去", "直説法未来", "接続法現在",
                              "接続法過去 ra 形", "直説法過去未来", "直説法過去", "命令法"};
