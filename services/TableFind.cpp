@@ -76,14 +76,15 @@ SlotBytes classify(const unsigned char* slot)
     return bits;
 }
 
-// The units as UTF-8 at `p`, as exchange::appendUtf8 writes them: half a
-// surrogate pair becomes U+FFFD. Returns the end.
-char* writeUtf8(const char16_t* units, std::size_t n, char* p)
+// The units as a cell's UTF-8 at `p`: what is below U+0020 as a blank,
+// the rest as exchange::appendUtf8 writes it (half a surrogate pair becomes
+// U+FFFD). Returns the end.
+char* writeCellUtf8(const char16_t* units, std::size_t n, char* p)
 {
     for (std::size_t i = 0; i < n; ++i) {
         char32_t cp = units[i];
         if (cp < 0x80) {
-            *p++ = static_cast<char>(cp);
+            *p++ = cp < U' ' ? ' ' : static_cast<char>(cp);
             continue;
         }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
@@ -130,9 +131,7 @@ char* writeCell(const unsigned char* slot, char* p)
     std::size_t n = editing::RecordSearchPattern::readSlot(slot, length, units);
     while (n > 0 && (units[n - 1] == u' ' || units[n - 1] == 0))
         --n;
-    for (std::size_t i = 0; i < n; ++i)
-        units[i] = units[i] < u' ' ? u' ' : units[i];
-    return writeUtf8(units, n, p);
+    return writeCellUtf8(units, n, p);
 }
 
 // The field names as the lines hold them, between their tabs, made once,
