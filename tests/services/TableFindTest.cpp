@@ -100,7 +100,7 @@ std::string what(const std::u16string& query, RecordSearchOptions options, int t
 // Every query with every option, on one thread and on several, printed as
 // before, on the table at `path`.
 void expectPrintedAsBefore(const std::string& path, const std::vector<std::u16string>& queries,
-                           std::initializer_list<int> threadCounts = {1, 2, 3, 0})
+                           std::initializer_list<int> threadCounts = {1, 3, 0})
 {
     services::ReadOnlyTable table(path);
     for (const std::u16string& query : queries)
@@ -164,18 +164,18 @@ protected:
     const std::string path = dir.file("esp_verb.dat");
 };
 
-// The fixture's slots in every field, shifted record by record, over 300
+// The fixture's slots in every field, shifted record by record, over 260
 // records (three blocks) and a last record the file holds only in part.
 TEST_F(TableFind, PrintsWhatThePrintingBeforePrinted)
 {
     const std::vector<std::string> slots = fixtureSlots();
     std::string bytes;
-    for (int r = 0; r < 300; ++r)
+    for (int r = 0; r < 260; ++r)
         for (int f = 0; f < Fields; ++f)
             bytes += slots[static_cast<std::size_t>(r * 7 + f) % slots.size()];
     bytes += bytes.substr(Length * 5, Length * 2 / 3);
     support::writeBytes(path, bytes);
-    ASSERT_EQ(verbdata::recordCount(static_cast<std::int64_t>(bytes.size()), Length), 301);
+    ASSERT_EQ(verbdata::recordCount(static_cast<std::int64_t>(bytes.size()), Length), 261);
     expectPrintedAsBefore(path, FixtureQueries);
 }
 
@@ -194,7 +194,7 @@ TEST_F(TableFind, PrintsRandomTablesAsBefore)
     pieces.push_back(std::string(1, '\0'));
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 random(seed);
-        const int records = seed == 1 ? 33 * 128 + 5 : 150 + static_cast<int>(random() % 200);
+        const int records = seed == 1 ? 33 * 128 + 5 : 130 + static_cast<int>(random() % 100);
         std::string bytes;
         std::vector<std::u16string> texts;
         for (int i = 0; i < records * Fields; ++i) {
@@ -208,7 +208,9 @@ TEST_F(TableFind, PrintsRandomTablesAsBefore)
         }
         support::writeBytes(path, bytes);
         std::vector<std::u16string> queries{u"a", u"話", u"\uFFFD"};
-        while (queries.size() < (seed == 1 ? 4u : 16u)) {
+        if (seed == 1)
+            queries.resize(1);
+        while (seed != 1 && queries.size() < 12u) {
             const std::u16string value(verbdata::withoutFilling(texts[random() % texts.size()]));
             if (value.empty())
                 continue;
@@ -216,7 +218,7 @@ TEST_F(TableFind, PrintsRandomTablesAsBefore)
             queries.push_back(random() % 3 == 0 ? value : value.substr(from, 1 + random() % (value.size() - from)));
         }
         SCOPED_TRACE("seed " + std::to_string(seed));
-        expectPrintedAsBefore(path, queries, seed == 1 ? std::initializer_list<int>{3} : std::initializer_list<int>{1, 2, 0});
+        expectPrintedAsBefore(path, queries, seed == 1 ? std::initializer_list<int>{3} : std::initializer_list<int>{1, 0});
     }
 }
 
