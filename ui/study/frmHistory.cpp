@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -95,14 +96,22 @@ int roomFor(const QFont& font, const QString& text)
 // A count in its cell or over its bar: in the chart's font where it fits,
 // else as much smaller as it takes (a count of more digits than the cells
 // were made for), never cut.
-void drawCount(QPainter& painter, const QRect& room, int flags, const QString& text)
+void drawCount(QPainter& painter, const QFontMetrics& metrics, const QRect& room, int flags, const QString& text)
 {
+    auto fits = [&](const QFontMetrics& in) {
+        const QSize needed = in.boundingRect(room, flags, text).size();
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
     const QFont font = painter.font();
+    // Most fit in the chart's own font, whose metrics the caller has.
+    if (font.pointSizeF() <= 1.0 || fits(metrics)) {
+        painter.drawText(room, flags | Qt::TextDontClip, text);
+        return;
+    }
     QFont fitted = font;
-    for (double points = font.pointSizeF(); points > 1.0; points -= 0.5) {
+    for (double points = font.pointSizeF() - 0.5; points > 1.0; points -= 0.5) {
         fitted.setPointSizeF(points);
-        const QSize needed = QFontMetrics(fitted).boundingRect(room, flags, text).size();
-        if (needed.width() <= room.width() && needed.height() <= room.height())
+        if (fits(QFontMetrics(fitted)))
             break;
     }
     painter.setFont(fitted);
@@ -183,7 +192,7 @@ void HistoryChart::paintEvent(QPaintEvent*)
             }
             painter.fillRect(cell, shareColour(*found));
             painter.setPen(Qt::black);
-            drawCount(painter, cell, Qt::AlignCenter, QString::number(found->right + found->accentOnly + found->wrong));
+            drawCount(painter, metrics, cell, Qt::AlignCenter, QString::number(found->right + found->accentOnly + found->wrong));
         }
     }
     top += study::Item::Tenses * cellHeight;
@@ -214,7 +223,7 @@ void HistoryChart::paintEvent(QPaintEvent*)
         const QRect bar(margin + d * barWidth + 2, barsBottom - h, barWidth - 4, h);
         painter.fillRect(bar, d == 0 ? QColor(0xE0, 0x70, 0x40) : QColor(0x40, 0x80, 0xC0));
         painter.setPen(Qt::black);
-        drawCount(painter, QRect(bar.left(), bar.top() - line, bar.width(), line), Qt::AlignHCenter | Qt::AlignBottom,
+        drawCount(painter, metrics, QRect(bar.left(), bar.top() - line, bar.width(), line), Qt::AlignHCenter | Qt::AlignBottom,
                   QString::number(count));
         painter.setPen(Qt::darkGray);
         // Every other day named, so that the dates never run into each other.
@@ -367,11 +376,11 @@ void MistakeChart::paintEvent(QPaintEvent*)
             }
             painter.fillRect(cell, countColour(n, most));
             painter.setPen(Qt::black);
-            drawCount(painter, cell, Qt::AlignCenter, QString::number(n));
+            drawCount(painter, metrics, cell, Qt::AlignCenter, QString::number(n));
         }
         const QRect total(left + cols * cellWidth + 4, y, cellWidth - 6, cellHeight - 2);
         painter.setPen(sum == 0 ? Qt::darkGray : Qt::black);
-        drawCount(painter, total, Qt::AlignVCenter | Qt::AlignRight, QString::number(sum));
+        drawCount(painter, metrics, total, Qt::AlignVCenter | Qt::AlignRight, QString::number(sum));
     }
     top += Rows * cellHeight;
     // Under the columns, the first day of some of them; the sums' heading.
@@ -399,7 +408,23 @@ ChildWindow<frmHistory> makeHistory(toolkit::MdiFrame& frame, const std::string&
 }
 
 frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::string machine)
+    : frmHistory(frame, dataFile, machine, startOpening(dataFile, machine))
+{
+}
+
+std::future<frmHistory::Opening> frmHistory::startOpening(const std::string& dataFile, const std::string& machine)
+{
+    // On a thread of its own from before the window's frame is made, while
+    // the controls are made (about as long, on a long history); the
+    // window's load takes what it gives. The clock is the window's own.
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    return std::async(std::launch::async, &frmHistory::open, dataFile, machine,
+                      study::StudyDatabase::pathBeside(dataFile, machine), now, utcOffsetAt(now));
+}
+
+frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::string machine, std::future<Opening> opening)
     : ChildForm(&frame, Border::Sizable)
+    , opening_(std::move(opening))
     , dataFile_(std::move(dataFile))
     , machine_(std::move(machine))
     , studyPath_(study::StudyDatabase::pathBeside(dataFile_, machine_))
@@ -468,7 +493,12 @@ frmHistory::frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::stri
     QObject::connect(cmdFit, &QPushButton::clicked, this, [this] { cmdFit_Click(); });
 }
 
-frmHistory::~frmHistory() = default;
+frmHistory::~frmHistory()
+{
+    // A window made and never loaded waits for its opening to end.
+    if (opening_.valid())
+        opening_.wait();
+}
 
 void frmHistory::Form_Load()
 {
@@ -476,8 +506,48 @@ void frmHistory::Form_Load()
     SetLeftTwips(0);
     SetWidthTwips(frame()->ScaleWidth());
     SetHeightTwips(frame()->ScaleHeight());
-    openDatabase(true);
-    read(true, false);
+    // What was opened and read while the controls were made.
+    Opening opened = opening_.get();
+    if (opened.openError) {
+        MsgBox(QString::fromStdString(opened.openError->message()));
+        read(true, false); // tried once more, untold, as when shown again
+        return;
+    }
+    if (opened.database) {
+        database_ = std::move(opened.database);
+        ++openings_;
+    }
+    if (opened.readError) {
+        database_.reset();
+        MsgBox(QString::fromStdString(opened.readError->message()));
+    }
+    display(std::move(opened.figures));
+}
+
+frmHistory::Opening frmHistory::open(const std::string& dataFile, const std::string& machine, const std::string& studyPath,
+                                     std::int64_t now, int offset)
+{
+    Opening opened;
+    opened.figures.now = now;
+    opened.figures.offset = offset;
+    opened.figures.today = dayOf(now, offset);
+    // No database yet, of any machine, is no history: nothing to tell,
+    // and nothing made.
+    std::error_code ignored;
+    if (!std::filesystem::exists(studyPath, ignored) && !study::StudyDatabase::anyBeside(dataFile))
+        return opened;
+    try {
+        opened.database = study::StudyDatabase::openBeside(dataFile, machine);
+    } catch (const study::StudyError& error) {
+        opened.openError = error;
+        return opened;
+    }
+    try {
+        opened.figures = figuresOf(*opened.database, now, offset);
+    } catch (const study::StudyError& error) {
+        opened.readError = error;
+    }
+    return opened;
 }
 
 void frmHistory::openDatabase(bool tell)
@@ -520,15 +590,34 @@ void frmHistory::refreshIfChanged()
     read(false, true);
 }
 
+frmHistory::Figures frmHistory::figuresOf(study::StudyDatabase& database, std::int64_t now, int offset)
+{
+    Figures f;
+    f.now = now;
+    f.offset = offset;
+    f.today = dayOf(now, offset);
+    // The stamp first: whatever is written while the figures are read
+    // makes the next look read them again.
+    f.version = database.version();
+    const std::int64_t from = (f.today - (HistoryChart::PastDays - 1)) * study::Day - offset;
+    f.results = database.resultsByDay(from, now + 1, offset);
+    f.due = database.dueByDay(now, HistoryChart::NextDays, offset);
+    f.answers = database.answerCount();
+    if (std::all_of(f.due.begin(), f.due.end(), [](int n) { return n == 0; })) {
+        // The first item due; every item due by the end of its day.
+        const auto first = database.dueItems(INT64_MAX, 1);
+        if (!first.empty())
+            f.later.emplace(dayOf(first[0].due, offset), database.dueByDay(first[0].due, 1, offset)[0]);
+    }
+    f.read = true;
+    return f;
+}
+
 void frmHistory::read(bool always, bool gather)
 {
     const std::int64_t now = clock_();
     const int offset = utcOffsetAt(now);
     const std::int64_t today = dayOf(now, offset);
-    std::vector<study::DayResults> results;
-    std::vector<int> due(HistoryChart::NextDays, 0);
-    std::int64_t answers = 0;
-    std::optional<std::pair<std::int64_t, int>> later;
     // A database deleted or replaced since is let go of, and what has the
     // name now is read instead.
     if (database_) {
@@ -548,43 +637,40 @@ void frmHistory::read(bool always, bool gather)
             database_.reset();
         }
     }
-    std::optional<Shown> reading;
-    if (database_) {
+    if (!always && database_ && shown_.read && shown_.opening == openings_ && shown_.today == today) {
         try {
-            reading = Shown{openings_, database_->version(), today, 0};
+            if (database_->version() == shown_.version) {
+                showFitOffer(shown_.answers);
+                return;
+            }
         } catch (const study::StudyError&) {
             database_.reset();
         }
     }
-    if (!always && shown_ && reading && shown_->opening == reading->opening && shown_->version == reading->version
-        && shown_->today == reading->today) {
-        showFitOffer(shown_->answers);
-        return;
-    }
-    ++reads_;
-    shown_.reset();
+    Figures figures;
+    figures.now = now;
+    figures.offset = offset;
+    figures.today = today;
     if (database_) {
         try {
-            const std::int64_t from = (today - (HistoryChart::PastDays - 1)) * study::Day - offset;
-            results = database_->resultsByDay(from, now + 1, offset);
-            due = database_->dueByDay(now, HistoryChart::NextDays, offset);
-            answers = database_->answerCount();
-            if (std::all_of(due.begin(), due.end(), [](int n) { return n == 0; })) {
-                // The first item due; every item due by the end of its day.
-                const auto first = database_->dueItems(INT64_MAX, 1);
-                if (!first.empty())
-                    later.emplace(dayOf(first[0].due, offset), database_->dueByDay(first[0].due, 1, offset)[0]);
-            }
-            reading->answers = answers;
-            shown_ = reading;
+            figures = figuresOf(*database_, now, offset);
         } catch (const study::StudyError& error) {
             database_.reset();
             MsgBox(QString::fromStdString(error.message()));
         }
     }
-    lblTotal->setText(QStringLiteral("これまでの回答 %1 件").arg(answers));
-    lblNext->setText(nextReviews(today, due, later));
-    if (shown_) {
+    display(std::move(figures));
+}
+
+void frmHistory::display(Figures figures)
+{
+    ++reads_;
+    const std::int64_t today = figures.today;
+    const std::int64_t now = figures.now;
+    const int offset = figures.offset;
+    lblTotal->setText(QStringLiteral("これまでの回答 %1 件").arg(figures.answers));
+    lblNext->setText(nextReviews(today, figures.due, figures.later));
+    if (figures.read) {
         // The classes of the mistakes are read when their tab is first
         // shown, from the database as it is then.
         const std::int64_t since = (today - (MistakeChart::Weeks * 7 - 1)) * study::Day - offset;
@@ -596,7 +682,7 @@ void frmHistory::read(bool always, bool gather)
                 return database_->mistakesByDay(since, now + 1, offset);
             } catch (const study::StudyError& error) {
                 database_.reset();
-                shown_.reset();
+                shown_.read = false;
                 // Not from within a paint.
                 QTimer::singleShot(0, this, [message = QString::fromStdString(error.message())] { MsgBox(message); });
                 return {};
@@ -605,8 +691,13 @@ void frmHistory::read(bool always, bool gather)
     } else {
         mistakes->setData(today, {});
     }
-    showFitOffer(answers);
-    chart->setData(today, std::move(results), std::move(due));
+    showFitOffer(figures.answers);
+    shown_.read = figures.read;
+    shown_.opening = openings_;
+    shown_.version = figures.version;
+    shown_.today = today;
+    shown_.answers = figures.answers;
+    chart->setData(today, std::move(figures.results), std::move(figures.due));
 }
 
 void frmHistory::showFitOffer(std::int64_t answers)

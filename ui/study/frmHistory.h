@@ -2,9 +2,11 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -150,20 +152,46 @@ private:
     // The offer open or not, and why; with what the last fit did.
     void showFitOffer(std::int64_t answers);
     // Takes in the other machines' answers that came since, unless
-    // `gather` is false (the database was just opened, which did), and
-    // reads the figures again, unless `always` is false and nothing they
-    // come from changed since they were read.
+    // `gather` is false, and reads the figures again, unless `always` is
+    // false and nothing they come from changed since they were read.
     void read(bool always, bool gather);
+    // What the window shows, as read from the database at `now` in a zone
+    // `offset` seconds east of UTC; zeros when not `read`.
+    struct Figures {
+        bool read = false;
+        std::int64_t now = 0;
+        int offset = 0;
+        std::int64_t today = 0;
+        study::StudyDatabase::Version version; // the database's when they were read
+        std::vector<study::DayResults> results;
+        std::vector<int> due = std::vector<int>(HistoryChart::NextDays, 0);
+        std::int64_t answers = 0;
+        std::optional<std::pair<std::int64_t, int>> later; // the first day due beyond those shown
+    };
+    static Figures figuresOf(study::StudyDatabase& database, std::int64_t now, int offset);
+    void display(Figures figures);
+    // The database opened and read when the window is made, off its thread.
+    struct Opening {
+        std::unique_ptr<study::StudyDatabase> database;
+        std::optional<study::StudyError> openError;
+        std::optional<study::StudyError> readError;
+        Figures figures;
+    };
+    static Opening open(const std::string& dataFile, const std::string& machine, const std::string& studyPath,
+                        std::int64_t now, int offset);
+    static std::future<Opening> startOpening(const std::string& dataFile, const std::string& machine);
+    frmHistory(toolkit::MdiFrame& frame, std::string dataFile, std::string machine, std::future<Opening> opening);
+    std::future<Opening> opening_;
     // What the figures shown were read from: the database (by its opening),
     // as it was then, and the day.
     struct Shown {
+        bool read = false;
         int opening = 0;
         study::StudyDatabase::Version version;
         std::int64_t today = 0;
         std::int64_t answers = 0;
-        bool operator==(const Shown&) const = default;
     };
-    std::optional<Shown> shown_;
+    Shown shown_;
     int openings_ = 0;
     int reads_ = 0;
 
