@@ -506,6 +506,11 @@ void frmHistory::Form_Load()
     SetLeftTwips(0);
     SetWidthTwips(frame()->ScaleWidth());
     SetHeightTwips(frame()->ScaleHeight());
+    // While the database is still being read: the controls polished and
+    // the charts' fonts measured now rather than when first shown.
+    ensurePolished();
+    chart->minimumSizeHint();
+    mistakes->minimumSizeHint();
     // What was opened and read while the controls were made.
     Opening opened = opening_.get();
     if (opened.openError) {
