@@ -210,7 +210,8 @@ bool renameNew(const std::string& from, const std::string& to)
 
 } // namespace
 
-std::unique_ptr<StudyDatabase> StudyDatabase::openBeside(const std::string& dataFile, std::string_view machine)
+std::unique_ptr<StudyDatabase> StudyDatabase::openBeside(
+    const std::string& dataFile, std::string_view machine, std::vector<std::string>* passedOver)
 {
     const std::string own = pathBeside(dataFile, machine);
     std::error_code error;
@@ -242,7 +243,7 @@ std::unique_ptr<StudyDatabase> StudyDatabase::openBeside(const std::string& data
             StudyDatabase{*setAside};
     }
     auto database = std::make_unique<StudyDatabase>(own);
-    database->gather(othersBeside(dataFile, machine));
+    database->gather(othersBeside(dataFile, machine), passedOver);
     return database;
 }
 
@@ -897,7 +898,7 @@ std::optional<OtherRows> readOther(const std::string& path, std::int64_t answers
 
 } // namespace
 
-std::int64_t StudyDatabase::gather(const std::vector<std::string>& others)
+std::int64_t StudyDatabase::gather(const std::vector<std::string>& others, std::vector<std::string>* passedOver)
 {
     checkName();
     if (readOnly_)
@@ -905,17 +906,21 @@ std::int64_t StudyDatabase::gather(const std::vector<std::string>& others)
     Transaction transaction(db_, path_);
     std::vector<std::int64_t> items;
     std::int64_t added = 0;
+    std::vector<std::string> unread;
     for (const std::string& other : others)
-        added += gatherFrom(other, items);
+        if (!gatherFrom(other, items, added))
+            unread.push_back(other);
     std::sort(items.begin(), items.end());
     items.erase(std::unique(items.begin(), items.end()), items.end());
     for (const std::int64_t code : items)
         replayItem(code);
     transaction.commit();
+    if (passedOver)
+        *passedOver = std::move(unread);
     return added;
 }
 
-std::int64_t StudyDatabase::gatherFrom(const std::string& other, std::vector<std::int64_t>& items)
+bool StudyDatabase::gatherFrom(const std::string& other, std::vector<std::int64_t>& items, std::int64_t& added)
 {
     const std::string name = std::filesystem::path(other).filename().string();
     bool known = false;
@@ -933,11 +938,10 @@ std::int64_t StudyDatabase::gatherFrom(const std::string& other, std::vector<std
     }
     const std::optional<OtherRows> rows = readOther(other, answersMark, restartsMark);
     if (!rows)
-        return 0;
+        return false;
     // Nothing new: nothing written, and the commit has nothing to flush.
     if (known && rows->lastAnswer == answersMark && rows->lastRestart == restartsMark)
-        return 0;
-    std::int64_t added = 0;
+        return true;
     {
         Statement insert(db_, path_,
             "INSERT OR IGNORE INTO answers(uid, item, answered_at, outcome, typed, grade, mistake, form)"
@@ -972,7 +976,7 @@ std::int64_t StudyDatabase::gatherFrom(const std::string& other, std::vector<std
     Statement::Run run(mark);
     run.bind(std::u16string(name.begin(), name.end())).bind(rows->lastAnswer).bind(rows->lastRestart);
     run.step();
-    return added;
+    return true;
 }
 
 void StudyDatabase::replayItem(std::int64_t code)

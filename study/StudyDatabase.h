@@ -165,7 +165,10 @@ public:
     // its WAL, then brought up to date with every answer kept), or, when
     // this machine has one already, is moved aside into the folder under
     // a name of this machine's and gathered from.
-    static std::unique_ptr<StudyDatabase> openBeside(const std::string& dataFile, std::string_view machine);
+    // `passedOver`, when given, is told the files that could not be read
+    // (as gather's).
+    static std::unique_ptr<StudyDatabase> openBeside(const std::string& dataFile, std::string_view machine,
+        std::vector<std::string>* passedOver = nullptr);
 
     // The earlier single database and the files SQLite keeps beside it (its write-ahead
     // log, its shared memory index, a rollback journal), four names each
@@ -190,7 +193,8 @@ public:
     // cannot be read now (missing, mid-copy, another program's, a later
     // layout) is passed over: its answers come at a later gather. Returns
     // how many answers came in.
-    std::int64_t gather(const std::vector<std::string>& others);
+    // `passedOver`, when given, is told which of `others` could not be read.
+    std::int64_t gather(const std::vector<std::string>& others, std::vector<std::string>* passedOver = nullptr);
 
     // Throws unless the name still leads to the file opened (the same
     // device and inode) and to no other name besides. When it does not,
@@ -289,8 +293,8 @@ private:
     // a restart for another form came after it.
     void replayItem(std::int64_t code);
     // Takes in one other file's new rows; the items they concern are added
-    // to `items`.
-    std::int64_t gatherFrom(const std::string& other, std::vector<std::int64_t>& items);
+    // to `items`. False when the file could not be read now.
+    bool gatherFrom(const std::string& other, std::vector<std::int64_t>& items, std::int64_t& added);
     // Each scheduled item's code with its answers since its schedule
     // began, in time order.
     std::vector<std::pair<std::int64_t, std::vector<Review>>> itemReviews();

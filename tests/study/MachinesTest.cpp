@@ -176,6 +176,28 @@ TEST_F(MachinesTest, AnotherMachinesFileMadeAnewIsReadFromItsStart)
     EXPECT_EQ(laptop->answerCount(), 3);
 }
 
+// The files a gather could not read are told, so that a caller that skips
+// the files unchanged since asks for those again.
+TEST_F(MachinesTest, AGatherTellsTheFilesItCouldNotRead)
+{
+    auto laptop = machine("laptop");
+    {
+        auto desktop = machine("desktop");
+        answer(*desktop, comes, u"comes", Outcome::Right, T);
+    }
+    const std::string torn = StudyDatabase::folderBeside(dataFile) + "/torn.sqlite";
+    support::writeBytes(torn, "SQLite format 3");
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::string> unread{"left from before"};
+        EXPECT_EQ(laptop->gather(StudyDatabase::othersBeside(dataFile, "laptop"), &unread), round == 0 ? 1 : 0);
+        EXPECT_EQ(unread, std::vector<std::string>{torn}) << "round " << round;
+    }
+    laptop.reset();
+    std::vector<std::string> unread;
+    EXPECT_EQ(StudyDatabase::openBeside(dataFile, "laptop", &unread)->answerCount(), 1);
+    EXPECT_EQ(unread, std::vector<std::string>{torn});
+}
+
 // What was read from a database may be kept while its version stays: a
 // gather that brings nothing writes nothing, not even how far it read,
 // and the commit has nothing to flush; a write through this connection,

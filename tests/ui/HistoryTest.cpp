@@ -26,6 +26,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include "support/FileBytes.h"
 #include "study/Fsrs.h"
 #include "study/FsrsOptimizer.h"
 #include "study/StudyDatabase.h"
@@ -866,4 +869,37 @@ TEST_F(History, ReadsOnceAndAgainOnlyWhenTheAnswersChanged)
     // The figures are read anew when asked, whatever changed.
     history->refresh();
     EXPECT_EQ(history->reads(), 5);
+}
+
+// Shown again, another machine's file is read again when it changed, and
+// also when it could not be read at the last look (locked by another
+// program then), changed or not.
+TEST_F(History, AnotherMachinesFileNotReadAtTheLastLookIsReadAtTheNext)
+{
+    writeRecords(Hablar);
+    const std::string otherPath = study::StudyDatabase::pathBeside(dir + "/esp_verb.dat", "othermachine");
+    {
+        study::StudyDatabase own(studyPath());
+        recordDrill(own, std::time(nullptr) - 600);
+        study::StudyDatabase other(otherPath);
+        recordDrill(other, std::time(nullptr) - 300);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(otherPath.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(start().isEmpty());
+    activate();
+    ui::frmHistory* history = openHistory();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
+    history->refreshIfChanged();
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 6 件"));
+
+    // Let go of, nothing written to it.
+    const std::string before = support::readBytes(otherPath);
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    ASSERT_EQ(support::readBytes(otherPath), before);
+    history->refreshIfChanged();
+    EXPECT_EQ(history->lblTotal->text(), QStringLiteral("これまでの回答 12 件"));
 }

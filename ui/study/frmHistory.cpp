@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
@@ -520,6 +522,7 @@ void frmHistory::Form_Load()
     }
     if (opened.database) {
         database_ = std::move(opened.database);
+        gathered_ = std::move(opened.gathered);
         ++openings_;
     }
     if (opened.readError) {
@@ -542,7 +545,10 @@ frmHistory::Opening frmHistory::open(const std::string& dataFile, const std::str
     if (!std::filesystem::exists(studyPath, ignored) && !study::StudyDatabase::anyBeside(dataFile))
         return opened;
     try {
-        opened.database = study::StudyDatabase::openBeside(dataFile, machine);
+        std::vector<FileMark> marks = marksOf(study::StudyDatabase::othersBeside(dataFile, machine));
+        std::vector<std::string> unread;
+        opened.database = study::StudyDatabase::openBeside(dataFile, machine, &unread);
+        opened.gathered = unmarked(std::move(marks), unread);
     } catch (const study::StudyError& error) {
         opened.openError = error;
         return opened;
@@ -563,12 +569,44 @@ void frmHistory::openDatabase(bool tell)
     if (!std::filesystem::exists(studyPath_, ignored) && !study::StudyDatabase::anyBeside(dataFile_))
         return;
     try {
-        database_ = study::StudyDatabase::openBeside(dataFile_, machine_);
+        // Marked before: a file written to while it is read is read again.
+        std::vector<FileMark> marks = marksOf(study::StudyDatabase::othersBeside(dataFile_, machine_));
+        std::vector<std::string> unread;
+        database_ = study::StudyDatabase::openBeside(dataFile_, machine_, &unread);
+        gathered_ = unmarked(std::move(marks), unread);
         ++openings_;
     } catch (const study::StudyError& error) {
         if (tell)
             MsgBox(QString::fromStdString(error.message()));
     }
+}
+
+std::vector<frmHistory::FileMark> frmHistory::marksOf(const std::vector<std::string>& files)
+{
+    std::vector<FileMark> marks;
+    for (const std::string& file : files) {
+        struct stat st {};
+        FileMark mark{file};
+        if (::stat(file.c_str(), &st) == 0) {
+            mark.device = static_cast<unsigned long long>(st.st_dev);
+            mark.inode = static_cast<unsigned long long>(st.st_ino);
+            mark.size = static_cast<long long>(st.st_size);
+            mark.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+            mark.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+        }
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
+std::vector<frmHistory::FileMark> frmHistory::unmarked(std::vector<FileMark> marks, const std::vector<std::string>& unread)
+{
+    // A file that could not be read (mid-copy, say) matches no mark: the
+    // next look reads it again, changed or not.
+    for (FileMark& mark : marks)
+        if (std::find(unread.begin(), unread.end(), mark.path) != unread.end())
+            mark.size = -1;
+    return marks;
 }
 
 void frmHistory::Form_QueryUnload(bool& cancel)
@@ -635,9 +673,15 @@ void frmHistory::read(bool always, bool gather)
     if (!database_)
         openDatabase(false); // told once, when the window opened
     else if (gather) {
-        // The other machines' answers that came since.
+        // The other machines' answers that came since, if any file changed.
         try {
-            database_->gather(study::StudyDatabase::othersBeside(dataFile_, machine_));
+            const std::vector<std::string> others = study::StudyDatabase::othersBeside(dataFile_, machine_);
+            std::vector<FileMark> marks = marksOf(others);
+            if (marks != gathered_) {
+                std::vector<std::string> unread;
+                database_->gather(others, &unread);
+                gathered_ = unmarked(std::move(marks), unread);
+            }
         } catch (const study::StudyError&) {
             database_.reset();
         }

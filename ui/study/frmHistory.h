@@ -170,8 +170,22 @@ private:
     };
     static Figures figuresOf(study::StudyDatabase& database, std::int64_t now, int offset);
     void display(Figures figures);
+    // The other machines' files as they were when last gathered from: a
+    // file new, gone or written to since (another inode, size or change
+    // time) is gathered from again, and nothing else.
+    struct FileMark {
+        std::string path;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified = 0, changed = 0; // nanoseconds
+        bool operator==(const FileMark&) const = default;
+    };
+    static std::vector<FileMark> marksOf(const std::vector<std::string>& files);
+    // `marks` but for those of the files `unread`, which match no file.
+    static std::vector<FileMark> unmarked(std::vector<FileMark> marks, const std::vector<std::string>& unread);
+    std::vector<FileMark> gathered_;
     // The database opened and read when the window is made, off its thread.
     struct Opening {
+        std::vector<FileMark> gathered;
         std::unique_ptr<study::StudyDatabase> database;
         std::optional<study::StudyError> openError;
         std::optional<study::StudyError> readError;
