@@ -44,13 +44,13 @@ else
     echo "The CSV import into an empty table (fresh process; wall, medians of $repeat; load $(cut -d' ' -f1-3 /proc/loadavg))"
     printf "  %-8s %10s %10s %10s %10s %12s %8s %5s\n" records "import ms" "plan ms" "append ms" "MiB" "sqlite3 ms" ratio met
     for n in "${import_sizes[@]}"; do
-        i=$(median <"$out/import_$n")
-        s=$(median <"$out/import_sqlite_$n")
-        met=""
-        [[ $n == 32767 ]] && met=$(yesno "$(awk -v i="$i" -v s="$s" 'BEGIN { print i <= 1.2 * s }')")
-        printf "  %-8s %10.1f %10.1f %10.1f %10.1f %12.1f %8.2f %5s\n" "$n" "$i" "$(median <"$out/import_plan_$n")" \
-            "$(median <"$out/import_append_$n")" "$(mib "$(median <"$out/import_rss_$n")")" "$s" \
-            "$(awk -v i="$i" -v s="$s" 'BEGIN { print i / s }')" "$met"
+        import_ms=$(median <"$out/import_$n")
+        sqlite_ms=$(median <"$out/import_sqlite_$n")
+        import_met=""
+        [[ $n == 32767 ]] && import_met=$(yesno "$(awk -v i="$import_ms" -v s="$sqlite_ms" 'BEGIN { print i <= 1.2 * s }')")
+        printf "  %-8s %10.1f %10.1f %10.1f %10.1f %12.1f %8.2f %5s\n" "$n" "$import_ms" "$(median <"$out/import_plan_$n")" \
+            "$(median <"$out/import_append_$n")" "$(mib "$(median <"$out/import_rss_$n")")" "$sqlite_ms" \
+            "$(awk -v i="$import_ms" -v s="$sqlite_ms" 'BEGIN { print i / s }')" "$import_met"
     done
     echo "  target: 32,767 records within 1.2 x sqlite3 :memory: \".import --csv\" of the same file"
 fi
