@@ -244,7 +244,10 @@ std::int64_t findInTable(editing::ModRecord& rec, const editing::RecordSearch& s
     std::exception_ptr failure;
     std::atomic<int> failedBlock{blocks};
 
-    auto work = [&](std::vector<unsigned char>& bytes) {
+    auto work = [&] {
+        // A record the file holds only in part reads with blanks after its
+        // bytes, as the search reads it.
+        std::unique_ptr<unsigned char[]> bytes;
         for (int b; (b = next.fetch_add(1)) < blocks && b < failedBlock.load();) {
             for (int w; b >= (w = written.load()) + ahead;)
                 written.wait(w);
@@ -254,9 +257,11 @@ std::int64_t findInTable(editing::ModRecord& rec, const editing::RecordSearch& s
             try {
                 const int first = 1 + b * BlockRecords;
                 const int n = std::min(BlockRecords, count - first + 1);
+                if (!bytes)
+                    bytes.reset(new unsigned char[static_cast<std::size_t>(BlockRecords) * RecordBytes]);
                 // Side by side: the table is only read, each block by one pread.
-                rec.ReadStoredBytes(first, n, reinterpret_cast<char*>(bytes.data()));
-                slot.hits = blockLines(search, captions, first, n, bytes.data(), slot.lines);
+                rec.ReadStoredBytes(first, n, reinterpret_cast<char*>(bytes.get()));
+                slot.hits = blockLines(search, captions, first, n, bytes.get(), slot.lines);
             } catch (...) {
                 const std::lock_guard lock(failing);
                 if (b < failedBlock.load()) {
@@ -273,14 +278,13 @@ std::int64_t findInTable(editing::ModRecord& rec, const editing::RecordSearch& s
     std::string piece;
     {
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        // A thread costs about a tenth of a millisecond to start: each is
-        // given four blocks or more.
+        // A thread costs about a tenth of a millisecond to start and to end:
+        // each is given eight blocks or more, and a table of eight blocks
+        // or fewer (a thousand records) is searched on the caller's thread,
+        // before its lines are written.
         const int wanted = threads > 0 ? std::min(blocks, threads)
-                                       : std::clamp((blocks + 3) / 4, 1, static_cast<int>(std::min(8u, hardware)));
-        // A record the file holds only in part reads with blanks after its
-        // bytes, as the search reads it.
-        std::vector<std::vector<unsigned char>> buffers(
-            static_cast<std::size_t>(wanted), std::vector<unsigned char>(static_cast<std::size_t>(BlockRecords) * RecordBytes));
+                                       : std::clamp((blocks + 7) / 8, 1, static_cast<int>(std::min(8u, hardware)));
+        const bool inline_ = wanted == 1 && blocks <= ahead;
         std::vector<std::jthread> workers;
         // However the writing ends, the workers waiting for room go on, and stop.
         struct Release {
@@ -292,8 +296,11 @@ std::int64_t findInTable(editing::ModRecord& rec, const editing::RecordSearch& s
                 written.notify_all();
             }
         } release{written, blocks};
-        for (int t = 0; t < wanted; ++t)
-            workers.emplace_back(work, std::ref(buffers[static_cast<std::size_t>(t)]));
+        if (inline_)
+            work();
+        else
+            for (int t = 0; t < wanted; ++t)
+                workers.emplace_back(work);
         // The blocks in order as they come; small ones go on together.
         for (int b = 0; b < blocks; ++b) {
             Slot& slot = slots[static_cast<std::size_t>(b % ahead)];
