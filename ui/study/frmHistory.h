@@ -97,9 +97,10 @@ private:
     void tally() const;
 };
 
-// 学習の記録: the charts, read from the study database each time the
-// window is shown, when the next reviews fall due, and, once there are
-// enough answers, the offer to fit the scheduler's weights to them.
+// 学習の記録: the charts, read from the study database when the window
+// opens and again when it is shown after the database changed, when the
+// next reviews fall due, and, once there are enough answers, the offer to
+// fit the scheduler's weights to them.
 class frmHistory : public toolkit::ChildForm {
 public:
     // How the weights are fitted: study::fitWeights unless a test says.
