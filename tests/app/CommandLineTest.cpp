@@ -429,13 +429,15 @@ INSTANTIATE_TEST_SUITE_P(Each, Explain, ::testing::ValuesIn(explainCases), suppo
 // (what ldd shows); for the windows it becomes the windows program, found
 // beside it or in the installed place from its folder.
 
-TEST(Program, LoadsNoQtLibrary)
+TEST(Program, LoadsNoQtLibraryNorSqlite)
 {
     support::TempDir dir;
     const Outcome run = runTavorin({"--version"}, dir.path(), {"LD_TRACE_LOADED_OBJECTS=1"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("libc.so")) << "not the loader's list";
     EXPECT_THAT(run.out, ::testing::Not(HasSubstr("libQt")));
+    // The study records are the windows' alone.
+    EXPECT_THAT(run.out, ::testing::Not(HasSubstr("libsqlite3")));
 }
 
 namespace {
