@@ -19,11 +19,13 @@ constexpr const char* Utf16 = "UTF-16LE";
 constexpr const char* Utf16 = "UTF-16BE";
 #endif
 
-iconv_t openConverter(const char* to, const char* from)
+iconv_t openConverter(iconv_t& cd, const char* to, const char* from)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
     return cd;
 }
 
@@ -73,16 +75,24 @@ bool isAscii(const Unit* units, std::size_t size)
 
 } // namespace
 
-FieldCodec::FieldCodec()
-    : toCp932_(openConverter("CP932", Utf16))
-    , fromCp932_(openConverter(Utf16, "CP932"))
-    , toX0213_(openConverter("SHIFT_JISX0213", Utf16))
-    , fromX0213_(openConverter(Utf16, "SHIFT_JISX0213"))
+FieldCodec::FieldCodec() = default;
+
+iconv_t FieldCodec::toCp932() { return openConverter(toCp932_, "CP932", Utf16); }
+iconv_t FieldCodec::fromCp932() { return openConverter(fromCp932_, Utf16, "CP932"); }
+iconv_t FieldCodec::toX0213() { return openConverter(toX0213_, "SHIFT_JISX0213", Utf16); }
+iconv_t FieldCodec::fromX0213() { return openConverter(fromX0213_, Utf16, "SHIFT_JISX0213"); }
+
+const std::array<FieldCodec::Entry, 256>& FieldCodec::singles()
 {
-    for (int b = 0; b < 256; ++b) {
-        const char byte = static_cast<char>(b);
-        single_[static_cast<std::size_t>(b)] = askIconv(fromCp932_, &byte, 1);
+    if (!singlesKnown_) {
+        const iconv_t cd = fromCp932();
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            single_[static_cast<std::size_t>(b)] = askIconv(cd, &byte, 1);
+        }
+        singlesKnown_ = true;
     }
+    return single_;
 }
 
 FieldCodec::Entry FieldCodec::askIconv(iconv_t cd, const char* bytes, std::size_t size)
@@ -112,10 +122,11 @@ const FieldCodec::Row& FieldCodec::cp932Row(unsigned char lead)
 {
     std::unique_ptr<Row>& row = doubles_[lead];
     if (!row) {
+        const iconv_t cd = fromCp932();
         row = std::make_unique<Row>();
         for (int t = 0; t < 256; ++t) {
             const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
-            (*row)[static_cast<std::size_t>(t)] = askIconv(fromCp932_, pair, 2);
+            (*row)[static_cast<std::size_t>(t)] = askIconv(cd, pair, 2);
         }
     }
     return *row;
@@ -125,10 +136,11 @@ const FieldCodec::Row& FieldCodec::x0213Row(unsigned char lead)
 {
     std::unique_ptr<Row>& row = x0213_[lead - 0x85];
     if (!row) {
+        const iconv_t cd = fromX0213();
         row = std::make_unique<Row>();
         for (int t = 0; t < 256; ++t) {
             const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
-            const Entry e = askIconv(fromX0213_, pair, 2);
+            const Entry e = askIconv(cd, pair, 2);
             (*row)[static_cast<std::size_t>(t)] = e == Lead ? Invalid : e;
         }
     }
@@ -137,10 +149,9 @@ const FieldCodec::Row& FieldCodec::x0213Row(unsigned char lead)
 
 FieldCodec::~FieldCodec()
 {
-    iconv_close(toCp932_);
-    iconv_close(fromCp932_);
-    iconv_close(toX0213_);
-    iconv_close(fromX0213_);
+    for (const iconv_t cd : {toCp932_, fromCp932_, toX0213_, fromX0213_})
+        if (cd != closed())
+            iconv_close(cd);
 }
 
 FieldCodec& FieldCodec::local()
@@ -153,6 +164,7 @@ const FieldCodec::CodeRow& FieldCodec::fillCodeRow(unsigned char high)
 {
     std::unique_ptr<CodeRow>& row = codes_[high];
     if (!row) {
+        const iconv_t cd = toCp932();
         row = std::make_unique<CodeRow>();
         for (int low = 0; low < 256; ++low) {
             const char16_t unit = static_cast<char16_t>(high << 8 | low);
@@ -164,8 +176,8 @@ const FieldCodec::CodeRow& FieldCodec::fillCodeRow(unsigned char high)
             std::string bytes;
             const char* in = reinterpret_cast<const char*>(&unit);
             std::size_t inLeft = sizeof unit;
-            reset(toCp932_);
-            if (convert(toCp932_, in, inLeft, bytes)) {
+            reset(cd);
+            if (convert(cd, in, inLeft, bytes)) {
                 if (bytes.size() == 1)
                     code = Code{1} << CodeLengthShift | static_cast<unsigned char>(bytes[0]);
                 else if (bytes.size() == 2)
@@ -262,8 +274,9 @@ std::string FieldCodec::encodeAllByIconv(std::u16string_view text)
     std::string out;
     const char* in = reinterpret_cast<const char*>(text.data());
     std::size_t inLeft = text.size() * sizeof(char16_t);
-    reset(toCp932_);
-    while (!convert(toCp932_, in, inLeft, out)) {
+    const iconv_t cd = toCp932();
+    reset(cd);
+    while (!convert(cd, in, inLeft, out)) {
         // One character without a CP932 form: one or two code units.
         std::size_t at = text.size() - inLeft / sizeof(char16_t);
         std::size_t units = 1;
@@ -281,7 +294,7 @@ std::string FieldCodec::encodeAllByIconv(std::u16string_view text)
         out += taken ? alt : std::string("?");
         in += units * sizeof(char16_t);
         inLeft -= units * sizeof(char16_t);
-        reset(toCp932_);
+        reset(cd);
     }
     return out;
 }
@@ -290,8 +303,9 @@ bool FieldCodec::toX0213Row(const char* in, std::size_t units, std::string& code
 {
     code.clear();
     std::size_t inLeft = units * sizeof(char16_t);
-    reset(toX0213_);
-    return convert(toX0213_, in, inLeft, code) && code.size() == 2
+    const iconv_t cd = toX0213();
+    reset(cd);
+    return convert(cd, in, inLeft, code) && code.size() == 2
         && (static_cast<unsigned char>(code[0]) == 0x85 || static_cast<unsigned char>(code[0]) == 0x86);
 }
 
@@ -427,6 +441,7 @@ std::size_t FieldCodec::decode(const char* slot, std::size_t size, char16_t* out
     // As iconv reads the slot from each point on: a byte, or a lead byte
     // and the next; where it stops, a code of rows 0x85/0x86 is tried in
     // Shift_JIS-2004, and failing that the byte reads as U+FFFD.
+    const std::array<Entry, 256>& single = singles();
     std::size_t n = 0;
     auto put = [&](Entry e) {
         out[n++] = static_cast<char16_t>(e & 0xFFFF);
@@ -436,7 +451,7 @@ std::size_t FieldCodec::decode(const char* slot, std::size_t size, char16_t* out
     std::size_t i = 0;
     while (i < size) {
         const unsigned char b = bytes[i];
-        Entry e = single_[b];
+        Entry e = single[b];
         if (e != Invalid && e != Lead) {
             put(e);
             ++i;

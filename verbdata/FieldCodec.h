@@ -43,7 +43,9 @@ public:
     // reads as more units than it has bytes); returns the units written.
     std::size_t decode(const char* slot, std::size_t size, char16_t* out);
 
-    // The codec of this thread, opened on first use.
+    // The codec of this thread, made on first use. Each of its converters
+    // is opened the first time a text needs it (ASCII needs none), so a
+    // codec that is made and little used costs next to nothing.
     static FieldCodec& local();
 
     // The text's bytes before any cut, as encode() writes them: through
@@ -69,6 +71,7 @@ private:
     static constexpr Entry Lead = 0xFFFFFFFE;
     using Row = std::array<Entry, 256>;
     Entry askIconv(iconv_t cd, const char* bytes, std::size_t size);
+    const std::array<Entry, 256>& singles();
     const Row& cp932Row(unsigned char lead);
     const Row& x0213Row(unsigned char lead);
 
@@ -108,13 +111,21 @@ private:
     bool pairsKnown_ = false;
 
     std::array<Entry, 256> single_;
+    bool singlesKnown_ = false;
     std::array<std::unique_ptr<Row>, 256> doubles_;
     std::array<std::unique_ptr<Row>, 2> x0213_; // rows 0x85 and 0x86
 
-    iconv_t toCp932_;
-    iconv_t fromCp932_;
-    iconv_t toX0213_;
-    iconv_t fromX0213_;
+    // Opened on first use: glibc loads and relocates a module for each
+    // encoding, which costs more than a small table's whole export.
+    static iconv_t closed() { return reinterpret_cast<iconv_t>(-1); }
+    iconv_t toCp932();
+    iconv_t fromCp932();
+    iconv_t toX0213();
+    iconv_t fromX0213();
+    iconv_t toCp932_ = closed();
+    iconv_t fromCp932_ = closed();
+    iconv_t toX0213_ = closed();
+    iconv_t fromX0213_ = closed();
 };
 
 // True for a Shift_JIS lead byte (the first of a double-byte character).

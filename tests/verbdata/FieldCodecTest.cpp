@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "verbdata/FieldCodec.h"
@@ -175,3 +176,57 @@ TEST(FieldCodec, NoBytePairShiftsTheRestOfTheField)
 }
 
 } // namespace
+
+// Each converter is opened the first time a text needs it: whatever a
+// codec is first asked, it answers as a codec long in use does, and again
+// the same the second time.
+TEST(FieldCodec, EachUseAnswersAlikeAsTheFirstOfAFreshCodec)
+{
+    auto bytesOf = [](const FieldCodec::Slot& slot) { return std::string(slot.data(), slot.size()); };
+    auto unitsOf = [](const std::u16string& text) {
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(FieldCodec&)> use;
+        std::string want;
+    } uses[] = {
+        {"DecodeKanji", [&](FieldCodec& c) { return unitsOf(c.decode(filled(hex("904882d782e9")).data())); },
+         unitsOf(u"食べる" + blanks(14))},
+        {"DecodeHalfWidthKana", [&](FieldCodec& c) { return unitsOf(c.decode(filled(hex("c0cdded9")).data())); },
+         unitsOf(u"ﾀﾍﾞﾙ" + blanks(16))},
+        {"DecodeRow85", [&](FieldCodec& c) { return unitsOf(c.decode(filled(hex("85768587")).data())); },
+         unitsOf(u"áñ" + blanks(16))},
+        {"DecodeRow86Pair", [&](FieldCodec& c) { return unitsOf(c.decode(filled(hex("8663")).data())); },
+         unitsOf(u"\u00E6\u0300" + blanks(18))},
+        {"DecodeBadByte", [&](FieldCodec& c) { return unitsOf(c.decode(filled(hex("80")).data())); },
+         unitsOf(u"\uFFFD" + blanks(19))},
+        {"EncodeKanji", [&](FieldCodec& c) { return bytesOf(c.encode(u"食べる")); }, filled(hex("904882d782e9"))},
+        {"EncodeAccented", [&](FieldCodec& c) { return bytesOf(c.encode(u"hablé")); }, filled("habl" + hex("857e"))},
+        {"EncodeRow86Pair", [&](FieldCodec& c) { return bytesOf(c.encode(u"\u00E6\u0300\u02E9\u02E5")); },
+         filled(hex("86638685"))},
+        {"EncodeOutsideCp932", [&](FieldCodec& c) { return bytesOf(c.encode(u"한")); }, filled("?")},
+        {"EncodeSurrogatePair", [&](FieldCodec& c) { return bytesOf(c.encode(u"a\U0001F600é")); },
+         filled("a?" + hex("857e"))},
+        {"EncodeIntoAccented",
+         [&](FieldCodec& c) {
+             FieldCodec::Slot slot;
+             c.encodeInto(u"niño", slot.data());
+             return bytesOf(slot);
+         },
+         filled("ni" + hex("8587") + "o")},
+        {"EncodeByCut", [&](FieldCodec& c) { return bytesOf(c.encodeByCut(Nineteen16 + u"á")); }, filled(Nineteen)},
+        {"EncodedLength", [&](FieldCodec& c) { return std::to_string(c.encodedLength(u"¿Qué?")); }, "7"},
+        {"EncodeAll", [&](FieldCodec& c) { return c.encodeAll(u"食é\u00E6\u0300"); }, hex("9048857e8663")},
+        {"EncodeAllByIconv", [&](FieldCodec& c) { return c.encodeAllByIconv(u"食é\u00E6\u0300"); },
+         hex("9048857e8663")},
+        {"Ascii", [&](FieldCodec& c) { return bytesOf(c.encode(u"comer")) + unitsOf(c.decode(filled("vivir").data())); },
+         filled("comer") + unitsOf(u"vivir" + blanks(15))},
+    };
+    for (const auto& u : uses) {
+        FieldCodec fresh;
+        EXPECT_EQ(u.use(fresh), u.want) << u.name << ", first use";
+        EXPECT_EQ(u.use(fresh), u.want) << u.name << ", second use";
+        EXPECT_EQ(u.use(FieldCodec::local()), u.want) << u.name << ", a codec in use";
+    }
+}
