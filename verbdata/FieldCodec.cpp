@@ -1,5 +1,6 @@
 #include "FieldCodec.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -162,10 +163,15 @@ FieldCodec& FieldCodec::local()
 
 const FieldCodec::CodeRow& FieldCodec::fillCodeRow(unsigned char high)
 {
-    std::unique_ptr<CodeRow>& row = codes_[high];
-    if (!row) {
+    // Rows once made are never changed nor freed: a codec that finds one
+    // takes it; threads that make the same row at once make the same
+    // codes, and the first one published is kept.
+    static std::array<std::atomic<const CodeRow*>, 256> shared{};
+    std::atomic<const CodeRow*>& published = shared[high];
+    const CodeRow* known = published.load(std::memory_order_acquire);
+    if (!known) {
         const iconv_t cd = toCp932();
-        row = std::make_unique<CodeRow>();
+        auto row = std::make_unique<CodeRow>();
         for (int low = 0; low < 256; ++low) {
             const char16_t unit = static_cast<char16_t>(high << 8 | low);
             Code& code = (*row)[static_cast<std::size_t>(low)];
@@ -199,8 +205,11 @@ const FieldCodec::CodeRow& FieldCodec::fillCodeRow(unsigned char high)
                     if (pair.first == unit)
                         code |= MayPair;
         }
+        if (published.compare_exchange_strong(known, row.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+            known = row.release();
     }
-    return *row;
+    codes_[high] = known;
+    return *known;
 }
 
 const std::vector<FieldCodec::PairCode>& FieldCodec::pairCodes()

@@ -92,7 +92,7 @@ private:
     using CodeRow = std::array<Code, 256>;
     const CodeRow& codeRow(unsigned char high)
     {
-        const CodeRow* row = codes_[high].get();
+        const CodeRow* row = codes_[high];
         return row ? *row : fillCodeRow(high);
     }
     const CodeRow& fillCodeRow(unsigned char high);
@@ -106,7 +106,9 @@ private:
     const std::vector<PairCode>& pairCodes();
     bool encodeByTables(std::u16string_view text, std::string& out);
 
-    std::array<std::unique_ptr<CodeRow>, 256> codes_;
+    // This codec's copy of the rows shared by every thread's codec (the
+    // batch append encodes on several): each row is made once a process.
+    std::array<const CodeRow*, 256> codes_{};
     std::vector<PairCode> pairs_;
     bool pairsKnown_ = false;
 

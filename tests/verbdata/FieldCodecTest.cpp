@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "verbdata/FieldCodec.h"
@@ -229,4 +232,32 @@ TEST(FieldCodec, EachUseAnswersAlikeAsTheFirstOfAFreshCodec)
         EXPECT_EQ(u.use(fresh), u.want) << u.name << ", second use";
         EXPECT_EQ(u.use(FieldCodec::local()), u.want) << u.name << ", a codec in use";
     }
+}
+
+// The tables of codes are made once a process, by whichever thread needs a
+// row first: threads that need the same rows at once all write what iconv
+// writes.
+TEST(FieldCodec, ThreadsMakingTheSameRowsAtOnceEncodeAsIconv)
+{
+    const std::u16string texts[] = {u"hablé", u"niño ¿qué?", u"食べる", u"ﾀﾍﾞﾙ", u"①Ⅰ㈱ⅰ纊", u"€\u00E6\u0300\u02E9\u02E5",
+                                    u"한글", u"\u00E6x", u"a\U0001F600b"};
+    std::vector<std::string> want;
+    FieldCodec judge;
+    for (const auto& text : texts)
+        want.push_back(judge.encodeAllByIconv(text));
+    constexpr int Threads = 8;
+    std::latch start(Threads);
+    std::vector<std::vector<std::string>> got(Threads);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([&, t] {
+                FieldCodec codec;
+                start.arrive_and_wait();
+                for (const auto& text : texts)
+                    got[static_cast<std::size_t>(t)].push_back(codec.encodeAll(text));
+            });
+    }
+    for (int t = 0; t < Threads; ++t)
+        EXPECT_EQ(got[static_cast<std::size_t>(t)], want) << "thread " << t;
 }
