@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "Utf8.h"
+
 namespace exchange {
 
 namespace {
@@ -41,38 +43,6 @@ std::size_t filledLength(const char* slot)
     if (const std::uint64_t x = a & ~Blanks)
         return last(x);
     return 0;
-}
-
-// As appendUtf8 writes it (half a surrogate pair as U+FFFD), into `out`,
-// which has room for three bytes a unit; returns the bytes written.
-std::size_t putUtf8(std::u16string_view text, char* out)
-{
-    char* p = out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            *p++ = static_cast<char>(cp);
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            *p++ = static_cast<char>(0xE0 | (cp >> 12));
-            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            *p++ = static_cast<char>(0xF0 | (cp >> 18));
-            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return static_cast<std::size_t>(p - out);
 }
 
 } // namespace

@@ -124,12 +124,13 @@ Utf8Census utf8Census(std::string_view bytes)
     return census;
 }
 
-void appendUtf8(std::string& out, std::u16string_view text)
+std::size_t putUtf8(std::u16string_view text, char* out)
 {
+    char* p = out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
+            *p++ = static_cast<char>(cp);
             continue;
         }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -139,17 +140,25 @@ void appendUtf8(std::string& out, std::u16string_view text)
             cp = Replacement;
         }
         if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         }
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return static_cast<std::size_t>(p - out);
+}
+
+void appendUtf8(std::string& out, std::u16string_view text)
+{
+    const std::size_t at = out.size();
+    out.resize(at + 3 * text.size());
+    out.resize(at + putUtf8(text, out.data() + at));
 }
 
 std::string toUtf8(std::u16string_view text)

@@ -24,6 +24,9 @@ Utf8Census utf8Census(std::string_view bytes);
 
 // Appends the text as UTF-8; half a surrogate pair becomes U+FFFD.
 void appendUtf8(std::string& out, std::u16string_view text);
+// The same into `out`, which has room for three bytes a unit; returns the
+// bytes written. For writers that fill a buffer of their own.
+std::size_t putUtf8(std::u16string_view text, char* out);
 std::string toUtf8(std::u16string_view text);
 
 // Replaces `out` with the text; each ill-formed sequence reads as one

@@ -76,36 +76,16 @@ SlotBytes classify(const unsigned char* slot)
     return bits;
 }
 
-// The units as a cell's UTF-8 at `p`: what is below U+0020 as a blank,
-// the rest as exchange::appendUtf8 writes it (half a surrogate pair becomes
-// U+FFFD). Returns the end.
+// A decoded cell as exchange::appendUtf8 writes it (half a surrogate pair
+// becomes U+FFFD), its control characters as blanks so that a line stays a
+// line; a control character is a byte below 0x80 in UTF-8 as in UTF-16.
 char* writeCellUtf8(const char16_t* units, std::size_t n, char* p)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t cp = units[i];
-        if (cp < 0x80) {
-            *p++ = cp < U' ' ? ' ' : static_cast<char>(cp);
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            *p++ = static_cast<char>(0xE0 | (cp >> 12));
-            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            *p++ = static_cast<char>(0xF0 | (cp >> 18));
-            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return p;
+    char* const end = p + exchange::putUtf8(std::u16string_view(units, n), p);
+    for (char* c = p; c != end; ++c)
+        if (static_cast<unsigned char>(*c) < ' ')
+            *c = ' ';
+    return end;
 }
 
 // One slot's cell at `p`, which has room for MaxCell + 32 bytes: the text
