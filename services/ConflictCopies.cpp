@@ -59,16 +59,6 @@ bool nextcloudTail(std::string_view tail)
         && (tail.size() == 17 || tail[tail.size() - 18] == ' ');
 }
 
-std::string timeStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 // Renames `from` to `to` unless `to` exists: the errno of a failure
 // (EEXIST when it exists), or 0; set aside as the journal is.
 int moveUnlessThere(const std::string& from, const std::string& to)
@@ -115,7 +105,7 @@ std::string mergedNameOf(const std::string& copy, const std::string& stamp) { re
 
 std::string setAsideMerged(const std::string& copy)
 {
-    const std::string first = mergedNameOf(copy, timeStamp());
+    const std::string first = mergedNameOf(copy, verbdata::timeStampNow());
     std::string aside = first;
     for (int k = 2;; ++k) {
         const int error = moveUnlessThere(copy, aside);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include "Paths.h"
 #include "RecordArithmetic.h"
 
 namespace verbdata {
@@ -123,16 +124,6 @@ bool isZero(const Journal::DataFile& file, std::int64_t from, std::int64_t to)
         from += static_cast<std::int64_t>(size);
     }
     return true;
-}
-
-std::string timeStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
 }
 
 } // namespace
@@ -458,7 +449,7 @@ int Journal::moveTo(const std::string& to)
 
 std::string Journal::setAside(const FileIdentity& dataFile)
 {
-    const std::string suffix = SetAsideMark + timeStamp();
+    const std::string suffix = SetAsideMark + timeStampNow();
     std::string aside = suffix;
     for (int k = 2;; ++k) {
         const int error = moveTo(entry_ + aside);
