@@ -9,6 +9,8 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -194,6 +196,11 @@ TEST_P(ImportChoosing, TheBoxNamesWhatWasLeftAndSavesTheList)
             emptying = label->text();
         importText = preview.importButton() ? preview.importButton()->text() : QString();
         emptyingText = preview.emptyingButton() ? preview.emptyingButton()->text() : QString();
+        if (QGuiApplication::platformName() == QStringLiteral("xcb") && c.added == 5) {
+            // The preview as the learner sees it, for docs/screenshot-import.png.
+            QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+            EXPECT_TRUE(preview.grab().save(QStringLiteral(SCREENSHOT_DIR "/import.png")));
+        }
         auto* button = preview.findChild<QPushButton*>(QString::fromUtf8(c.button));
         (button ? button : preview.cancelButton())->click();
     });
