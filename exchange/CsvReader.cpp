@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "CsvWriter.h"
 #include "Utf8.h"
 #include "verbdata/FieldCodec.h"
 
@@ -52,23 +53,7 @@ std::string utf16ToUtf8(std::string_view bytes, bool littleEndian)
 
 // Where a leading apostrophe is CsvWriter's guard: the writer puts one
 // before exactly these.
-bool isWritersGuard(std::string_view raw)
-{
-    if (raw.size() < 2 || raw[0] != '\'')
-        return false;
-    switch (raw[1]) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-    case '\'':
-        return true;
-    default:
-        return false;
-    }
-}
+bool isWritersGuard(std::string_view raw) { return raw.size() >= 2 && raw[0] == '\'' && guardedStart(raw[1]); }
 
 // The first of `stop`, LF or CR from `at` on, or the end: where an
 // unquoted cell ends (`stop` the separator), or a quoted cell's plain run

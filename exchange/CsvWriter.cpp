@@ -9,23 +9,7 @@ namespace {
 
 // The first unit decides, and every sign that does is ASCII: the first
 // byte of the UTF-8 tells as well.
-bool needsApostrophe(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    switch (text[0]) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-    case '\'':
-        return true;
-    default:
-        return false;
-    }
-}
+bool needsApostrophe(std::string_view text) { return !text.empty() && guardedStart(text[0]); }
 
 bool needsQuotes(std::string_view bytes)
 {

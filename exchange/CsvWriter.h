@@ -21,6 +21,25 @@ namespace exchange {
 // an apostrophe in front ('=SUM(A1)), the usual safe form. A cell that
 // begins with an apostrophe of its own gets one more. The reader removes
 // one leading apostrophe from every cell, so each text reads back as it was.
+// Whether a cell beginning with `first` is written with an apostrophe in
+// front: the signs a spreadsheet takes for a formula, and the apostrophe
+// itself. The reader takes off exactly these guards.
+constexpr bool guardedStart(char first)
+{
+    switch (first) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
+        return true;
+    default:
+        return false;
+    }
+}
+
 class CsvWriter {
 public:
     CsvWriter();
