@@ -7,12 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -78,26 +76,12 @@ QString kindOf(ExchangeCommands::Choice choice)
     return {};
 }
 
-// The box after an import that left something, in the toolkit's look, with
-// a button that saves the full list: true when that button was clicked.
+// The box after an import that left something, with a button that saves
+// the full list: true when that button was clicked. A 不定法 may hold
+// anything, "<b>" too: the box's text is never markup.
 bool boxOfferingTheList(const QString& text)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("MsgBox"));
-    box.setWindowTitle(QStringLiteral("Tavorin"));
-    // A 不定法 may hold anything, "<b>" too: the text is never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setStandardButtons(QMessageBox::Save | QMessageBox::Ok);
-    QAbstractButton* save = box.button(QMessageBox::Save);
-    save->setText(QStringLiteral("一覧を保存"));
-    save->setObjectName(QStringLiteral("saveList"));
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
-    return box.clickedButton() == save;
+    return toolkit::MsgBoxOffering(text, QStringLiteral("一覧を保存"), QStringLiteral("saveList"));
 }
 
 // Writes `bytes` to a new file beside the CSV at `csvPath`, named after it

@@ -1,13 +1,15 @@
 #include "MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
 namespace toolkit {
 
-int MsgBox(const QString& prompt, MsgBoxButtons buttons)
+namespace {
+
+void setUp(QMessageBox& box, const QString& prompt)
 {
-    QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(QStringLiteral("Tavorin"));
     // Prompts carry verbs and file names as the user wrote them, never markup.
@@ -15,6 +17,14 @@ int MsgBox(const QString& prompt, MsgBoxButtons buttons)
     box.setText(prompt);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowModality(Qt::ApplicationModal);
+}
+
+} // namespace
+
+int MsgBox(const QString& prompt, MsgBoxButtons buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    setUp(box, prompt);
     if (buttons == YesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
@@ -37,6 +47,20 @@ int MsgBox(const QString& prompt, MsgBoxButtons buttons)
     case QMessageBox::Cancel: return vbCancel;
     default: return buttons == YesNoCancel ? vbCancel : buttons == YesNo ? vbNo : vbOK;
     }
+}
+
+bool MsgBoxOffering(const QString& prompt, const QString& action, const QString& actionName)
+{
+    QMessageBox box(QApplication::activeWindow());
+    setUp(box, prompt);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Ok);
+    QAbstractButton* offered = box.button(QMessageBox::Save);
+    offered->setText(action);
+    offered->setObjectName(actionName);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == offered;
 }
 
 } // namespace toolkit
